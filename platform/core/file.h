@@ -1,0 +1,129 @@
+#pragma once
+
+// Files named by Shift-JIS game names (mapped by MapGamePath). Failures set the last
+// error to a Windows code. Sharing is enforced between the handles of this layer with
+// advisory locks.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace platform {
+
+struct FileTimes;
+
+enum class ShareMode {
+  Shared,     // other readers may open the file as well
+  Exclusive,  // no other handle may open the file
+};
+
+enum class SeekOrigin { Begin, Current, End };
+
+class File {
+ public:
+  File() = default;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  ~File();
+
+  // An existing file for reading. ERROR_SHARING_VIOLATION when another handle holds
+  // it in a conflicting way, ERROR_ACCESS_DENIED for a folder.
+  static File OpenRead(const char* name, ShareMode mode);
+  // An existing file for reading and writing, held exclusively.
+  static File OpenReadWrite(const char* name);
+  // A file for writing, held exclusively: emptied when truncate is set, else kept as
+  // it is (created in both cases when missing).
+  static File Create(const char* name, bool truncate);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // The number of bytes read; fewer than asked at the end of the file or on an error.
+  uint32_t Read(void* buffer, uint32_t size);
+  // True only when every byte was written.
+  bool Write(const void* data, uint32_t size);
+  // ERROR_NEGATIVE_SEEK (position unchanged) when the result would be before the start.
+  bool Seek(int64_t offset, SeekOrigin origin, int64_t* newPos = nullptr);
+  // -1 on error.
+  int64_t Size();
+  void Close();
+
+ private:
+  friend bool CopyFile(const char* from, const char* to, bool failIfExists);
+  friend bool GetFileTimes(const char* name, FileTimes* out);
+
+  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  static File Open(const char* name, int flags, int lock);
+
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Writes a whole file that replaces a stored one: the bytes go to a temporary file in
+// the same folder, which Commit renames over the target, so that a failure at any
+// point leaves the old file as it was and no temporary file behind.
+class ReplaceWriter {
+ public:
+  ReplaceWriter() = default;
+  ~ReplaceWriter();
+  ReplaceWriter(const ReplaceWriter&) = delete;
+  ReplaceWriter& operator=(const ReplaceWriter&) = delete;
+
+  // Fails where creating the file would: ERROR_SHARING_VIOLATION while another handle
+  // holds it, ERROR_ACCESS_DENIED for a folder, a read-only file or an unwritable
+  // folder, ERROR_PATH_NOT_FOUND for a missing folder. Until Commit or Abandon the
+  // target is held exclusively.
+  bool Open(const char* name);
+  // A failed Write or Commit abandons the writer.
+  bool Write(const void* data, size_t size);
+  bool Commit();
+  void Abandon();
+
+ private:
+  friend bool CopyFile(const char* from, const char* to, bool failIfExists);
+
+  bool Fail(uint32_t code);
+  bool CreateTemporary(mode_t mode);
+
+  std::string target_;
+  std::string temp_;
+  int targetFd_ = -1;
+  int tempFd_ = -1;
+};
+
+// ERROR_FILE_EXISTS when failIfExists is set and the target exists. The copy keeps the
+// source's last-write time and replaces the target as ReplaceWriter does.
+bool CopyFile(const char* from, const char* to, bool failIfExists);
+// ERROR_ACCESS_DENIED for a folder, ERROR_SHARING_VIOLATION while a handle holds it.
+bool DeleteFile(const char* name);
+// ERROR_ALREADY_EXISTS when the target exists, ERROR_SHARING_VIOLATION while a handle
+// holds the source.
+bool MoveFile(const char* from, const char* to);
+
+enum class PathKind { None, File, Folder };
+PathKind GetPathKind(const char* name);
+
+// ERROR_ALREADY_EXISTS when it exists, ERROR_PATH_NOT_FOUND when its parent is missing.
+bool CreateDirectory(const char* name);
+
+// The current folder in Shift-JIS with "\" separators; a character without a CP932
+// form keeps its UTF-8 bytes. Empty on error.
+std::string GetCurrentDirectory();
+
+// Nanoseconds since the Unix epoch. creation is the birth time where the file system
+// keeps one, else the time of the last status change.
+struct FileTimes {
+  int64_t creation = 0;
+  int64_t lastAccess = 0;
+  int64_t lastWrite = 0;
+};
+// The file is opened for shared reading to take its times.
+bool GetFileTimes(const char* name, FileTimes* out);
+
+// For tests: the next count operations of the kind on the file that the name maps to
+// fail with the code. Open is every opening or creation (ReplaceWriter::Open too);
+// Write is File::Write, ReplaceWriter::Write and ReplaceWriter::Commit.
+enum class FileOp { Open, Write };
+void InjectFileFault(const char* name, FileOp op, uint32_t code, int count);
+void ClearFileFaults();
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+
+// Shift-JIS file names with "\" or "/" separators, mapped to the UTF-8 paths of the
+// disk. Each component is looked up in its folder: the exact spelling first, else the
+// entry that equals it with the single-byte ASCII letters folded (the smallest such
+// name in byte order when there are several). A missing last component keeps its
+// given spelling, so that files can be created.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The longest name, in Shift-JIS bytes, that the mappings accept.
+constexpr size_t kMaxPathBytes = 259;
+
+// Names from game data, relative to the current folder (the game folder). Refused
+// with ERROR_ACCESS_DENIED before the disk is touched: ".." components, rooted names
+// ("\x", "/x", "\\server\x") and drive forms ("C:x"). ERROR_FILENAME_EXCED_RANGE when
+// the name is longer than kMaxPathBytes; ERROR_PATH_NOT_FOUND for a missing folder or a
+// file where a folder is expected. The name ends at a zero byte. Returns ERROR_SUCCESS
+// or the error, and sets the last error to the same value.
+uint32_t MapGamePath(std::string_view sjisName, std::string& utf8Path);
+
+// The Shift-JIS form of a disk path, with "\" separators, for showing it or handing it
+// to code that keeps names in Shift-JIS. A character that has no CP932 form of its
+// own keeps its UTF-8 bytes.
+std::string ToShiftJisPath(std::string_view utf8Path);
+
+// Names the player chose: the same mapping, but rooted names and ".." are the
+// player's to use.
+uint32_t MapPlayerPath(std::string_view sjisName, std::string& utf8Path);
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+
+// Which keys are down now, by Windows virtual-key code. The UI thread feeds it from
+// the window's key events; any thread may ask.
+
+#include <cstdint>
+
+namespace platform {
+
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
+constexpr int VK_MENU = 0x12;
+constexpr int VK_LSHIFT = 0xA0;
+constexpr int VK_RSHIFT = 0xA1;
+constexpr int VK_LCONTROL = 0xA2;
+constexpr int VK_RCONTROL = 0xA3;
+constexpr int VK_LMENU = 0xA4;
+constexpr int VK_RMENU = 0xA5;
+
+// 0x8000 (the sign bit) while the key is held, else 0. Shift, Ctrl and Alt count as
+// held while either of their sides is.
+int16_t GetAsyncKeyState(int virtualKey);
+
+void SetKeyHeld(int virtualKey, bool held);
+
+// Forgets every held key, for when the window loses the keyboard and will not see the
+// releases.
+void ReleaseAllKeys();
+
+}  // namespace platform

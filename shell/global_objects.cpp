@@ -1,0 +1,2 @@
+// Defined in construction order; destruction runs in reverse.
+#include "shell/global_objects.h"

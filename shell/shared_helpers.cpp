@@ -1,0 +1,82 @@
+#include "shell/shared_helpers.h"
+
+#include <time.h>
+
+#include <cstring>
+
+#include "platform/core/clock.h"
+#include "platform/core/crt.h"
+
+bool GetLocalDateTime(LocalDateTime& out) {
+  const int64_t wallMs = platform::WallTimeMs();
+  int64_t seconds = wallMs / 1000;
+  int64_t millisecond = wallMs % 1000;
+  if (millisecond < 0) {
+    millisecond += 1000;
+    --seconds;
+  }
+  const time_t time = static_cast<time_t>(seconds);
+  struct tm local;
+  if (localtime_r(&time, &local) == nullptr) return false;
+  out.year = static_cast<uint32_t>(local.tm_year + 1900);
+  out.month = static_cast<uint32_t>(local.tm_mon + 1);
+  out.day = static_cast<uint32_t>(local.tm_mday);
+  out.hour = static_cast<uint32_t>(local.tm_hour);
+  out.minute = static_cast<uint32_t>(local.tm_min);
+  out.second = static_cast<uint32_t>(local.tm_sec);
+  out.millisecond = static_cast<uint32_t>(millisecond);
+  out.weekday = static_cast<uint32_t>(local.tm_wday);
+  return true;
+}
+
+namespace {
+
+const char* SkipToDelimiter(const char* p, char delimiter) {
+  while (*p != '\0' && *p != delimiter) p = platform::NextChar(p);
+  return p;
+}
+
+void CopyField(const char* field, const char* end, char* buffer, size_t capacity) {
+  if (buffer == nullptr || capacity == 0) return;
+  const char* cut = field;
+  while (cut != end) {
+    const char* next = platform::NextChar(cut);
+    if (static_cast<size_t>(next - field) > capacity - 1) break;
+    cut = next;
+  }
+  std::memcpy(buffer, field, static_cast<size_t>(cut - field));
+  buffer[cut - field] = '\0';
+}
+
+int64_t DrawFullRange(int64_t n) {
+  // Three draws give 45 bits; taken modulo n (at most 2^32) the bias stays below 2^-13.
+  const int64_t r = (static_cast<int64_t>(platform::rand()) << 30) |
+                    (static_cast<int64_t>(platform::rand()) << 15) | platform::rand();
+  return r % n;
+}
+
+}  // namespace
+
+uint32_t GetDelimitedField(const char* text, char* buffer, size_t capacity, char delimiter, uint32_t n) {
+  if (text == nullptr) return 0;
+  const char* field = text;
+  for (uint32_t skipped = 0; skipped < n && *field != '\0'; ++skipped) {
+    field = SkipToDelimiter(field, delimiter);
+    if (*field != '\0') ++field;
+  }
+  if (*field == '\0') return 0;
+  const char* end = SkipToDelimiter(field, delimiter);
+  CopyField(field, end, buffer, capacity);
+  return static_cast<uint32_t>(end - field) + 1;
+}
+
+int32_t RandomRange(int32_t low, int32_t high) {
+  if (high <= low) return high;
+  const int64_t n = static_cast<int64_t>(high) - low + 1;
+  if (n > (int64_t{1} << 30)) return static_cast<int32_t>(int64_t{low} + DrawFullRange(n));
+  int32_t r;
+  do {
+    r = (platform::rand() << 16) + platform::rand();
+  } while (r >= 0x7FFF7FFF - n);
+  return static_cast<int32_t>(low + r % n);
+}

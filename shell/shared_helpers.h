@@ -1,0 +1,33 @@
+#pragma once
+
+// Small helpers that several subsystems share: the local date and time, the n-th
+// field of a delimited text, and a random integer in a range.
+
+#include <cstddef>
+#include <cstdint>
+
+struct LocalDateTime {
+  uint32_t year;         // full year, e.g. 2005
+  uint32_t month;        // 1-12
+  uint32_t day;          // 1-31
+  uint32_t hour;         // 0-23
+  uint32_t minute;
+  uint32_t second;
+  uint32_t millisecond;
+  uint32_t weekday;      // 0 Sunday to 6 Saturday
+};
+
+// The current wall time in the local time zone; false, with out untouched, when the
+// conversion fails.
+bool GetLocalDateTime(LocalDateTime& out);
+
+// The n-th (from 0) field of text separated by the single-byte delimiter; double-byte
+// characters are stepped over whole, so a trail byte never splits a field. Returns 0
+// for a null text or when the field would begin at the end of the text, else the
+// field's length + 1. When buffer is given the field is copied with a terminating
+// zero, cut on a character boundary to fit capacity.
+uint32_t GetDelimitedField(const char* text, char* buffer, size_t capacity, char delimiter, uint32_t n);
+
+// A random integer in low..high inclusive from the run-time generator; high when
+// high <= low, without drawing.
+int32_t RandomRange(int32_t low, int32_t high);

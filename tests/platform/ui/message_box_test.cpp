@@ -1,0 +1,255 @@
+#include "platform/ui/message_box.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kConfirmCaption = "\x8A\x6D\x94\x46";  // 確認
+constexpr const char* kQuitText =                             // 終了します。よろしいですか？
+    "\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x81\x42\x82\xE6\x82\xEB\x82\xB5\x82\xA2\x82\xC5"
+    "\x82\xB7\x82\xA9\x81\x48";
+
+class MessageBoxFixture : public ::testing::Test {
+ protected:
+  // Whatever the shell says, no real box may come up.
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    UseAnswers(nullptr);
+  }
+  void TearDown() override { UseAnswers(nullptr); }
+
+  static void UseAnswers(const char* list) {
+    if (list) {
+      setenv("QUONGAME_BOX_ANSWERS", list, 1);
+    } else {
+      unsetenv("QUONGAME_BOX_ANSWERS");
+    }
+    ResetMessageBoxAnswersForTest();
+  }
+
+  static std::string LogOf(const char* text, const char* caption, uint32_t flags) {
+    ::testing::internal::CaptureStderr();
+    MessageBox(nullptr, text, caption, flags);
+    return ::testing::internal::GetCapturedStderr();
+  }
+};
+
+using MessageBoxButtonsTest = MessageBoxFixture;
+using MessageBoxAnswersTest = MessageBoxFixture;
+using MessageBoxTextTest = MessageBoxFixture;
+using MessageBoxThreadsTest = MessageBoxFixture;
+
+struct ButtonsCase {
+  uint32_t flags;
+  std::vector<int> answers;
+  int defaultAnswer;
+  int closeAnswer;
+};
+
+const ButtonsCase kButtonsCases[] = {
+    {MB_OK, {IDOK}, IDOK, IDOK},
+    {MB_ICONEXCLAMATION, {IDOK}, IDOK, IDOK},
+    {MB_OKCANCEL | MB_ICONEXCLAMATION | MB_TOPMOST, {IDOK, IDCANCEL}, IDOK, IDCANCEL},
+    {MB_OKCANCEL | MB_DEFBUTTON2, {IDOK, IDCANCEL}, IDCANCEL, IDCANCEL},
+    {MB_ABORTRETRYIGNORE | MB_ICONHAND, {IDABORT, IDRETRY, IDIGNORE}, IDABORT, IDIGNORE},
+    {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, {IDABORT, IDRETRY, IDIGNORE}, IDRETRY, IDIGNORE},
+    {MB_YESNOCANCEL | MB_DEFBUTTON3, {IDYES, IDNO, IDCANCEL}, IDCANCEL, IDCANCEL},
+    {MB_YESNO | MB_ICONQUESTION, {IDYES, IDNO}, IDYES, IDNO},
+    {MB_YESNO | MB_DEFBUTTON3, {IDYES, IDNO}, IDYES, IDNO},  // past the last: the first
+    {0x70035, {IDRETRY, IDCANCEL}, IDRETRY, IDCANCEL},
+    {MB_RETRYCANCEL | MB_ICONERROR | MB_DEFBUTTON2, {IDRETRY, IDCANCEL}, IDCANCEL, IDCANCEL},
+    {0x6, {IDOK}, IDOK, IDOK},  // a set we do not have
+};
+
+TEST_F(MessageBoxButtonsTest, FlagsGiveButtonsDefaultAndCloseAnswer) {
+  for (const ButtonsCase& c : kButtonsCases) {
+    SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << c.flags);
+    const MessageBoxButtons buttons = MessageBoxButtonsFor(c.flags);
+    EXPECT_EQ(buttons.answers, c.answers);
+    EXPECT_EQ(buttons.defaultAnswer, c.defaultAnswer);
+    EXPECT_EQ(buttons.closeAnswer, c.closeAnswer);
+  }
+}
+
+TEST_F(MessageBoxButtonsTest, UnshownBoxGivesCloseAnswer) {
+  for (const ButtonsCase& c : kButtonsCases) {
+    SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << c.flags);
+    EXPECT_EQ(MessageBox(nullptr, "text", "caption", c.flags), c.closeAnswer);
+  }
+}
+
+TEST_F(MessageBoxButtonsTest, ResponderAnswerStandsOnlyWhenOffered) {
+  for (const ButtonsCase& c : kButtonsCases) {
+    for (int given : {0, IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO, 42}) {
+      SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << c.flags << " answer " << given);
+      ScopedMessageBoxResponder responder([given](const MessageBoxRequest&) { return given; });
+      const bool offered = std::find(c.answers.begin(), c.answers.end(), given) != c.answers.end();
+      EXPECT_EQ(MessageBox(nullptr, "text", "caption", c.flags), offered ? given : c.closeAnswer);
+    }
+  }
+}
+
+TEST_F(MessageBoxAnswersTest, ResponderAndRecorderSeeTheBoxAsAsked) {
+  const auto owner = reinterpret_cast<HWND>(uintptr_t{0x1000});
+  const std::string longText(2000, 'x');
+  std::vector<MessageBoxRequest> seen;
+  ScopedMessageBoxResponder responder([&seen](const MessageBoxRequest& request) {
+    seen.push_back(request);
+    return IDRETRY;
+  });
+  MessageBoxRecorder recorder;
+
+  EXPECT_EQ(MessageBox(owner, longText.c_str(), kConfirmCaption, 0x70035), IDRETRY);
+  EXPECT_EQ(MessageBox(nullptr, nullptr, nullptr, MB_OK), IDOK);  // IDRETRY is not offered
+
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].owner, owner);
+  EXPECT_EQ(seen[0].caption, kConfirmCaption);
+  EXPECT_EQ(seen[0].text, longText);
+  EXPECT_EQ(seen[0].flags, 0x70035u);
+  EXPECT_EQ(seen[1].caption, "Error");
+  EXPECT_EQ(seen[1].text, "");
+
+  const std::vector<RecordedMessageBox> boxes = recorder.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].request.owner, owner);
+  EXPECT_EQ(boxes[0].request.caption, kConfirmCaption);
+  EXPECT_EQ(boxes[0].request.text, longText);
+  EXPECT_EQ(boxes[0].request.flags, 0x70035u);
+  EXPECT_EQ(boxes[0].answer, IDRETRY);
+  EXPECT_EQ(boxes[1].answer, IDOK);
+}
+
+TEST_F(MessageBoxAnswersTest, EnvironmentAnswersAreUsedInOrderThenTheCloseAnswer) {
+  UseAnswers("retry, CANCEL,yes,maybe,ok");
+  EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_RETRYCANCEL), IDRETRY);
+  EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_RETRYCANCEL), IDCANCEL);
+  EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_YESNO), IDYES);
+  const std::string log = LogOf("t", "c", MB_YESNO);
+  EXPECT_THAT(log, HasSubstr("\"maybe\" from QUONGAME_BOX_ANSWERS is not one of its buttons"));
+  EXPECT_THAT(log, HasSubstr("]: no ("));
+  EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_OKCANCEL), IDOK);
+  EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_RETRYCANCEL), IDCANCEL);
+}
+
+TEST_F(MessageBoxAnswersTest, AnswerTheBoxLacksIsReportedAndReplaced) {
+  UseAnswers("yes");
+  std::string log = LogOf("t", "c", MB_RETRYCANCEL);
+  EXPECT_THAT(log, HasSubstr("answer \"yes\" from QUONGAME_BOX_ANSWERS is not one of its buttons "
+                             "(retry cancel); answering cancel\n"));
+
+  ScopedMessageBoxResponder responder([](const MessageBoxRequest&) { return IDYES; });
+  MessageBoxRecorder recorder;
+  log = LogOf("t", "c", MB_ABORTRETRYIGNORE);
+  EXPECT_THAT(log, HasSubstr("answer \"yes\" from the test responder is not one of its buttons "
+                             "(abort retry ignore); answering ignore\n"));
+  ASSERT_EQ(recorder.Boxes().size(), 1u);
+  EXPECT_EQ(recorder.Boxes()[0].answer, IDIGNORE);
+}
+
+TEST_F(MessageBoxAnswersTest, ResponderComesBeforeTheEnvironmentList) {
+  UseAnswers("ok");
+  {
+    ScopedMessageBoxResponder outer([](const MessageBoxRequest&) { return IDCANCEL; });
+    {
+      ScopedMessageBoxResponder inner([](const MessageBoxRequest&) { return IDYES; });
+      EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_YESNO), IDYES);
+    }
+    EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_OKCANCEL), IDCANCEL);
+  }
+  EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_OKCANCEL), IDOK);
+}
+
+TEST_F(MessageBoxAnswersTest, EveryBoxIsLoggedInUtf8) {
+  EXPECT_EQ(LogOf(kQuitText, kConfirmCaption, MB_OKCANCEL | MB_ICONEXCLAMATION | MB_TOPMOST),
+            "message box \"確認\" [ok cancel]: cancel (not shown: SDL_VIDEODRIVER is offscreen)\n"
+            "  終了します。よろしいですか？\n");
+  UseAnswers("retry");
+  EXPECT_EQ(LogOf("filename:a\nerrorcode:2", "ReadFile Access Error", MB_RETRYCANCEL),
+            "message box \"ReadFile Access Error\" [retry cancel]: retry "
+            "(from QUONGAME_BOX_ANSWERS)\n"
+            "  filename:a\n"
+            "  errorcode:2\n");
+}
+
+TEST_F(MessageBoxTextTest, LongTextsAreCutOnCharacterBoundaries) {
+  const std::string a = "\x82\xA0";  // あ
+  struct Case {
+    std::string given;
+    std::string shown;
+  } cases[] = {
+      {std::string(1022, 'A') + a + "B", std::string(1022, 'A') + "あ"},
+      {std::string(1023, 'A') + a, std::string(1023, 'A')},
+      {std::string(1024, 'A') + "B", std::string(1024, 'A')},
+  };
+  for (const Case& c : cases) {
+    const std::string log = LogOf(c.given.c_str(), c.given.c_str(), MB_OK);
+    EXPECT_THAT(log, HasSubstr("message box \"" + c.shown + "\" ["));
+    EXPECT_THAT(log, HasSubstr("\n  " + c.shown + "\n"));
+  }
+}
+
+TEST_F(MessageBoxTextTest, InvalidShiftJisShowsReplacementCharacters) {
+  const std::string log = LogOf("abc\x81", "x\xFFy", MB_OK);
+  EXPECT_THAT(log, HasSubstr("message box \"x\xEF\xBF\xBDy\" ["));
+  EXPECT_THAT(log, HasSubstr("\n  abc\xEF\xBF\xBD\n"));
+}
+
+TEST_F(MessageBoxThreadsTest, WorkerBoxReturnsWhileAnotherThreadIsInABox) {
+  std::promise<int> workerAnswer;
+  std::future<int> answered = workerAnswer.get_future();
+  std::thread worker;
+  bool workerReturned = false;
+  ScopedMessageBoxResponder responder([&](const MessageBoxRequest& request) {
+    if (request.caption != "main") return IDRETRY;
+    worker = std::thread(
+        [&] { workerAnswer.set_value(MessageBox(nullptr, "t", "worker", MB_RETRYCANCEL)); });
+    // Ready at once unless the worker is blocked; the bound only turns a hang into a failure.
+    workerReturned = answered.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    return IDOK;
+  });
+
+  EXPECT_EQ(MessageBox(nullptr, "t", "main", MB_OK), IDOK);
+  worker.join();
+  EXPECT_TRUE(workerReturned);
+  EXPECT_EQ(answered.get(), IDRETRY);
+}
+
+TEST_F(MessageBoxThreadsTest, TwoThreadsUseEachEnvironmentAnswerOnce) {
+  constexpr int kOks = 60, kCancels = 40, kPerThread = (kOks + kCancels) / 2;
+  std::string list;
+  for (int i = 0; i < kOks + kCancels; ++i) list += i < kOks ? "ok," : "cancel,";
+  list.pop_back();
+  UseAnswers(list.c_str());
+
+  std::atomic<int> oks = 0, cancels = 0;
+  auto ask = [&] {
+    for (int i = 0; i < kPerThread; ++i) {
+      (MessageBox(nullptr, "t", "c", MB_OKCANCEL) == IDOK ? oks : cancels)++;
+    }
+  };
+  std::thread first(ask), second(ask);
+  first.join();
+  second.join();
+
+  EXPECT_EQ(oks, kOks);
+  EXPECT_EQ(cancels, kCancels);
+  EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_OKCANCEL), IDCANCEL);
+}
+
+}  // namespace
+}  // namespace platform
