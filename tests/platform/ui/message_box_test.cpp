@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,8 +21,8 @@ using ::testing::Not;
 
 constexpr const char* kConfirmCaption = "\x8A\x6D\x94\x46";  // 確認
 constexpr const char* kQuitText =                             // 終了します。よろしいですか？
-    "\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x81\x42\x82\xE6\x82\xEB\x82\xB5\x82\xA2\x82\xC5"
-    "\x82\xB7\x82\xA9\x81\x48";
+    "\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x81\x42\x82\xE6\x82\xEB"
+    "\x82\xB5\x82\xA2\x82\xC5\x82\xB7\x82\xA9\x81\x48";
 
 class MessageBoxFixture : public ::testing::Test {
  protected:
@@ -95,7 +96,8 @@ TEST_F(MessageBoxButtonsTest, UnshownBoxGivesCloseAnswer) {
 TEST_F(MessageBoxButtonsTest, ResponderAnswerStandsOnlyWhenOffered) {
   for (const ButtonsCase& c : kButtonsCases) {
     for (int given : {0, IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO, 42}) {
-      SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << c.flags << " answer " << given);
+      SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << c.flags << " answer "
+                                        << std::dec << given);
       ScopedMessageBoxResponder responder([given](const MessageBoxRequest&) { return given; });
       const bool offered = std::find(c.answers.begin(), c.answers.end(), given) != c.answers.end();
       EXPECT_EQ(MessageBox(nullptr, "text", "caption", c.flags), offered ? given : c.closeAnswer);
