@@ -24,7 +24,7 @@ bool TryRound(bool quiet, const std::function<bool()>& attempt) {
 
 }  // namespace
 
-std::string FileAccessErrorText(const char* path, uint32_t code) {
+std::string FileAccessErrorText(const char* path, uint32_t code, bool finalNewline) {
   std::string text = "filename:";
   text += path;
   char number[16];
@@ -33,7 +33,7 @@ std::string FileAccessErrorText(const char* path, uint32_t code) {
   text += number;
   text += "\n\nerrorcomment:";
   text += platform::ErrorText(code);
-  text += "\n";
+  if (finalNewline) text += "\n";
   return text;
 }
 

@@ -17,5 +17,6 @@ enum class FileAccessMode {
 // up (then false). attempt leaves the reason in the last error.
 bool RetryFileAccess(const char* path, FileAccessMode mode, bool quiet, const std::function<bool()>& attempt);
 
-// "filename:%s\nerrorcode:%x\n\nerrorcomment:%s\n" for the path and the error code.
-std::string FileAccessErrorText(const char* path, uint32_t code);
+// "filename:%s\nerrorcode:%x\n\nerrorcomment:%s\n" for the path and the error code; the
+// script loader's box has no final "\n".
+std::string FileAccessErrorText(const char* path, uint32_t code, bool finalNewline = true);

@@ -2,3 +2,23 @@
 
 // The program's long-lived objects. They are defined in one file in the order in
 // which they must be built, and are destroyed in the reverse order after WinMain.
+
+// theAlreadyData: the read marks and choice history kept in "Already.dat".
+#include "shell/already_data.h"
+extern AlreadyData theAlreadyData;
+
+// g_scriptEngine: the running scenario's frames, variables and settings.
+#include "script/script_engine.h"
+extern ScriptEngine g_scriptEngine;
+
+// ArchiveSearchList: the ten archives, searched in order.
+#include "shell/archive.h"
+extern classArchive ArchiveSearchList[kArchiveSearchListSize];
+
+// theSystemData: the program-wide settings and state, kept in "System.dat".
+#include "shell/system_data.h"
+extern SystemData theSystemData;
+
+// SystemDataLock: held while System.dat is read or written and while a kept text changes.
+#include "platform/core/sync.h"
+extern platform::RecursiveLock SystemDataLock;

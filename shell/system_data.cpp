@@ -1,1 +1,462 @@
-// placeholder
+#include "shell/system_data.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "graphics/font_table.h"
+#include "platform/core/clock.h"
+#include "platform/core/file.h"
+#include "platform/core/last_error.h"
+#include "shell/file_access.h"
+#include "shell/file_helpers.h"
+#include "shell/global_objects.h"
+
+namespace {
+
+constexpr char kSystemDatName[] = "System.dat";
+// 、。」』］】）！？　っッァィゥェォ
+constexpr char kDefaultLineHeadCharacters[] =
+    "\x81\x41\x81\x42\x81\x76\x81\x78\x81\x6e\x81\x7a\x81\x6a\x81\x49\x81\x48\x81\x40"
+    "\x82\xc1\x83\x62\x83\x40\x83\x42\x83\x44\x83\x46\x83\x48";
+
+// Header offsets.
+constexpr size_t kHeaderBytes = 104;
+constexpr size_t kHeaderSizeAt = 16;
+constexpr size_t kFlagBlockAt = 24;
+constexpr size_t kFontBlockAt = 32;
+constexpr size_t kFullScreenAt = 40;
+constexpr size_t kTextSpeedAt = 44;
+constexpr size_t kTransitionModeAt = 48;
+constexpr size_t kSavedValueAAt = 52;
+constexpr size_t kSavedValueBAt = 56;
+constexpr size_t kSelectOption1At = 60;
+constexpr size_t kSelectOption2At = 64;
+constexpr size_t kHeroNameAt = 68;
+constexpr size_t kKeyinSoundStopAt = 76;
+constexpr size_t kStringTableAt = 80;
+constexpr size_t kPlayTimeAt = 88;
+constexpr size_t kGraphicModeAt = 92;
+constexpr size_t kKeepResolutionAt = 96;
+constexpr size_t kVSyncAt = 100;
+
+constexpr uint32_t kFlagBlockBytes = kGlobalFlagCount * 4;
+constexpr uint32_t kStringRecordBytes = 8;
+// LOGFONTA, character width, line height, eight zero bytes.
+constexpr uint32_t kFontRecordBytes = 76;
+// The part of a record that is read: LOGFONTA, character width and line height.
+constexpr uint32_t kFontRecordUsedBytes = kLogFontBytes + 8;
+constexpr uint32_t kOldFontBlockBytes = 600;
+constexpr uint32_t kOldFontSlots = 10;
+
+uint32_t LoadU32(const uint8_t* in) { return in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24; }
+
+// A view of bytes read from the file, through which every read is bounded.
+class ByteView {
+ public:
+  ByteView(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  // The size bytes at offset, or null unless all of them lie inside.
+  const uint8_t* Range(uint64_t offset, uint64_t size) const {
+    if (offset > size_ || size > size_ - offset) return nullptr;
+    return data_ + offset;
+  }
+  // The part of the size bytes at offset that lies inside.
+  ByteView Clip(uint64_t offset, uint64_t size) const {
+    if (offset >= size_) return ByteView(data_, 0);
+    return ByteView(data_ + offset, static_cast<size_t>(std::min<uint64_t>(size, size_ - offset)));
+  }
+  // 0 when the word does not lie inside.
+  uint32_t U32(uint64_t offset) const {
+    const uint8_t* word = Range(offset, 4);
+    return word == nullptr ? 0 : LoadU32(word);
+  }
+  int32_t I32(uint64_t offset) const { return static_cast<int32_t>(U32(offset)); }
+  bool Flag(uint64_t offset) const { return U32(offset) != 0; }
+
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
+HeapText CopyBytes(const uint8_t* bytes, size_t size) {
+  HeapText text(new char[size + 1]);
+  std::memcpy(text.get(), bytes, size);
+  text[size] = '\0';
+  return text;
+}
+
+// The stored text of length bytes (zero included) at offset; null unless it lies
+// wholly inside.
+HeapText StoredText(const ByteView& file, uint32_t offset, uint32_t length) {
+  const uint8_t* text = file.Range(offset, length);
+  return text == nullptr ? nullptr : CopyBytes(text, length);
+}
+
+void ReadFontBlock(const ByteView& block, uint32_t storedSize) {
+  if (storedSize == kOldFontBlockBytes) {
+    for (uint32_t slot = 0; slot < kOldFontSlots; ++slot) {
+      const uint8_t* record = block.Range(uint64_t{slot} * kLogFontBytes, kLogFontBytes);
+      if (record == nullptr) return;
+      const LOGFONTA font = LoadLogFont(record);
+      if (font.lfHeight != 0) FontTable[slot].LogFont = font;
+    }
+    return;
+  }
+  const uint32_t recordSize = block.U32(0);
+  if (recordSize < kFontRecordUsedBytes) return;
+  for (uint32_t slot = 0; slot < kFontSlotCount; ++slot) {
+    const uint64_t at = 4 + uint64_t{slot} * recordSize;
+    const uint8_t* record = block.Range(at, recordSize);
+    if (record == nullptr) return;
+    const LOGFONTA font = LoadLogFont(record);
+    if (font.lfHeight == 0) continue;
+    FontTable[slot].LogFont = font;
+    FontTable[slot].CharWidth = block.I32(at + kLogFontBytes);
+    FontTable[slot].LineHeight = block.I32(at + kLogFontBytes + 4);
+  }
+}
+
+// The whole file, opened without sharing.
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
+  platform::File file = platform::File::OpenRead(path, platform::ShareMode::Exclusive);
+  if (!file.IsOpen()) return false;
+  const int64_t size = file.Size();
+  if (size < 0) return false;
+  if (size > UINT32_MAX) {
+    platform::SetLastError(platform::ERROR_FILE_TOO_LARGE);
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(size));
+  platform::SetLastError(platform::ERROR_SUCCESS);
+  if (file.Read(bytes.data(), static_cast<uint32_t>(size)) == size) return true;
+  if (platform::GetLastError() == platform::ERROR_SUCCESS) platform::SetLastError(platform::ERROR_HANDLE_EOF);
+  return false;
+}
+
+bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes) {
+  platform::ReplaceWriter writer;
+  return writer.Open(path) && writer.Write(bytes.data(), bytes.size()) && writer.Commit();
+}
+
+class ImageWriter {
+ public:
+  explicit ImageWriter(size_t headerBytes) : bytes_(headerBytes, 0) {}
+
+  uint32_t Offset() const { return static_cast<uint32_t>(bytes_.size()); }
+  void U32(uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+  void Bytes(const void* data, size_t size) {
+    const auto* begin = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), begin, begin + size);
+  }
+  // A C text with its zero byte; returns the length written.
+  uint32_t Text(const char* text) {
+    const size_t length = std::strlen(text) + 1;
+    Bytes(text, length);
+    return static_cast<uint32_t>(length);
+  }
+  void U32At(size_t offset, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+  std::vector<uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+void StoreFontRecord(const classFont& font, ImageWriter& out) {
+  uint8_t record[kFontRecordBytes] = {};
+  if (font.LogFont.lfHeight != 0) StoreLogFont(font.LogFont, record);
+  out.Bytes(record, kLogFontBytes);
+  out.U32(font.LogFont.lfHeight != 0 ? static_cast<uint32_t>(font.CharWidth) : 0);
+  out.U32(font.LogFont.lfHeight != 0 ? static_cast<uint32_t>(font.LineHeight) : 0);
+  out.Bytes(record + kFontRecordUsedBytes, kFontRecordBytes - kFontRecordUsedBytes);
+}
+
+}  // namespace
+
+HeapText CopyText(const char* text) {
+  if (text == nullptr) return nullptr;
+  return CopyBytes(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+}
+
+bool SystemData::SetDefaults(void* instance) {
+  InstanceHandle = instance;
+  ApplicationWindow = nullptr;
+  FullScreen = 0;
+  SaveEnable = 0;
+  LoadEnable = 0;
+  QuitRequested = 0;
+  std::fill(std::begin(GlobalFlag), std::end(GlobalFlag), 0);
+  {
+    std::lock_guard lock(SystemDataLock);
+    for (HeapText& text : globalStrings_) text.reset();
+    heroName_ = CopyText("");
+  }
+  KeyInSkip.SetOne(17);
+  SkipKeys.SetFromValues(nullptr, 0);
+  DecideKeys.SetOne(13);
+  WindowEraseKeys.SetOne(32);
+  HistoryModeKeys.SetTwo(37, 33);
+  const uint32_t scrollKeys[] = {37, 39, 33, 34};
+  std::copy(std::begin(scrollKeys), std::end(scrollKeys), HistoryScrollKeys);
+  SelectPrevKeys.SetOne(38);
+  SelectNextKeys.SetOne(40);
+  TextSpeed = 30;
+  AutoSpeed = 1000;
+  SkipMode = 0;
+  AlreadySkipMode = 0;
+  DesktopBitsPerPixel = 0;
+  DesktopHeight = 0;
+  DesktopWidth = 0;
+  TransitionMode = 2;
+  TransitionSkip = 0;
+  LoadRequested = 0;
+  LoadRequestSlot = 0;
+  TitleRequested = 0;
+  AppClosing = 0;
+  SavedValueA = 0;
+  SavedValueB = 0;
+  SelectOption1 = 0;
+  SelectOption2 = 0;
+  AutoMode = 0;
+  DefaultFontEffect = 2;
+  DefaultTextShadowColor = 0;
+  DefaultTextBorderColor = 0;
+  DefaultTextWindowGroup = {};
+  HistorySoundNumber = {};
+  std::fill(std::begin(Timers), std::end(Timers), 0u);
+  const int32_t selectMode[] = {0x030303, 0xFFFFFF, -1, -1, 0, 0, 0};
+  std::copy(std::begin(selectMode), std::end(selectMode), SelectModeValues);
+  const int32_t selectPosition[] = {0, 0, 0, 0, 30};
+  std::copy(std::begin(selectPosition), std::end(selectPosition), SelectPositionValues);
+  WindowSize = {640, 480};
+  DefaultKeyinSoundStop = 0;
+  RubyFont = 0;
+  NormalCursor = nullptr;
+  SelectCursor = nullptr;
+  for (char* name : {NormalCursorFile, SelectCursorFile, NormalCursorSetting, SelectCursorSetting}) name[0] = '\0';
+  TransitionWaitType = 0;
+  SaveDataIndexCommentStartLength = 0;
+  SelectPointSaveDataEnable = 0;
+  SaveDataIntoHistoryData = 1;
+  HistoryStringVisibleCompleteOnly = 0;
+  SaveDataDirectory.reset();
+  FileWriteFalseContinue = 0;
+  HistoryRowsMargin = 30;
+  HistoryLineMargin = 0;
+  HistorySoundIconPositionType = 9;
+  HistorySoundIconPositionSet = {0, 0};
+  PopmenuDisableViewMode = 0;
+  PopmenuDisableHistoryMode = 0;
+  SkipDrawSmooth = 0;
+  SelectIDAutoSet = 0;
+  FontShadowThickSize = 2;
+  FontBorderThickSize = 2;
+  SaveDataIntoKeyWaitIconNumber = 0;
+  SaveDataIntoMouseCursor = 0;
+  SaveDataWithoutScriptData = 0;
+  HistoryExitToNext = 0;
+  SaveDataWithoutGraphicTransmittanceList.clear();
+  SaveDataWithoutGraphicLayerList.clear();
+  SaveDataWithoutGraphicFileList.clear();
+  SpriteWithoutGraphicAttributeList.clear();
+  PlayTimeSeconds = 0;
+  PlayTimeStart = platform::timeGetTime();
+  CursorAutoHide = 0;
+  AutoModeCancelLKey = 1;
+  AlreadySkipModeCancelLKey = 1;
+  SkipModeCancelLKey = 1;
+  TextAlreadyColor = -1;
+  GraphicModeInUse = 0;
+  GraphicMode = 0;
+  KeepResolution = 0;
+  VSync = 0;
+  StateFlagA = 0;
+  StateFlagB = 0;
+  LineHeadManageCharacter = CopyText(kDefaultLineHeadCharacters);
+  AutoModeCharactorWait = 0;
+  AutoModeCharacterCount = 0;
+  SkipScrollSpeed = 1;
+  HistoryFontEffectSet = -1;
+  ModeExclusive = 0;
+  return true;
+}
+
+void SystemData::Release() {
+  SaveDataDirectory.reset();
+  heroName_.reset();
+  for (HeapText& text : globalStrings_) text.reset();
+  LineHeadManageCharacter.reset();
+  for (auto* list : {&SaveDataWithoutGraphicTransmittanceList, &SaveDataWithoutGraphicLayerList,
+                     &SaveDataWithoutGraphicFileList, &SpriteWithoutGraphicAttributeList}) {
+    std::vector<int32_t>().swap(*list);
+  }
+}
+
+void SystemData::SetGlobalString(uint32_t index, const char* text) {
+  if (index >= kGlobalStringCount) return;
+  HeapText copy = CopyText(text);
+  std::lock_guard lock(SystemDataLock);
+  globalStrings_[index].swap(copy);
+}
+
+void SystemData::SetHeroName(const char* text) {
+  HeapText copy = CopyText(text);
+  std::lock_guard lock(SystemDataLock);
+  heroName_.swap(copy);
+}
+
+std::string SystemData::SystemDatPath() const {
+  std::string path = SaveDataDirectory ? SaveDataDirectory.get() : "";
+  return path + kSystemDatName;
+}
+
+void SystemData::GiveUpLoad() {
+  std::fill(std::begin(GlobalFlag), std::end(GlobalFlag), 0);
+  SystemDataLoaded = true;
+}
+
+bool SystemData::Load() {
+  std::lock_guard lock(SystemDataLock);
+  const std::string path = SystemDatPath();
+  if (!FileExists(path.c_str())) {
+    GiveUpLoad();
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  const bool read = RetryFileAccess(path.c_str(), FileAccessMode::Read, FileWriteFalseContinue != 0,
+                                    [&] { return ReadWholeFile(path.c_str(), bytes); });
+  if (!read) {
+    GiveUpLoad();
+    keepOldFile_ = true;
+    return false;
+  }
+  ReadSystemDat(bytes);
+  SystemDataLoaded = true;
+  return true;
+}
+
+void SystemData::ReadSystemDat(const std::vector<uint8_t>& bytes) {
+  const ByteView file(bytes.data(), bytes.size());
+  // A shorter stored header leaves the later fields at 0.
+  uint8_t headerBytes[kHeaderBytes] = {};
+  const ByteView storedHeader = file.Clip(0, std::min<uint64_t>(file.U32(kHeaderSizeAt), kHeaderBytes));
+  std::copy_n(storedHeader.data(), storedHeader.size(), headerBytes);
+  const ByteView header(headerBytes, sizeof headerBytes);
+
+  std::vector<uint8_t> flagBytes(kFlagBlockBytes, 0);
+  const ByteView flagBlock =
+      file.Clip(header.U32(kFlagBlockAt), std::min(header.U32(kFlagBlockAt + 4), kFlagBlockBytes));
+  std::copy_n(flagBlock.data(), flagBlock.size(), flagBytes.begin());
+  for (uint32_t i = 0; i < kGlobalFlagCount; ++i) {
+    GlobalFlag[i] = static_cast<int32_t>(LoadU32(flagBytes.data() + 4 * i));
+  }
+
+  const uint32_t tableOffset = header.U32(kStringTableAt);
+  const uint32_t tableSize = header.U32(kStringTableAt + 4);
+  if (tableOffset >= 1 && tableSize >= 1) {
+    for (HeapText& text : globalStrings_) text.reset();
+    const uint32_t records = std::min(tableSize / kStringRecordBytes, kGlobalStringCount);
+    for (uint32_t i = 0; i < records; ++i) {
+      const uint64_t at = tableOffset + uint64_t{i} * kStringRecordBytes;
+      if (file.Range(at, kStringRecordBytes) == nullptr) break;
+      const uint32_t offset = file.U32(at);
+      const uint32_t length = file.U32(at + 4);
+      if (offset > 0 && length > 0) globalStrings_[i] = StoredText(file, offset, length);
+    }
+  }
+
+  const uint32_t fontSize = header.U32(kFontBlockAt + 4);
+  if (fontSize > 0) ReadFontBlock(file.Clip(header.U32(kFontBlockAt), fontSize), fontSize);
+
+  FullScreen = header.Flag(kFullScreenAt);
+  TextSpeed = header.I32(kTextSpeedAt);
+  TransitionMode = header.I32(kTransitionModeAt);
+  SavedValueA = header.I32(kSavedValueAAt);
+  SavedValueB = header.I32(kSavedValueBAt);
+  SelectOption1 = header.Flag(kSelectOption1At);
+  SelectOption2 = header.Flag(kSelectOption2At);
+  DefaultKeyinSoundStop = header.Flag(kKeyinSoundStopAt);
+  PlayTimeSeconds = header.U32(kPlayTimeAt);
+  GraphicMode = header.I32(kGraphicModeAt);
+  KeepResolution = header.Flag(kKeepResolutionAt);
+  VSync = header.Flag(kVSyncAt);
+
+  const uint32_t heroLength = header.U32(kHeroNameAt + 4);
+  if (heroLength > 0) {
+    HeapText hero = StoredText(file, header.U32(kHeroNameAt), heroLength);
+    if (hero) heroName_ = std::move(hero);
+  }
+}
+
+std::vector<uint8_t> SystemData::BuildSystemDat() const {
+  ImageWriter out(kHeaderBytes);
+  out.U32At(kHeaderSizeAt, kHeaderBytes);
+
+  out.U32At(kFlagBlockAt, out.Offset());
+  out.U32At(kFlagBlockAt + 4, kFlagBlockBytes);
+  for (int32_t flag : GlobalFlag) out.U32(static_cast<uint32_t>(flag));
+
+  struct StringRecord {
+    uint32_t offset;
+    uint32_t length;
+  };
+  std::vector<StringRecord> records(kGlobalStringCount, StringRecord{0, 0});
+  for (uint32_t i = 0; i < kGlobalStringCount; ++i) {
+    if (!globalStrings_[i]) continue;
+    records[i].offset = out.Offset();
+    records[i].length = out.Text(globalStrings_[i].get());
+  }
+  out.U32At(kStringTableAt, out.Offset());
+  out.U32At(kStringTableAt + 4, kGlobalStringCount * kStringRecordBytes);
+  for (const StringRecord& record : records) {
+    out.U32(record.offset);
+    out.U32(record.length);
+  }
+
+  out.U32At(kFontBlockAt, out.Offset());
+  out.U32At(kFontBlockAt + 4, 4 + kFontSlotCount * kFontRecordBytes);
+  out.U32(kFontRecordBytes);
+  for (const classFont& font : FontTable) StoreFontRecord(font, out);
+
+  out.U32At(kHeroNameAt, out.Offset());
+  out.U32At(kHeroNameAt + 4, out.Text(heroName_ ? heroName_.get() : ""));
+
+  out.U32At(kFullScreenAt, FullScreen != 0);
+  out.U32At(kTextSpeedAt, static_cast<uint32_t>(TextSpeed.load()));
+  out.U32At(kTransitionModeAt, static_cast<uint32_t>(TransitionMode.load()));
+  out.U32At(kSavedValueAAt, static_cast<uint32_t>(SavedValueA));
+  out.U32At(kSavedValueBAt, static_cast<uint32_t>(SavedValueB));
+  out.U32At(kSelectOption1At, SelectOption1 != 0);
+  out.U32At(kSelectOption2At, SelectOption2 != 0);
+  out.U32At(kKeyinSoundStopAt, DefaultKeyinSoundStop != 0);
+  out.U32At(kPlayTimeAt, PlayTimeSeconds + (platform::timeGetTime() - PlayTimeStart) / 1000);
+  out.U32At(kGraphicModeAt, static_cast<uint32_t>(GraphicMode));
+  out.U32At(kKeepResolutionAt, KeepResolution != 0);
+  out.U32At(kVSyncAt, VSync != 0);
+  return out.Take();
+}
+
+bool SystemData::Save() {
+  std::lock_guard lock(SystemDataLock);
+  if (!SystemDataLoaded) return true;
+  const std::string path = SystemDatPath();
+  const std::string backup = path + ".bak";
+  if (!keepOldFile_ || !oldFileOverwritten_) platform::CopyFile(path.c_str(), backup.c_str(), false);
+  const std::vector<uint8_t> image = BuildSystemDat();
+  const bool written = RetryFileAccess(path.c_str(), FileAccessMode::Write, FileWriteFalseContinue != 0,
+                                       [&] { return WriteWholeFile(path.c_str(), image); });
+  if (!written) return false;
+  if (keepOldFile_) {
+    oldFileOverwritten_ = true;
+  } else {
+    platform::DeleteFile(backup.c_str());
+  }
+  return true;
+}

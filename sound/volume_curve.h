@@ -1,0 +1,10 @@
+#pragma once
+
+// Whether device volumes follow the logarithmic curve rather than the linear one, kept
+// apart for the voices and for the movie player. The settings file sets both.
+
+void SetVoiceVolumeLogarithmic(bool on);
+bool VoiceVolumeLogarithmic();
+
+void SetMovieVolumeLogarithmic(bool on);
+bool MovieVolumeLogarithmic();

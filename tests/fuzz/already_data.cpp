@@ -1,0 +1,100 @@
+// Loads arbitrary bytes as "Already.dat" into a fresh, quiet store (so no box is
+// shown). Whatever the store took must save, and the saved file must load and save
+// again to the same bytes.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "shell/already_data.h"
+
+namespace {
+
+constexpr size_t kMaxInput = 1 << 20;
+
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "already data: %s\n", what);
+  std::abort();
+}
+
+// Made once, removed at exit.
+const std::filesystem::path& Folder() {
+  static const std::filesystem::path folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quon-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    // Built before the exit handler is registered, so it is still there when that runs.
+    static const std::filesystem::path made = pattern;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(made, ec);
+    });
+    return made;
+  }();
+  return folder;
+}
+
+// The store works in the current folder; the caller's is restored afterwards, so that
+// a replay driver's relative corpus paths keep working.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : previous_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (previous_ < 0 || chdir(folder.c_str()) != 0) std::abort();
+  }
+  ~InFolder() {
+    if (fchdir(previous_) != 0) std::abort();
+    close(previous_);
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  int previous_;
+};
+
+std::string ReadStore() {
+  std::ifstream in("Already.dat", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Saves the store into an empty folder; false when it held no block (nothing written).
+bool SaveAfresh(AlreadyData& store, std::string& saved) {
+  std::filesystem::remove("Already.dat");
+  Check(store.Save(), "save failed");
+  if (!std::filesystem::exists("Already.dat")) return false;
+  saved = ReadStore();
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMaxInput) return 0;
+  InFolder in(Folder());
+  std::filesystem::remove("Already.dat.bak");
+  std::ofstream("Already.dat", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+
+  AlreadyData store;
+  store.SetQuiet(true);
+  store.Load();
+  std::string saved;
+  if (!SaveAfresh(store, saved)) return 0;
+
+  AlreadyData again;
+  again.SetQuiet(true);
+  Check(again.Load(), "a saved file does not load");
+  // A file of no written block loads into an empty store, which writes nothing.
+  std::string resaved;
+  const bool wrote = SaveAfresh(again, resaved);
+  Check(wrote ? resaved == saved : saved.size() == 20, "a saved file does not save the same again");
+  return 0;
+}

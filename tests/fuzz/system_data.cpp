@@ -1,0 +1,74 @@
+// Feeds arbitrary bytes to the System.dat reader, then writes what it took and reads
+// that back, which must give the same file again.
+#include "shell/system_data.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "graphics/font_table.h"
+#include "platform/core/clock.h"
+
+namespace {
+
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "System.dat reader: %s\n", what);
+  std::abort();
+}
+
+const std::filesystem::path& WorkFolder() {
+  static const std::filesystem::path folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quon-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    static const std::filesystem::path root = pattern;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(root, ec);
+    });
+    return root;
+  }();
+  return folder;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Loads System.dat of the current folder into fresh defaults and saves it again.
+std::string LoadAndSave() {
+  auto data = std::make_unique<SystemData>();
+  data->SetDefaults(nullptr);
+  data->FileWriteFalseContinue = 1;
+  Check(data->Load(), "an existing file was not read");
+  Check(data->Save(), "saving failed");
+  return ReadAll("System.dat");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The play time written must not depend on how long a run takes.
+  static platform::ScopedVirtualClock clock;
+  for (classFont& font : FontTable) font = classFont{};
+  const int previous = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (previous < 0 || chdir(WorkFolder().c_str()) != 0) std::abort();
+  {
+    std::ofstream out("System.dat", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  const std::string first = LoadAndSave();
+  Check(LoadAndSave() == first, "a saved file does not read back the same");
+  if (fchdir(previous) != 0) std::abort();
+  close(previous);
+  return 0;
+}

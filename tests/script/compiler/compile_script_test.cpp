@@ -1,0 +1,322 @@
+#include "script/compiler/compile_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler_test_support.h"
+
+namespace quon_test {
+namespace {
+
+struct CodeCase {
+  std::string source;
+  std::string dump;
+};
+
+class CompilerCode : public testing::TestWithParam<CodeCase> {};
+
+TEST_P(CompilerCode, CompilesWithoutBoxesToTheGolden) {
+  const CompileRun run = CompileWithBoxes(GetParam().source);
+  ASSERT_TRUE(run.compiled);
+  EXPECT_EQ(run.boxes, std::vector<std::string>{});
+  EXPECT_EQ(DumpCompiled(run.script), GetParam().dump);
+}
+
+const CodeCase kCodeCases[] = {
+    {"StrOut(\"abc\");",
+     "temps 0\n"
+     "#0 command StrOut\n"
+     "#1 text \"abc\"\n"
+     "@0 StrOut(1) #1\n"},
+    {"Flag[5]=1+2*3;",
+     "temps 1\n"
+     "#0 indexed-int Flag[5]\n"
+     "#1 int 5\n"
+     "#2 int 1\n"
+     "#3 word + -1\n"
+     "#4 int 2\n"
+     "#5 word * -1\n"
+     "#6 int 3\n"
+     "#7 temp 0\n"
+     "#8 command =\n"
+     "@0 #0\n"
+     "@1 =(5) #2 #3 #4 #5 #6\n"},
+    {"Flag[5]=4;",
+     "temps 0\n"
+     "#0 indexed-int Flag[5]\n"
+     "#1 int 5\n"
+     "#2 int 4\n"
+     "#3 command =\n"
+     "@0 #0\n"
+     "@1 =(1) #2\n"},
+    {"Flag[5]=Flag[2];",
+     "temps 1\n"
+     "#0 indexed-int Flag[5]\n"
+     "#1 int 5\n"
+     "#2 int 2\n"
+     "#3 indexed-int Flag[2]\n"
+     "#4 temp 0\n"
+     "#5 command =\n"
+     "@0 #0\n"
+     "@1 =(1) #3\n"},
+    {"Flag[1]=Random(10);",
+     "temps 1\n"
+     "#0 indexed-int Flag[1]\n"
+     "#1 int 1\n"
+     "#2 command Random\n"
+     "#3 int 10\n"
+     "#4 temp 0\n"
+     "#5 command =\n"
+     "@0 #0\n"
+     "@1 =(0)\n"
+     "@3 Random(1) #3\n"},
+    {"Flag[1] Random(10)",
+     "temps 0\n"
+     "#0 indexed-int Flag[1]\n"
+     "#1 int 1\n"
+     "#2 command Random\n"
+     "#3 int 10\n"
+     "@0 #0\n"
+     "@1 Random(1) #3\n"},
+    {"Flag[Flag[1]+1]=0;",
+     "temps 1\n"
+     "#0 indexed-int Flag[0]\n"
+     "#1 int 1\n"
+     "#2 indexed-int Flag[1]\n"
+     "#3 word + -1\n"
+     "#4 int 1\n"
+     "#5 temp 0\n"
+     "#6 command =\n"
+     "#7 int 0\n"
+     "#8 int 0\n"
+     "@0 #5\n"
+     "@1 =(3) #2 #3 #4\n"
+     "@6 #7\n"
+     "@7 =(1) #5\n"
+     "@10 #0\n"
+     "@11 =(1) #8\n"},
+    {"Wait(Flag[Flag[1]+1]);",
+     "temps 2\n"
+     "#0 command Wait\n"
+     "#1 int 1\n"
+     "#2 indexed-int Flag[1]\n"
+     "#3 word + -1\n"
+     "#4 int 1\n"
+     "#5 temp 0\n"
+     "#6 command =\n"
+     "#7 int 0\n"
+     "#8 indexed-int Flag[0]\n"
+     "#9 temp 1\n"
+     "@0 #7\n"
+     "@1 =(3) #2 #3 #4\n"
+     "@6 Wait(1) #8\n"},
+    {"Wait(2+3);",
+     "temps 1\n"
+     "#0 command Wait\n"
+     "#1 int 2\n"
+     "#2 word + -1\n"
+     "#3 int 3\n"
+     "#4 temp 0\n"
+     "#5 command =\n"
+     "@0 #4\n"
+     "@1 =(3) #1 #2 #3\n"
+     "@6 Wait(1) #4\n"},
+    {"if(Flag[1]=1){Wait(1);}else{Wait(2);}",
+     "temps 1\n"
+     "#0 command if\n"
+     "#1 int 1\n"
+     "#2 indexed-int Flag[1]\n"
+     "#3 word = -1\n"
+     "#4 int 1\n"
+     "#5 temp 0\n"
+     "#6 command =\n"
+     "#7 word { 15\n"
+     "#8 command Wait\n"
+     "#9 int 1\n"
+     "#10 word } 9\n"
+     "#11 word else -1\n"
+     "#12 word { 19\n"
+     "#13 int 2\n"
+     "#14 word } 15\n"
+     "@0 #5\n"
+     "@1 =(3) #2 #3 #4\n"
+     "@6 if(1) #5\n"
+     "@9 #7\n"
+     "@10 Wait(1) #9\n"
+     "@13 #10\n"
+     "@14 #11\n"
+     "@15 #12\n"
+     "@16 Wait(1) #13\n"
+     "@19 #14\n"},
+    {"",
+     "temps 0\n"},
+    {"LOOP: Wait(1); ScriptJump(LOOP);",
+     "temps 0\n"
+     "#0 word LOOP 0\n"
+     "#1 command Wait\n"
+     "#2 int 1\n"
+     "#3 command ScriptJump\n"
+     "@0 #0\n"
+     "@1 Wait(1) #2\n"
+     "@4 ScriptJump(1) #0\n"},
+    {"Flag[1] = Flag[2] Wait(1);",
+     "temps 1\n"
+     "#0 indexed-int Flag[1]\n"
+     "#1 int 1\n"
+     "#2 int 2\n"
+     "#3 indexed-int Flag[2]\n"
+     "#4 temp 0\n"
+     "#5 command =\n"
+     "#6 command Wait\n"
+     "#7 int 1\n"
+     "@0 #0\n"
+     "@1 =(1) #3\n"
+     "@4 Wait(1) #7\n"},
+    {"Flag[1]=-5; Flag[2]=3*-2;",
+     "temps 1\n"
+     "#0 indexed-int Flag[1]\n"
+     "#1 int 1\n"
+     "#2 int -5\n"
+     "#3 command =\n"
+     "#4 indexed-int Flag[2]\n"
+     "#5 int 2\n"
+     "#6 int 3\n"
+     "#7 word * -1\n"
+     "#8 int -2\n"
+     "#9 temp 0\n"
+     "@0 #0\n"
+     "@1 =(1) #2\n"
+     "@4 #4\n"
+     "@5 =(3) #6 #7 #8\n"},
+    {"String[3]=\"a\"; \x8e\xe5\x90\x6c\x8c\xf6=String[3];",
+     "temps 1\n"
+     "#0 indexed-text String[3]\n"
+     "#1 int 3\n"
+     "#2 text \"a\"\n"
+     "#3 command =\n"
+     "#4 text-variable \x8e\xe5\x90l\x8c\xf6\n"
+     "#5 int 3\n"
+     "#6 indexed-text String[3]\n"
+     "#7 temp 0\n"
+     "@0 #0\n"
+     "@1 =(1) #2\n"
+     "@4 #4\n"
+     "@5 =(1) #6\n"},
+    {"Flag[1]=; Flag[]=1; Wait(,1);",
+     "temps 0\n"
+     "#0 indexed-int Flag[1]\n"
+     "#1 int 1\n"
+     "#2 int 0\n"
+     "#3 command =\n"
+     "#4 indexed-int Flag[0]\n"
+     "#5 int 0\n"
+     "#6 int 1\n"
+     "#7 command Wait\n"
+     "#8 int 0\n"
+     "#9 int 1\n"
+     "@0 #0\n"
+     "@1 =(1) #2\n"
+     "@4 #4\n"
+     "@5 =(1) #6\n"
+     "@8 Wait(2) #8 #9\n"},
+    {"Flag[1];",
+     "temps 0\n"
+     "#0 indexed-int Flag[1]\n"
+     "#1 int 1\n"
+     "#2 word Flag 0\n"
+     "@0 #2\n"},
+    {"\x83\x5c\x81\x5b\x81\x7b: Flag[1]=Random(Flag[2]+1, 3)*2;",
+     "temps 3\n"
+     "#0 word \x83\\\x81[\x81{ 0\n"
+     "#1 indexed-int Flag[1]\n"
+     "#2 int 1\n"
+     "#3 command Random\n"
+     "#4 int 2\n"
+     "#5 indexed-int Flag[2]\n"
+     "#6 word + -1\n"
+     "#7 int 1\n"
+     "#8 temp 0\n"
+     "#9 command =\n"
+     "#10 int 3\n"
+     "#11 temp 1\n"
+     "#12 word * -1\n"
+     "#13 int 2\n"
+     "#14 temp 2\n"
+     "@0 #0\n"
+     "@1 #8\n"
+     "@2 =(3) #5 #6 #7\n"
+     "@7 #11\n"
+     "@8 =(0)\n"
+     "@10 Random(2) #8 #10\n"
+     "@14 #1\n"
+     "@15 =(3) #11 #12 #13\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Goldens, CompilerCode, testing::ValuesIn(kCodeCases));
+
+struct BoxCase {
+  std::string source;
+  std::vector<std::string> boxes;  // UTF-8
+  std::string dump;                // checked when not empty
+};
+
+class CompilerBoxes : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(CompilerBoxes, ShowBoxesAndStillCompile) {
+  const CompileRun run = CompileWithBoxes(GetParam().source);
+  ASSERT_TRUE(run.compiled);
+  EXPECT_EQ(run.boxes, GetParam().boxes);
+  if (!GetParam().dump.empty()) {
+    EXPECT_EQ(DumpCompiled(run.script), GetParam().dump);
+  }
+}
+
+const BoxCase kBoxCases[] = {
+    {"A: Wait(1); A: Wait(2);", {"LABEL repetition (同一ラベルが重複しています) \n\nString:[A]"}, 
+     "temps 0\n"
+     "#0 word A 0\n"
+     "#1 command Wait\n"
+     "#2 int 1\n"
+     "#3 int 2\n"
+     "@0 #0\n"
+     "@1 Wait(1) #2\n"
+     "@4 #0\n"
+     "@5 Wait(1) #3\n"},
+    {"ScriptJump(NOPE);", {"LABEL not found (対応ラベルが見つかりません) \n\nString:[NOPE]"}, ""},
+    {"ScriptJump(\"f.qns\", NOPE); ScriptCall(\"f.qns\", NOPE);", {}, ""},
+    {"Flag[1]=2^3;", {"LABEL not found (対応ラベルが見つかりません) \n\nString:[^]"}, ""},
+    {"if(1) Wait(1);", {"括弧対応エラー"}, ""},
+    {"If(1) Wait(1);", {}, ""},
+    {"Strout(\"x\"); Wait(1);",
+     {"Command not found (引数エリアに対する命令が見つかりません) \n\nBeforeString:[Strout]\nAfter String:[(\"x\"); Wait(1);]"},
+     
+     "temps 0\n"
+     "#0 word Strout 0\n"
+     "#1 command Wait\n"
+     "#2 int 1\n"
+     "@0 #0\n"
+     "@1 Wait(1) #2\n"},
+    {"KeyWait() KeyWait StrOut(\"x\") KeyWait()",
+     {"Command Parameter not found (命令に対する引数エリアが見つかりません) \n\nString:[KeyWait]"}, 
+     "temps 0\n"
+     "#0 command KeyWait\n"
+     "#1 word KeyWait 2\n"
+     "#2 command StrOut\n"
+     "#3 text \"x\"\n"
+     "@0 KeyWait(0)\n"
+     "@2 #1\n"
+     "@3 StrOut(1) #3\n"
+     "@6 KeyWait(0)\n"},
+    {"Return;", {"Command Parameter not found (命令に対する引数エリアが見つかりません) \n\nString:[Return]"}, 
+     "temps 0\n"
+     "#0 command Return\n"
+     "#1 word Return 0\n"
+     "@0 #1\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CompilerBoxes, testing::ValuesIn(kBoxCases));
+
+}  // namespace
+}  // namespace quon_test
