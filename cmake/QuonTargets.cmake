@@ -1,6 +1,11 @@
 # Warnings, sanitizers and the helpers every folder uses to declare its targets.
 
 set(QUON_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 reports impossible overlaps inside libstdc++'s string concatenation at -O3
+# (GCC bug 105329); the warning says nothing about our code there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND QUON_WARNINGS -Wno-restrict)
+endif()
 
 if(QUON_SANITIZE)
   set(QUON_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined

@@ -13,6 +13,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/crt.h"
+#include "platform/ui/window.h"
 
 namespace platform {
 
@@ -190,8 +191,8 @@ const char* HeadlessVideoDriver() {
   return nullptr;
 }
 
-// The box would be shown over the owner's SDL window; there is none to find yet.
-SDL_Window* ParentWindowOf(HWND /*owner*/) { return nullptr; }
+// The owner's SDL window, when it can be used safely from this thread.
+SDL_Window* ParentWindowOf(HWND owner) { return SdlWindowOf(owner); }
 
 uint32_t SdlIconFlag(uint32_t flags) {
   switch (flags & 0xF0) {

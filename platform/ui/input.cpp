@@ -1,0 +1,241 @@
+// SDL's events as the window messages a Windows program expects.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+
+#include "platform/ui/held_keys.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/virtual_keys.h"
+#include "platform/ui/window_internal.h"
+
+namespace platform {
+namespace {
+
+// UI thread only.
+struct InputState {
+  // By held-table code, the message code of each key that is down; 0 when up.
+  std::array<int, 256> keysDown{};
+  WPARAM buttonsDown = 0;
+  Point cursor{0, 0};
+};
+
+InputState& Input() {
+  static InputState state;
+  return state;
+}
+
+std::mutex quitHandlerMutex;
+std::function<void()> quitHandler;
+
+LPARAM KeyParam(bool down, bool wasDown, bool alt) {
+  LPARAM param = 1;
+  if (alt) param |= kKeyAltHeld;
+  if (wasDown || !down) param |= kKeyWasDown;
+  if (!down) param |= kKeyReleased;
+  return param;
+}
+
+void PostKey(Window* window, int code, bool down, bool wasDown, bool alt) {
+  const bool system = alt || code == VK_MENU;
+  const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
+                            : (system ? WM_SYSKEYUP : WM_KEYUP);
+  PostMessage(window, message, static_cast<WPARAM>(code), KeyParam(down, wasDown, alt));
+}
+
+void TranslateKey(const SDL_KeyboardEvent& event) {
+  Window* window = ui::WindowOfSdlId(event.windowID);
+  const VirtualKey key = VirtualKeyOf(event.keysym.scancode, event.keysym.sym);
+  if (!window || key.code == 0) return;
+  const bool down = event.type == SDL_KEYDOWN;
+  int& recorded = Input().keysDown[key.heldCode];
+  const bool wasDown = event.repeat != 0 || recorded != 0;
+  recorded = down ? key.code : 0;
+  SetKeyHeld(key.heldCode, down);
+  PostKey(window, key.code, down, wasDown, (event.keysym.mod & KMOD_ALT) != 0);
+  if (key.code == VK_APPS && !down) {
+    PostMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), -1);
+  }
+}
+
+// The window will not see these keys come up, so they come up now.
+void ReleaseHeldKeys(Window* window) {
+  for (int& code : Input().keysDown) {
+    if (code != 0) PostKey(window, code, false, true, false);
+    code = 0;
+  }
+  ReleaseAllKeys();
+}
+
+WPARAM ButtonFlags() {
+  WPARAM flags = Input().buttonsDown;
+  if (GetAsyncKeyState(VK_SHIFT) < 0) flags |= MK_SHIFT;
+  if (GetAsyncKeyState(VK_CONTROL) < 0) flags |= MK_CONTROL;
+  return flags;
+}
+
+// Turns a point in the window into a screen point and keeps it for GetCursorPos.
+Point RememberCursor(Window& window, int x, int y) {
+  const Point position = ui::WindowScreenPosition(window);
+  Input().cursor = {position.x + x, position.y + y};
+  return Input().cursor;
+}
+
+LPARAM PointerParam(Window& window, int x, int y) {
+  RememberCursor(window, x, y);
+  const Point game = ui::WindowPointToGame(window, x, y);
+  return PointToLParam(game.x, game.y);
+}
+
+struct ButtonMessages {
+  WPARAM flag;
+  UINT down;
+  UINT up;
+};
+
+bool MessagesOfButton(uint8_t button, ButtonMessages* messages) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      *messages = {MK_LBUTTON, WM_LBUTTONDOWN, WM_LBUTTONUP};
+      return true;
+    case SDL_BUTTON_RIGHT:
+      *messages = {MK_RBUTTON, WM_RBUTTONDOWN, WM_RBUTTONUP};
+      return true;
+    case SDL_BUTTON_MIDDLE:
+      *messages = {MK_MBUTTON, WM_MBUTTONDOWN, WM_MBUTTONUP};
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A double click is simply a second press.
+void TranslateButton(const SDL_MouseButtonEvent& event) {
+  Window* window = ui::WindowOfSdlId(event.windowID);
+  ButtonMessages messages;
+  if (!window || !MessagesOfButton(event.button, &messages)) return;
+  const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+  if (down) {
+    Input().buttonsDown |= messages.flag;
+  } else {
+    Input().buttonsDown &= ~messages.flag;
+  }
+  const LPARAM point = PointerParam(*window, event.x, event.y);
+  PostMessage(window, down ? messages.down : messages.up, ButtonFlags(), point);
+}
+
+void TranslateMotion(const SDL_MouseMotionEvent& event) {
+  Window* window = ui::WindowOfSdlId(event.windowID);
+  if (!window) return;
+  const LPARAM point = PointerParam(*window, event.x, event.y);
+  PostMessage(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
+              static_cast<LPARAM>(HTCLIENT | (WM_MOUSEMOVE << 16)));
+  PostMessage(window, WM_MOUSEMOVE, ButtonFlags(), point);
+}
+
+// Deltas of any size add up; each whole notch of WHEEL_DELTA goes out.
+void TranslateWheel(const SDL_MouseWheelEvent& event) {
+  Window* window = ui::WindowOfSdlId(event.windowID);
+  if (!window) return;
+  float delta = event.preciseY != 0.0f ? event.preciseY : static_cast<float>(event.y);
+  if (event.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
+  window->wheelRemainder += static_cast<int>(std::lround(delta * WHEEL_DELTA));
+  const int notches = std::clamp(window->wheelRemainder / WHEEL_DELTA, -273, 273);
+  if (notches == 0) return;
+  window->wheelRemainder -= notches * WHEEL_DELTA;
+  const Point screen = RememberCursor(*window, event.mouseX, event.mouseY);
+  const WPARAM wheel = static_cast<WPARAM>(static_cast<uint16_t>(notches * WHEEL_DELTA)) << 16;
+  PostMessage(window, WM_MOUSEWHEEL, wheel | ButtonFlags(), PointToLParam(screen.x, screen.y));
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& event) {
+  Window* window = ui::WindowOfSdlId(event.windowID);
+  if (!window) return;
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      PostMessage(window, WM_CLOSE, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      PostMessage(window, WM_ACTIVATE, WA_ACTIVE, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      ReleaseHeldKeys(window);
+      PostMessage(window, WM_ACTIVATE, WA_INACTIVE, 0);
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      PostMessage(window, WM_MOVE, 0, PointToLParam(event.data1, event.data2));
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+      InvalidateWindow(window);
+      break;
+    default:
+      break;
+  }
+}
+
+void TranslateDisplayChange() {
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return;
+  const WPARAM depth = SDL_BITSPERPIXEL(mode.format);
+  for (Window* window : ui::LiveWindows()) {
+    if (window->sdl) PostMessage(window, WM_DISPLAYCHANGE, depth, PointToLParam(mode.w, mode.h));
+  }
+}
+
+void RunQuitHandler() {
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(quitHandlerMutex);
+    handler = quitHandler;
+  }
+  if (handler) handler();
+}
+
+}  // namespace
+
+namespace ui {
+
+void TranslateEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      TranslateKey(event.key);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      TranslateButton(event.button);
+      break;
+    case SDL_MOUSEMOTION:
+      TranslateMotion(event.motion);
+      break;
+    case SDL_MOUSEWHEEL:
+      TranslateWheel(event.wheel);
+      break;
+    case SDL_WINDOWEVENT:
+      TranslateWindowEvent(event.window);
+      break;
+    case SDL_DISPLAYEVENT:
+      TranslateDisplayChange();
+      break;
+    case SDL_QUIT:
+      RunQuitHandler();
+      break;
+    default:
+      break;
+  }
+}
+
+Point LastCursorPosition() { return Input().cursor; }
+
+}  // namespace ui
+
+void SetQuitHandler(std::function<void()> handler) {
+  std::lock_guard lock(quitHandlerMutex);
+  quitHandler = std::move(handler);
+}
+
+}  // namespace platform

@@ -1,0 +1,315 @@
+#include "platform/ui/message_queue.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/ui/window_internal.h"
+
+namespace platform {
+namespace {
+
+constexpr uint32_t kMinTimerMs = 10;
+// The longest the UI thread waits without looking at timers and nested-loop conditions.
+constexpr uint32_t kWaitSliceMs = 10;
+
+struct PendingSend {
+  MSG msg;
+  LRESULT result = 0;
+  bool done = false;
+};
+
+struct Timer {
+  HWND window;
+  uintptr_t id;
+  uint32_t intervalMs;
+  uint64_t dueMs;
+};
+
+struct Queue {
+  std::mutex mutex;
+  std::condition_variable sendAnswered;
+  std::deque<MSG> posted;
+  std::deque<PendingSend*> sends;
+  std::vector<Timer> timers;
+  bool quitPosted = false;
+  int exitCode = 0;
+  bool loopEnded = false;
+};
+
+Queue& TheQueue() {
+  static Queue queue;
+  return queue;
+}
+
+struct Filter {
+  HWND window;
+  UINT first;
+  UINT last;
+
+  bool Accepts(HWND target, UINT message) const {
+    if (window && target != window) return false;
+    return (first == 0 && last == 0) || (message >= first && message <= last);
+  }
+  // WM_QUIT belongs to the thread and, unlike the other messages, only comes to a filter
+  // that asks for it, so that a peek over a narrow range cannot swallow the loop's end.
+  bool AcceptsQuit() const { return !window && Accepts(nullptr, WM_QUIT); }
+};
+
+constexpr Filter kAnything{nullptr, 0, 0};
+
+// Callers hold the queue's lock.
+void AnswerAll(Queue& queue, const std::function<bool(const PendingSend&)>& which) {
+  for (auto it = queue.sends.begin(); it != queue.sends.end();) {
+    if (which(**it)) {
+      (*it)->result = 0;
+      (*it)->done = true;
+      it = queue.sends.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  queue.sendAnswered.notify_all();
+}
+
+void ServeSends() {
+  Queue& queue = TheQueue();
+  for (;;) {
+    PendingSend* send = nullptr;
+    {
+      std::lock_guard lock(queue.mutex);
+      if (queue.sends.empty()) return;
+      send = queue.sends.front();
+      queue.sends.pop_front();
+    }
+    const LRESULT result =
+        CallWindowProcedure(send->msg.hwnd, send->msg.message, send->msg.wParam, send->msg.lParam);
+    std::lock_guard lock(queue.mutex);
+    send->result = result;
+    send->done = true;
+    queue.sendAnswered.notify_all();
+  }
+}
+
+void PumpEvents() {
+  SDL_PumpEvents();
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    if (!ui::IsWakeEvent(event)) ui::TranslateEvent(event);
+  }
+  ui::DrawPresentedWindows();
+}
+
+bool TakePosted(Queue& queue, MSG* msg, const Filter& filter, bool remove) {
+  for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
+    if (!filter.Accepts(it->hwnd, it->message)) continue;
+    *msg = *it;
+    if (remove) queue.posted.erase(it);
+    return true;
+  }
+  if (queue.quitPosted && filter.AcceptsQuit()) {
+    *msg = {nullptr, WM_QUIT, static_cast<WPARAM>(queue.exitCode), 0};
+    if (remove) queue.quitPosted = false;
+    return true;
+  }
+  return false;
+}
+
+bool TakePaint(MSG* msg, const Filter& filter, bool remove) {
+  if (!filter.Accepts(filter.window, WM_PAINT)) return false;
+  for (Window* window : ui::LiveWindows()) {
+    if (!window->paintPending || !filter.Accepts(window, WM_PAINT)) continue;
+    *msg = {window, WM_PAINT, 0, 0};
+    if (remove) window->paintPending = false;
+    return true;
+  }
+  return false;
+}
+
+bool TakeTimer(Queue& queue, MSG* msg, const Filter& filter, bool remove) {
+  const uint64_t now = CurrentTimeSource().NowMs();
+  for (Timer& timer : queue.timers) {
+    if (timer.dueMs > now || !filter.Accepts(timer.window, WM_TIMER)) continue;
+    *msg = {timer.window, WM_TIMER, timer.id, 0};
+    if (remove) timer.dueMs = now + timer.intervalMs;
+    return true;
+  }
+  return false;
+}
+
+// Once only WM_QUIT is left for the caller, the loop is ending: sends still waiting are
+// not served but answered 0 at its end.
+bool QuitIsNext(const Filter& filter) {
+  Queue& queue = TheQueue();
+  std::lock_guard lock(queue.mutex);
+  if (!queue.quitPosted || !filter.AcceptsQuit()) return false;
+  return std::ranges::none_of(queue.posted,
+                              [&](const MSG& msg) { return filter.Accepts(msg.hwnd, msg.message); });
+}
+
+// Sends first, then posted messages and WM_QUIT, paints, and timers.
+bool NextMessage(MSG* msg, const Filter& filter, bool remove) {
+  PumpEvents();
+  if (!QuitIsNext(filter)) ServeSends();
+  Queue& queue = TheQueue();
+  {
+    std::lock_guard lock(queue.mutex);
+    if (TakePosted(queue, msg, filter, remove)) return true;
+  }
+  if (TakePaint(msg, filter, remove)) return true;
+  std::lock_guard lock(queue.mutex);
+  return TakeTimer(queue, msg, filter, remove);
+}
+
+uint32_t WaitSliceMs() {
+  Queue& queue = TheQueue();
+  std::lock_guard lock(queue.mutex);
+  const uint64_t now = CurrentTimeSource().NowMs();
+  uint64_t slice = kWaitSliceMs;
+  for (const Timer& timer : queue.timers) {
+    slice = std::min(slice, timer.dueMs > now ? timer.dueMs - now : 0);
+  }
+  return static_cast<uint32_t>(slice);
+}
+
+void WaitForEvents() { SDL_WaitEventTimeout(nullptr, static_cast<int>(WaitSliceMs())); }
+
+void EndLoop() {
+  Queue& queue = TheQueue();
+  std::lock_guard lock(queue.mutex);
+  queue.loopEnded = true;
+  AnswerAll(queue, [](const PendingSend&) { return true; });
+}
+
+}  // namespace
+
+namespace ui {
+
+void ForgetWindow(HWND window) {
+  Queue& queue = TheQueue();
+  std::lock_guard lock(queue.mutex);
+  AnswerAll(queue, [window](const PendingSend& send) { return send.msg.hwnd == window; });
+  std::erase_if(queue.posted, [window](const MSG& msg) { return msg.hwnd == window; });
+  std::erase_if(queue.timers, [window](const Timer& timer) { return timer.window == window; });
+}
+
+}  // namespace ui
+
+bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window && !IsWindow(window)) return false;
+  {
+    Queue& queue = TheQueue();
+    std::lock_guard lock(queue.mutex);
+    queue.posted.push_back({window, message, wParam, lParam});
+  }
+  ui::Wake();
+  return true;
+}
+
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!IsWindow(window)) return 0;
+  if (ui::OnUiThread()) return CallWindowProcedure(window, message, wParam, lParam);
+  Queue& queue = TheQueue();
+  PendingSend send{{window, message, wParam, lParam}};
+  std::unique_lock lock(queue.mutex);
+  // Looked at again under the lock: a window destroyed from here on answers this send.
+  if (queue.loopEnded || !IsWindow(window)) return 0;
+  queue.sends.push_back(&send);
+  lock.unlock();
+  ui::Wake();
+  lock.lock();
+  queue.sendAnswered.wait(lock, [&] { return send.done; });
+  return send.result;
+}
+
+bool GetMessage(MSG* msg) {
+  ui::Start();
+  while (!NextMessage(msg, kAnything, true)) WaitForEvents();
+  if (msg->message != WM_QUIT) return true;
+  EndLoop();
+  return false;
+}
+
+bool PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT removeFlags) {
+  ui::Start();
+  return NextMessage(msg, {window, first, last}, (removeFlags & PM_REMOVE) != 0);
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (!msg || !msg->hwnd) return 0;
+  return CallWindowProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+  {
+    Queue& queue = TheQueue();
+    std::lock_guard lock(queue.mutex);
+    queue.quitPosted = true;
+    queue.exitCode = exitCode;
+  }
+  ui::Wake();
+}
+
+bool RunUntil(const std::function<bool()>& done) {
+  ui::Start();
+  MSG msg;
+  while (!done()) {
+    if (!NextMessage(&msg, kAnything, true)) {
+      WaitForEvents();
+      continue;
+    }
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return false;
+    }
+    DispatchMessage(&msg);
+  }
+  return true;
+}
+
+uintptr_t SetTimer(HWND window, uintptr_t id, uint32_t ms) {
+  if (!IsWindow(window)) return 0;
+  const uint32_t interval = std::max(ms, kMinTimerMs);
+  const uint64_t due = CurrentTimeSource().NowMs() + interval;
+  Queue& queue = TheQueue();
+  std::lock_guard lock(queue.mutex);
+  for (Timer& timer : queue.timers) {
+    if (timer.window == window && timer.id == id) {
+      timer = {window, id, interval, due};
+      return id;
+    }
+  }
+  queue.timers.push_back({window, id, interval, due});
+  return id;
+}
+
+bool KillTimer(HWND window, uintptr_t id) {
+  Queue& queue = TheQueue();
+  std::lock_guard lock(queue.mutex);
+  return std::erase_if(queue.timers, [&](const Timer& timer) {
+           return timer.window == window && timer.id == id;
+         }) > 0;
+}
+
+size_t WaitingSendCountForTest() {
+  Queue& queue = TheQueue();
+  std::lock_guard lock(queue.mutex);
+  return queue.sends.size();
+}
+
+void ResetMessageQueueForTest() {
+  Queue& queue = TheQueue();
+  std::lock_guard lock(queue.mutex);
+  AnswerAll(queue, [](const PendingSend&) { return true; });
+  queue.posted.clear();
+  queue.timers.clear();
+  queue.quitPosted = false;
+  queue.exitCode = 0;
+  queue.loopEnded = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,485 @@
+#include "platform/ui/window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+#include "platform/core/codepage.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/window_internal.h"
+
+namespace platform {
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  std::unordered_set<Window*> windows;  // every window ever made, husks included
+};
+
+// Never destroyed, so that husks stay reachable to the end.
+Registry& Windows() {
+  static Registry* registry = new Registry;
+  return *registry;
+}
+
+std::once_flag started;
+bool videoAvailable = false;
+std::atomic<std::thread::id> uiThread{};
+std::atomic<uint32_t> wakeEventType{0};
+std::atomic<bool> wakePending{false};
+
+void Register(Window* window) {
+  std::lock_guard lock(Windows().mutex);
+  window->alive = true;
+  Windows().windows.insert(window);
+}
+
+void ReleaseSdl(Window& window) {
+  if (window.texture) SDL_DestroyTexture(window.texture);
+  if (window.renderer) SDL_DestroyRenderer(window.renderer);
+  if (window.sdl) SDL_DestroyWindow(window.sdl);
+  window.texture = nullptr;
+  window.renderer = nullptr;
+  window.sdl = nullptr;
+}
+
+// Ends the window without telling its procedure.
+void TearDown(Window& window) {
+  window.alive = false;
+  ui::ForgetWindow(&window);
+  if (window.presenter) window.presenter->Close();
+  ReleaseSdl(window);
+}
+
+bool ValidGameSize(const WindowSpec& spec) {
+  return spec.width > 0 && spec.height > 0 && spec.width <= kMaxWindowSide &&
+         spec.height <= kMaxWindowSide;
+}
+
+uint32_t RefreshMsOf(SDL_Window* sdl) {
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(sdl, &mode) != 0 || mode.refresh_rate <= 0) return 17;
+  return static_cast<uint32_t>((1000 + mode.refresh_rate - 1) / mode.refresh_rate);
+}
+
+// The offscreen driver's GL surface keeps the size the window was made with, so there
+// only the software renderer follows a resized or full-screen window.
+SDL_Renderer* CreateRenderer(SDL_Window* sdl) {
+  if (!ui::OffscreenDriver()) {
+    if (SDL_Renderer* renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_ACCELERATED)) {
+      return renderer;
+    }
+  }
+  return SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
+}
+
+bool FitsRenderer(SDL_Renderer* renderer, int width, int height) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  return (info.max_texture_width == 0 || width <= info.max_texture_width) &&
+         (info.max_texture_height == 0 || height <= info.max_texture_height);
+}
+
+bool OpenOnScreen(Window& window, const WindowSpec& spec) {
+  uint32_t flags = SDL_WINDOW_HIDDEN;
+  if ((spec.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
+  if (spec.exStyle & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  const std::string title = ShiftJisToUtf8(window.title);
+  window.sdl = SDL_CreateWindow(title.c_str(), spec.x, spec.y, spec.width, spec.height, flags);
+  if (!window.sdl) return false;
+  window.renderer = CreateRenderer(window.sdl);
+  if (!window.renderer || !FitsRenderer(window.renderer, spec.width, spec.height)) return false;
+  window.texture = SDL_CreateTexture(window.renderer, SDL_PIXELFORMAT_RGB888,
+                                     SDL_TEXTUREACCESS_STREAMING, spec.width, spec.height);
+  if (!window.texture) return false;
+  SDL_SetTextureScaleMode(window.texture, SDL_ScaleModeLinear);
+  window.sdlId = SDL_GetWindowID(window.sdl);
+  window.refreshMs = RefreshMsOf(window.sdl);
+  window.presenter = std::make_unique<Presenter>(spec.width, spec.height, ui::Wake);
+  return true;
+}
+
+// Only windows made here are looked at; any other pointer is never touched.
+Window* OnScreen(HWND handle) {
+  Window* window = ui::Live(handle);
+  return window && window->sdl ? window : nullptr;
+}
+
+Rect PictureInWindow(Window& window) {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window.sdl, &width, &height);
+  return PictureRect(window.gameWidth, window.gameHeight, width, height);
+}
+
+}  // namespace
+
+namespace ui {
+
+bool Start() {
+  std::call_once(started, [] {
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) {
+      const uint32_t type = SDL_RegisterEvents(1);
+      if (type != static_cast<uint32_t>(-1)) wakeEventType = type;
+    }
+    videoAvailable = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // Software windows there would otherwise be drawn through GL, slowly and with a
+    // fixed-size surface.
+    if (OffscreenDriver()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    uiThread = std::this_thread::get_id();
+  });
+  return videoAvailable;
+}
+
+bool OffscreenDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+}
+
+bool OnUiThread() { return uiThread.load() == std::this_thread::get_id(); }
+
+void Wake() {
+  const uint32_t type = wakeEventType.load();
+  if (type == 0 || wakePending.exchange(true)) return;
+  SDL_Event event{};
+  event.type = type;
+  if (SDL_PushEvent(&event) != 1) wakePending = false;
+}
+
+bool IsWakeEvent(const SDL_Event& event) {
+  if (event.type == 0 || event.type != wakeEventType.load()) return false;
+  wakePending = false;
+  return true;
+}
+
+Window* Live(HWND handle) {
+  std::lock_guard lock(Windows().mutex);
+  if (!Windows().windows.contains(handle)) return nullptr;
+  return handle->alive ? handle : nullptr;
+}
+
+std::vector<Window*> LiveWindows() {
+  std::lock_guard lock(Windows().mutex);
+  std::vector<Window*> live;
+  for (Window* window : Windows().windows) {
+    if (window->alive) live.push_back(window);
+  }
+  return live;
+}
+
+Window* WindowOfSdlId(uint32_t id) {
+  for (Window* window : LiveWindows()) {
+    if (window->sdl && window->sdlId == id) return window;
+  }
+  return nullptr;
+}
+
+void DrawWindow(Window& window, WindowPixels* readBack) {
+  if (!window.renderer) return;
+  const uint64_t change = window.presenter->TakeChanges(
+      [&](const uint32_t* pixels, int stride, const Rect& changed) {
+        const SDL_Rect area = {changed.left, changed.top, changed.right - changed.left,
+                               changed.bottom - changed.top};
+        SDL_UpdateTexture(window.texture, &area, pixels + changed.top * stride + changed.left,
+                          stride * static_cast<int>(sizeof(uint32_t)));
+      });
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(window.renderer, &width, &height);
+  const Rect picture = PictureRect(window.gameWidth, window.gameHeight, width, height);
+  const SDL_Rect target = {picture.left, picture.top, picture.right - picture.left,
+                           picture.bottom - picture.top};
+  SDL_SetRenderDrawColor(window.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(window.renderer);
+  SDL_RenderCopy(window.renderer, window.texture, nullptr, &target);
+  if (window.overlay) window.overlay(window.renderer, picture);
+  if (readBack) {
+    readBack->width = width;
+    readBack->height = height;
+    readBack->pixels.assign(static_cast<size_t>(width) * height, 0);
+    SDL_RenderReadPixels(window.renderer, nullptr, SDL_PIXELFORMAT_RGB888,
+                         readBack->pixels.data(), width * static_cast<int>(sizeof(uint32_t)));
+    for (uint32_t& pixel : readBack->pixels) pixel &= 0x00FFFFFF;
+  }
+  SDL_RenderPresent(window.renderer);
+  window.presenter->MarkShown(change);
+}
+
+void DrawPresentedWindows() {
+  for (Window* window : LiveWindows()) {
+    if (window->renderer && window->presenter->HasUnshownChanges()) DrawWindow(*window, nullptr);
+  }
+}
+
+Point WindowPointToGame(Window& window, int x, int y) {
+  return OutputToGame(PictureInWindow(window), window.gameWidth, window.gameHeight, {x, y});
+}
+
+Point WindowScreenPosition(Window& window) {
+  Point position{0, 0};
+  SDL_GetWindowPosition(window.sdl, &position.x, &position.y);
+  return position;
+}
+
+}  // namespace ui
+
+HWND CreateWindow(const WindowSpec& spec) {
+  if (!spec.messageOnly && !ValidGameSize(spec)) return nullptr;
+  if (!ui::Start() && !spec.messageOnly) return nullptr;
+  if (!ui::OnUiThread()) return nullptr;
+
+  auto* window = new Window;
+  window->messageOnly = spec.messageOnly;
+  window->procedure = spec.procedure;
+  window->title = spec.title ? spec.title : "";
+  if (!spec.messageOnly) {
+    window->gameWidth = spec.width;
+    window->gameHeight = spec.height;
+    if (!OpenOnScreen(*window, spec)) {
+      ReleaseSdl(*window);
+      delete window;
+      return nullptr;
+    }
+  }
+  Register(window);
+
+  CreateStruct creation{spec.createParam, &spec};
+  const LPARAM creationParam = reinterpret_cast<LPARAM>(&creation);
+  if (CallWindowProcedure(window, WM_NCCREATE, 0, creationParam) == 0) {
+    TearDown(*window);
+    return nullptr;
+  }
+  if (CallWindowProcedure(window, WM_CREATE, 0, creationParam) == -1) {
+    DestroyWindow(window);
+    return nullptr;
+  }
+  if (spec.style & WS_VISIBLE) SetWindowVisible(window, true);
+  return window;
+}
+
+bool DestroyWindow(HWND handle) {
+  Window* window = ui::Live(handle);
+  if (!window || !ui::OnUiThread() || window->destroying) return false;
+  window->destroying = true;
+  CallWindowProcedure(window, WM_DESTROY, 0, 0);
+  TearDown(*window);
+  return true;
+}
+
+bool IsWindow(HWND window) { return ui::Live(window) != nullptr; }
+
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM, LPARAM) {
+  switch (message) {
+    case WM_NCCREATE:
+      return 1;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    case WM_PAINT:
+      PaintWindow(window);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+LRESULT CallWindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* window = ui::Live(handle);
+  if (!window) return 0;
+  if (!window->procedure) return DefWindowProc(window, message, wParam, lParam);
+  return window->procedure(window, message, wParam, lParam);
+}
+
+void SetWindowUserData(HWND handle, void* data) {
+  if (Window* window = ui::Live(handle)) window->userData = data;
+}
+
+void* GetWindowUserData(HWND handle) {
+  Window* window = ui::Live(handle);
+  return window ? window->userData : nullptr;
+}
+
+bool SetWindowTitle(HWND handle, const char* sjisTitle) {
+  Window* window = ui::Live(handle);
+  if (!window) return false;
+  window->title = sjisTitle ? sjisTitle : "";
+  if (window->sdl) SDL_SetWindowTitle(window->sdl, ShiftJisToUtf8(window->title).c_str());
+  return true;
+}
+
+std::string GetWindowTitle(HWND handle) {
+  Window* window = ui::Live(handle);
+  return window ? window->title : std::string();
+}
+
+bool SetWindowVisible(HWND handle, bool visible) {
+  Window* window = OnScreen(handle);
+  if (!window) return false;
+  if (visible) {
+    SDL_ShowWindow(window->sdl);
+    InvalidateWindow(window);
+  } else {
+    SDL_HideWindow(window->sdl);
+  }
+  return true;
+}
+
+bool IsWindowVisible(HWND handle) {
+  Window* window = OnScreen(handle);
+  return window && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) != 0;
+}
+
+bool SetForegroundWindow(HWND handle) {
+  Window* window = OnScreen(handle);
+  if (!window) return false;
+  SDL_RaiseWindow(window->sdl);
+  return true;
+}
+
+bool MinimizeWindow(HWND handle) {
+  Window* window = OnScreen(handle);
+  if (!window) return false;
+  SDL_MinimizeWindow(window->sdl);
+  return true;
+}
+
+bool MoveWindow(HWND handle, int x, int y) {
+  Window* window = OnScreen(handle);
+  if (!window) return false;
+  SDL_SetWindowPosition(window->sdl, x, y);
+  return true;
+}
+
+Rect GetWindowScreenRect(HWND handle) {
+  Window* window = OnScreen(handle);
+  if (!window) return {0, 0, 0, 0};
+  const Point position = ui::WindowScreenPosition(*window);
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window->sdl, &width, &height);
+  return {position.x, position.y, position.x + width, position.y + height};
+}
+
+// Moved and sized by hand rather than through the desktop's full-screen state, which
+// needs a window manager to take effect.
+bool SetWindowFullScreen(HWND handle, bool on) {
+  Window* window = OnScreen(handle);
+  if (!window) return false;
+  if (on == window->fullScreen) return true;
+  if (on) {
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window->sdl), 0), &display) != 0) {
+      return false;
+    }
+    window->windowedRect = GetWindowScreenRect(window);
+    window->bordered = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_BORDERLESS) == 0;
+    SDL_SetWindowBordered(window->sdl, SDL_FALSE);
+    SDL_SetWindowPosition(window->sdl, display.x, display.y);
+    SDL_SetWindowSize(window->sdl, display.w, display.h);
+    SDL_RaiseWindow(window->sdl);
+  } else {
+    const Rect& before = window->windowedRect;
+    SDL_SetWindowSize(window->sdl, before.right - before.left, before.bottom - before.top);
+    SDL_SetWindowPosition(window->sdl, before.left, before.top);
+    SDL_SetWindowBordered(window->sdl, window->bordered ? SDL_TRUE : SDL_FALSE);
+  }
+  window->fullScreen = on;
+  InvalidateWindow(window);
+  return true;
+}
+
+bool IsWindowFullScreen(HWND handle) {
+  Window* window = OnScreen(handle);
+  return window && window->fullScreen;
+}
+
+bool ClientToScreen(HWND handle, Point* point) {
+  Window* window = OnScreen(handle);
+  if (!window || !point) return false;
+  const Point output = GameToOutput(PictureInWindow(*window), window->gameWidth,
+                                    window->gameHeight, *point);
+  const Point position = ui::WindowScreenPosition(*window);
+  *point = {output.x + position.x, output.y + position.y};
+  return true;
+}
+
+bool ScreenToClient(HWND handle, Point* point) {
+  Window* window = OnScreen(handle);
+  if (!window || !point) return false;
+  const Point position = ui::WindowScreenPosition(*window);
+  *point = ui::WindowPointToGame(*window, point->x - position.x, point->y - position.y);
+  return true;
+}
+
+bool GetCursorPos(Point* point) {
+  if (!point) return false;
+  *point = ui::LastCursorPosition();
+  return true;
+}
+
+bool InvalidateWindow(HWND handle) {
+  Window* window = OnScreen(handle);
+  if (!window) return false;
+  if (!window->paintPending.exchange(true)) ui::Wake();
+  return true;
+}
+
+bool PaintWindow(HWND handle) {
+  Window* window = OnScreen(handle);
+  if (!window) return false;
+  window->paintPending = false;
+  ui::DrawWindow(*window, nullptr);
+  return true;
+}
+
+int ShowCursor(bool show) {
+  static int count = 0;
+  count += show ? 1 : -1;
+  if (ui::Start()) SDL_ShowCursor(count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  return count;
+}
+
+bool Present(HWND handle, const FrameView& frame, const Rect* rect) {
+  Window* window = ui::Live(handle);
+  return window && window->presenter && window->presenter->Store(frame, rect);
+}
+
+void WaitVerticalBlank(HWND handle) {
+  Window* window = ui::Live(handle);
+  if (window && window->presenter) window->presenter->WaitShown(window->refreshMs);
+}
+
+bool SetVSync(HWND handle, bool on) {
+  Window* window = OnScreen(handle);
+  return window && SDL_RenderSetVSync(window->renderer, on ? 1 : 0) == 0;
+}
+
+bool SetWindowOverlay(HWND handle, WindowOverlay overlay) {
+  Window* window = OnScreen(handle);
+  if (!window) return false;
+  window->overlay = std::move(overlay);
+  return true;
+}
+
+std::vector<uint32_t> PresentedPixels(HWND handle) {
+  Window* window = ui::Live(handle);
+  return window && window->presenter ? window->presenter->Pixels() : std::vector<uint32_t>();
+}
+
+WindowPixels ReadWindowPixels(HWND handle) {
+  WindowPixels pixels;
+  if (Window* window = OnScreen(handle)) ui::DrawWindow(*window, &pixels);
+  return pixels;
+}
+
+SDL_Window* SdlWindowOf(HWND handle) {
+  if (!ui::OnUiThread()) return nullptr;
+  Window* window = OnScreen(handle);
+  return window ? window->sdl : nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+#pragma once
+
+// What the window, queue and input code share; not for use outside platform/ui.
+
+#include <SDL.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/presenter.h"
+#include "platform/ui/window.h"
+
+namespace platform {
+
+// Never freed: a destroyed window stays as a husk, so that a handle another thread still
+// holds is always safe to look up, post to or present to.
+struct Window {
+  bool messageOnly = false;
+  int gameWidth = 0;
+  int gameHeight = 0;
+  uint32_t refreshMs = 17;  // one refresh of the display the window was made on
+  std::atomic<bool> alive{false};
+  std::atomic<bool> paintPending{false};
+  // Set before the window is registered and never replaced: other threads present here.
+  std::unique_ptr<Presenter> presenter;
+
+  // UI thread only.
+  bool destroying = false;
+  bool fullScreen = false;
+  // Where the window was before full screen, and whether it had a frame.
+  Rect windowedRect{0, 0, 0, 0};
+  bool bordered = false;
+  WindowProcedure procedure;
+  void* userData = nullptr;
+  std::string title;
+  WindowOverlay overlay;
+  SDL_Window* sdl = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  uint32_t sdlId = 0;
+  int wheelRemainder = 0;  // in 1/120 notches
+};
+
+namespace ui {
+
+// Brings SDL up once, on the calling thread, which becomes the UI thread. False when
+// no video is available (messages still work).
+bool Start();
+bool OnUiThread();
+bool OffscreenDriver();
+// Any thread: makes a waiting UI thread look at its queue and presenters.
+void Wake();
+// Whether the event is one that Wake pushed; seeing it lets the next Wake push again.
+bool IsWakeEvent(const SDL_Event& event);
+
+// Any thread; null for a gone window.
+Window* Live(HWND window);
+std::vector<Window*> LiveWindows();
+Window* WindowOfSdlId(uint32_t id);
+
+// UI thread.
+void DrawWindow(Window& window, WindowPixels* readBack);
+void DrawPresentedWindows();
+// A point in window pixels to the game point it shows.
+Point WindowPointToGame(Window& window, int x, int y);
+Point WindowScreenPosition(Window& window);
+
+// Turns one SDL event into window messages (UI thread).
+void TranslateEvent(const SDL_Event& event);
+// The pointer's last screen position seen by TranslateEvent.
+Point LastCursorPosition();
+
+// Answers the window's waiting sends with 0 and drops its queued messages and timers.
+void ForgetWindow(HWND window);
+
+}  // namespace ui
+}  // namespace platform
