@@ -19,7 +19,9 @@ std::string GeneratedScript(int lines) {
     const std::string flag = std::to_string(i % 100);
     switch (i % 5) {
       case 0: script += "L" + std::to_string(i / 5) + ":\r\n"; break;
-      case 1: script += "Flag[" + flag + "] = Flag[" + std::to_string((i + 1) % 100) + "] + " + n + " * 2; // sum\r\n"; break;
+      case 1:
+        script += "Flag[" + flag + "] = Flag[" + std::to_string((i + 1) % 100) + "] + " + n + " * 2; // sum\r\n";
+        break;
       case 2:
         script += "if(Flag[" + flag + "] < " + n + "){ StrOut(\"text " + n + "\"); }else{ Wait(" + flag + "); }\r\n";
         break;

@@ -23,7 +23,6 @@ class ScriptText {
   void Reset() { text_.reset(); }
   // Null for "no text".
   const char* Get() const { return text_.get(); }
-  char* Get() { return text_.get(); }
 
  private:
   std::unique_ptr<char[]> text_;
@@ -59,8 +58,6 @@ enum class ScriptOperandKind : uint32_t {
   IntegerTemporary = 11,
   TextTemporary = 12,
 };
-
-constexpr uint32_t kScriptOperandKindCount = 13;
 
 // One row of a script's operand table; offsets point into the frame's data pool.
 struct ScriptOperand {

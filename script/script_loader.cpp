@@ -11,6 +11,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/ui/message_box.h"
+#include "script/compiler/compile_script.h"
 #include "script/converter.h"
 #include "shell/archive.h"
 #include "shell/file_access.h"
@@ -140,11 +141,27 @@ bool LoadCompiled(ScriptFrame& frame, const uint8_t* file, uint32_t size) {
   return true;
 }
 
-// Step 4: a text script. The converter may rewrite the source first; no compiler is
-// linked in yet, so the source is not compiled.
-bool LoadText(const char* fileName, std::unique_ptr<uint8_t[]> source, uint32_t size) {
+template <typename T>
+std::unique_ptr<T[]> HeapArray(const std::vector<T>& items) {
+  auto array = std::make_unique<T[]>(items.size());
+  std::copy(items.begin(), items.end(), array.get());
+  return array;
+}
+
+// Step 4: a text script. The converter may rewrite the source first.
+bool LoadText(ScriptFrame& frame, const char* fileName, std::unique_ptr<uint8_t[]> source, uint32_t size) {
   ConverterPreConvert(fileName, &source, &size);
-  return false;
+  CompiledScript compiled;
+  if (!CompileScript(source.get(), size, compiled)) return false;
+  frame.code = HeapArray(compiled.code);
+  frame.codeCount = static_cast<int32_t>(compiled.code.size());
+  frame.operands = HeapArray(compiled.operands);
+  frame.operandCount = static_cast<int32_t>(compiled.operands.size());
+  frame.data = HeapArray(compiled.data);
+  frame.dataSize = static_cast<int32_t>(compiled.data.size());
+  frame.temps = std::make_unique<ScriptValue[]>(compiled.tempCount);
+  frame.tempCount = static_cast<int32_t>(compiled.tempCount);
+  return true;
 }
 
 bool IsCompiled(const uint8_t* file, uint32_t size) {
@@ -258,8 +275,8 @@ bool ScriptFileLoad(ScriptFrame& frame, const char* fileName) {
   std::unique_ptr<uint8_t[]> file;
   uint32_t size = 0;
   if (!ReadScriptFile(fileName, &file, &size) || size == 0) return false;
-  const bool loaded =
-      IsCompiled(file.get(), size) ? LoadCompiled(frame, file.get(), size) : LoadText(fileName, std::move(file), size);
+  const bool loaded = IsCompiled(file.get(), size) ? LoadCompiled(frame, file.get(), size)
+                                                   : LoadText(frame, fileName, std::move(file), size);
   if (!loaded) {
     frame.Clear();
     ShowScriptConvertError(fileName);

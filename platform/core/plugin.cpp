@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/core/file.h"
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
 
@@ -14,7 +13,7 @@ namespace platform {
 bool Plugin::OpenInGameFolder(const char* name) {
   if (IsOpen()) return true;
   std::string relative;
-  if (MapGamePath(name, relative) != ERROR_SUCCESS || GetPathKind(name) != PathKind::File) return false;
+  if (MapGamePath(name, relative) != ERROR_SUCCESS) return false;
   std::error_code error;
   const std::filesystem::path full = std::filesystem::absolute(relative, error);
   if (error) return false;

@@ -1,5 +1,6 @@
 #include "script/compiler/compile_script.h"
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,14 @@ bool CompileScript(const uint8_t* source, size_t size, CompiledScript& compiled)
   CompileStatements(state, normalised, code);
   ResolveBracesAndLabels(state, code);
   CheckLabels(state, code);
+  std::vector<ScriptOperand> operands = state.TakeOperands();
+  std::vector<uint8_t> pool = state.TakePool();
+  // A frame counts each in a 32-bit signed integer.
+  constexpr size_t kMaxCount = std::numeric_limits<int32_t>::max();
+  if (code.size() > kMaxCount || operands.size() > kMaxCount || pool.size() > kMaxCount) return false;
   compiled.code = std::move(code);
-  compiled.operands = state.TakeOperands();
-  compiled.data = state.TakePool();
+  compiled.operands = std::move(operands);
+  compiled.data = std::move(pool);
   compiled.tempCount = state.TempCount();
   return true;
 }

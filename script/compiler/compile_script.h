@@ -17,6 +17,7 @@ struct CompiledScript {
 };
 
 // Reads `size` bytes of source, or up to its first NUL. False, with the failing check's
-// box shown, when the source checks fail; otherwise true with the script in `compiled`,
+// box shown, when the source checks fail, and without a box when the script is too
+// large for a frame's 32-bit counts; otherwise true with the script in `compiled`,
 // even when unknown commands or labels or unmatched braces showed boxes.
 bool CompileScript(const uint8_t* source, size_t size, CompiledScript& compiled);

@@ -128,7 +128,8 @@ uint32_t CompileOperand(CompileState& state, std::string_view token) {
     const std::string_view text = token.substr(1);
     return state.AddStringConstOperand(text.substr(0, text.find('"')));
   }
-  if (StartsWithDigit(token) || ((token.starts_with('+') || token.starts_with('-')) && StartsWithDigit(token.substr(1)))) {
+  const bool hasSign = token.starts_with('+') || token.starts_with('-');
+  if (StartsWithDigit(token) || (hasSign && StartsWithDigit(token.substr(1)))) {
     return state.AddIntConstOperand(platform::strtol(std::string(token).c_str(), nullptr, 0));
   }
   if (IsCommandName(token)) return state.FindOrAddCommandOperand(token);

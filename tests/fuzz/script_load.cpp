@@ -28,6 +28,7 @@ const std::filesystem::path& GameFolder() {
       std::error_code ec;
       std::filesystem::remove_all(root, ec);
     });
+    // Boxes give up at once: Ignore for the file box, OK for the others.
     platform::SetMessageBoxResponder([](const platform::MessageBoxRequest& box) {
       return (box.flags & 0xF) == platform::MB_ABORTRETRYIGNORE ? platform::IDIGNORE : platform::IDOK;
     });

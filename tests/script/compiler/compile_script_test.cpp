@@ -152,6 +152,24 @@ const CodeCase kCodeCases[] = {
      "@19 #14\n"},
     {"",
      "temps 0\n"},
+    // "} else if" is no else block: the first "{" goes to its own "}".
+    {"if(1){}else if(2){}",
+     "temps 0\n"
+     "#0 command if\n"
+     "#1 int 1\n"
+     "#2 word { 4\n"
+     "#3 word } 3\n"
+     "#4 word else -1\n"
+     "#5 int 2\n"
+     "#6 word { 10\n"
+     "#7 word } 9\n"
+     "@0 if(1) #1\n"
+     "@3 #2\n"
+     "@4 #3\n"
+     "@5 #4\n"
+     "@6 if(1) #5\n"
+     "@9 #6\n"
+     "@10 #7\n"},
     {"LOOP: Wait(1); ScriptJump(LOOP);",
      "temps 0\n"
      "#0 word LOOP 0\n"
@@ -254,7 +272,7 @@ const CodeCase kCodeCases[] = {
      "@15 =(3) #11 #12 #13\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Goldens, CompilerCode, testing::ValuesIn(kCodeCases));
+INSTANTIATE_TEST_SUITE_P(, CompilerCode, testing::ValuesIn(kCodeCases));
 
 struct BoxCase {
   std::string source;
@@ -316,7 +334,33 @@ const BoxCase kBoxCases[] = {
      "@0 #1\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CompilerBoxes, testing::ValuesIn(kBoxCases));
+INSTANTIATE_TEST_SUITE_P(, CompilerBoxes, testing::ValuesIn(kBoxCases));
+
+std::string Repeated(std::string_view text, int count) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) repeated += text;
+  return repeated;
+}
+
+// Past 256 levels a group compiles as the constant 0, with one box for the script.
+TEST(CompilerBoxLimits, DeepGroupsCompileAsZero) {
+  const std::string deep = "(" + Repeated("(", 300) + "1" + Repeated(")", 300) + ")";
+  const CompileRun run = CompileWithBoxes("Wait" + deep + "; Wait" + deep + ";");
+  ASSERT_TRUE(run.compiled);
+  const std::string inner = Repeated("(", 44) + "1" + Repeated(")", 44);
+  EXPECT_EQ(run.boxes, std::vector<std::string>{"Nesting Depth Error (括弧の入れ子が深すぎます) \n\nString:[" + inner + "]"});
+  EXPECT_EQ(run.script.code.size(), 6u);
+}
+
+// Texts copied into boxes end on a character boundary.
+TEST(CompilerBoxLimits, CopiedTextsEndOnACharacter) {
+  const CompileRun call = CompileWithBoxes(Sjis("x(" + Repeated("あ", 100) + ")"));
+  ASSERT_EQ(call.boxes.size(), 1u);
+  EXPECT_TRUE(call.boxes[0].ends_with("After String:[(" + Repeated("あ", 63) + "]")) << call.boxes[0];
+  const CompileRun quote = CompileWithBoxes(Sjis("a\"" + Repeated("あ", 300)), platform::IDCANCEL);
+  ASSERT_EQ(quote.boxes.size(), 1u);
+  EXPECT_TRUE(quote.boxes[0].ends_with("String:[a\"" + Repeated("あ", 254) + "]")) << quote.boxes[0];
+}
 
 }  // namespace
 }  // namespace quon_test

@@ -43,7 +43,7 @@ TEST_P(CompilerSourceChecks, ShowsTheFirstFailingCheckOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, CompilerSourceChecks,
+    , CompilerSourceChecks,
     testing::Values(
         CheckCase{"A(1);\nB(\"x);\nC(2);", {LineBox(kQuote, 2, "C(2);")}},
         CheckCase{"A(1);\nB(\"x);", {LineBox(kQuote, 1, "B(\"x);")}},
@@ -92,7 +92,7 @@ TEST_P(CompilerCheckAnswers, RetryScansOnAndCancelStops) {
   EXPECT_EQ(run.boxes.size(), GetParam().boxes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CompilerCheckAnswers,
+INSTANTIATE_TEST_SUITE_P(, CompilerCheckAnswers,
                          testing::Values(AnswerCase{"\"a\nb", platform::IDRETRY, 2},
                                          AnswerCase{"\"a\nb", platform::IDCANCEL, 1},
                                          AnswerCase{"Flag[1]=a<=b; Flag[2]=c>=d;", platform::IDRETRY, 2},
