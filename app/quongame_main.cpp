@@ -1,1 +1,9 @@
-int main() { return 0; }
+#include "platform/ui/platform_start.h"
+#include "shell/win_main.h"
+
+int main() {
+  platform::StartPlatform();
+  const int result = WinMain(nullptr, nullptr, "", 0);
+  platform::StopPlatform();
+  return result;
+}

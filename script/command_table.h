@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class ScriptEngine;
 struct ScriptValue;
@@ -28,3 +29,6 @@ extern const CommandTableRow CommandTable[kCommandCount + 1];
 
 // Whether a row before the terminating one has exactly this name.
 bool IsCommandName(std::string_view name);
+
+// The names of the rows whose commands do nothing yet, in table order.
+std::vector<const char*> RowsNotYetBuilt();

@@ -1,8 +1,28 @@
 // Defined in construction order; destruction runs in reverse.
 #include "shell/global_objects.h"
 
+#include "script/game_thread.h"
+
 // theAlreadyData
 AlreadyData theAlreadyData;
+
+// theGraphicFontSurface
+classSurface theGraphicFontSurface;
+
+// theOriginalFontSurface
+classSurface theOriginalFontSurface;
+
+// ScreenLock
+platform::RecursiveLock ScreenLock;
+
+// theParticleSurface
+classSurface theParticleSurface;
+
+// theMainWindow
+classWindow theMainWindow;
+
+// theSystemSurface
+classSurface theSystemSurface;
 
 // g_scriptEngine
 ScriptEngine g_scriptEngine;
@@ -15,3 +35,6 @@ SystemData theSystemData;
 
 // SystemDataLock
 platform::RecursiveLock SystemDataLock;
+
+// theGameThread
+classThread theGameThread(GameThreadProc);

@@ -7,6 +7,20 @@
 #include "shell/already_data.h"
 extern AlreadyData theAlreadyData;
 
+// theGraphicFontSurface, theOriginalFontSurface: the graphic-font and original-font images.
+// theParticleSurface: the picture of the particle effect.
+// theSystemSurface: the system picture "system.qng", loaded by the game thread.
+#include "graphics/surface.h"
+extern classSurface theGraphicFontSurface;
+extern classSurface theOriginalFontSurface;
+extern classSurface theParticleSurface;
+extern classSurface theSystemSurface;
+
+// ScreenLock: the scene's lock, declared with the window until the frame thread holds it.
+// theMainWindow: the window in which the game is shown and played.
+#include "shell/window.h"
+extern classWindow theMainWindow;
+
 // g_scriptEngine: the running scenario's frames, variables and settings.
 #include "script/script_engine.h"
 extern ScriptEngine g_scriptEngine;
@@ -22,3 +36,7 @@ extern SystemData theSystemData;
 // SystemDataLock: held while System.dat is read or written and while a kept text changes.
 #include "platform/core/sync.h"
 extern platform::RecursiveLock SystemDataLock;
+
+// theGameThread: the thread that runs the scenario (GameThreadProc).
+#include "shell/worker_thread.h"
+extern classThread theGameThread;

@@ -11,9 +11,11 @@ using std::chrono::milliseconds;
 
 std::atomic<TimeSource*> currentSource{nullptr};
 
+// Never destroyed: global objects built before it first ran (worker threads among
+// them) still wait on the clock in their destructors at exit.
 RealTimeSource& RealSource() {
-  static RealTimeSource real;
-  return real;
+  static RealTimeSource* real = new RealTimeSource;
+  return *real;
 }
 
 constexpr milliseconds kVirtualPollSlice{1};

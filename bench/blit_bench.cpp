@@ -1,0 +1,133 @@
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "graphics/surface.h"
+
+namespace {
+
+// The same pixels for both: random colours, a mask of random inverted alpha with runs
+// of fully clear and fully opaque pixels, as layers have them.
+struct Layer {
+  explicit Layer(int side) : width(side == 64 ? 64 : 640), height(side == 64 ? 64 : 480) {
+    srand(11);
+    source.Create(width, height, 32);
+    destination.Create(width, height, 32);
+    source.CreateMaskPlane();
+    const size_t pixels = static_cast<size_t>(width) * height;
+    argb.resize(pixels);
+    for (size_t i = 0; i < pixels; ++i) {
+      const uint32_t colour = static_cast<uint32_t>(rand()) & 0xFFFFFF;
+      const int pick = rand() % 4;
+      const uint32_t mask = pick == 0 ? 0 : pick == 1 ? 0xFF : static_cast<uint32_t>(rand()) & 0xFF;
+      source.imagePixels[i] = colour;
+      source.maskPixels[i] = mask * 0x010101u;
+      destination.imagePixels[i] = static_cast<uint32_t>(rand()) & 0xFFFFFF;
+      // Premultiplied ARGB for pixman.
+      const uint32_t alpha = 255 - mask;
+      uint32_t premultiplied = alpha << 24;
+      for (int shift = 0; shift < 24; shift += 8) premultiplied |= (((colour >> shift) & 0xFF) * alpha / 255) << shift;
+      argb[i] = premultiplied;
+    }
+    sourceImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, source.imagePixels, width * 4);
+    argbImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, argb.data(), width * 4);
+    destinationImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, destination.imagePixels, width * 4);
+    pixman_color_t half = {0, 0, 0, 0x7F7F};
+    solidMask = pixman_image_create_solid_fill(&half);
+  }
+  ~Layer() {
+    pixman_image_unref(sourceImage);
+    pixman_image_unref(argbImage);
+    pixman_image_unref(destinationImage);
+    pixman_image_unref(solidMask);
+  }
+  Layer(const Layer&) = delete;
+  Layer& operator=(const Layer&) = delete;
+
+  void Pixels(benchmark::State& state) const {
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(width) * height);
+  }
+
+  int width;
+  int height;
+  classSurface source;
+  classSurface destination;
+  std::vector<uint32_t> argb;
+  pixman_image_t* sourceImage;
+  pixman_image_t* argbImage;
+  pixman_image_t* destinationImage;
+  pixman_image_t* solidMask;
+};
+
+void BM_CopyOurs(benchmark::State& state) {
+  Layer layer(static_cast<int>(state.range(0)));
+  layer.source.kind = SurfaceOpaque;
+  for (auto _ : state) {
+    classSurface::Blit(layer.destination, 0, 0, layer.source, 0, 0, layer.width, layer.height, 0);
+    benchmark::ClobberMemory();
+  }
+  layer.Pixels(state);
+}
+
+void BM_CopyPixman(benchmark::State& state) {
+  Layer layer(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, layer.sourceImage, nullptr, layer.destinationImage, 0, 0, 0, 0, 0, 0,
+                             layer.width, layer.height);
+    benchmark::ClobberMemory();
+  }
+  layer.Pixels(state);
+}
+
+void BM_FadeOurs(benchmark::State& state) {
+  Layer layer(static_cast<int>(state.range(0)));
+  layer.source.kind = SurfaceOpaque;
+  for (auto _ : state) {
+    classSurface::Blit(layer.destination, 0, 0, layer.source, 0, 0, layer.width, layer.height, 128);
+    benchmark::ClobberMemory();
+  }
+  layer.Pixels(state);
+}
+
+void BM_FadePixman(benchmark::State& state) {
+  Layer layer(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, layer.sourceImage, layer.solidMask, layer.destinationImage, 0, 0, 0, 0,
+                             0, 0, layer.width, layer.height);
+    benchmark::ClobberMemory();
+  }
+  layer.Pixels(state);
+}
+
+void BM_MaskedOurs(benchmark::State& state) {
+  Layer layer(static_cast<int>(state.range(0)));
+  layer.source.kind = SurfaceMasked;
+  for (auto _ : state) {
+    classSurface::Blit(layer.destination, 0, 0, layer.source, 0, 0, layer.width, layer.height, 0);
+    benchmark::ClobberMemory();
+  }
+  layer.Pixels(state);
+}
+
+void BM_MaskedPixman(benchmark::State& state) {
+  Layer layer(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, layer.argbImage, nullptr, layer.destinationImage, 0, 0, 0, 0, 0, 0,
+                             layer.width, layer.height);
+    benchmark::ClobberMemory();
+  }
+  layer.Pixels(state);
+}
+
+// 64: a 64x64 layer; 640: a 640x480 screen.
+BENCHMARK(BM_CopyOurs)->Arg(64)->Arg(640);
+BENCHMARK(BM_CopyPixman)->Arg(64)->Arg(640);
+BENCHMARK(BM_FadeOurs)->Arg(64)->Arg(640);
+BENCHMARK(BM_FadePixman)->Arg(64)->Arg(640);
+BENCHMARK(BM_MaskedOurs)->Arg(64)->Arg(640);
+BENCHMARK(BM_MaskedPixman)->Arg(64)->Arg(640);
+
+}  // namespace

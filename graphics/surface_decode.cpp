@@ -1,0 +1,135 @@
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/byte_reader.h"
+#include "graphics/decoded_picture.h"
+#include "graphics/image_decode_bmp.h"
+#include "graphics/image_decode_png.h"
+#include "graphics/picture_format.h"
+#include "graphics/surface.h"
+
+namespace {
+
+constexpr size_t kQngHeaderBytes = 64;
+constexpr uint16_t kQngColorKeyFlag = 2;
+
+struct QngPart {
+  uint32_t offset;
+  uint32_t size;
+
+  bool Inside(size_t fileSize) const { return uint64_t{offset} + size <= fileSize; }
+};
+
+QngPart PartAt(const uint8_t* header, size_t field) { return {ReadLe32(header + field), ReadLe32(header + field + 4)}; }
+
+}  // namespace
+
+bool classSurface::Decode(const uint8_t* data, size_t size) {
+  Release();
+  if (data == nullptr) return false;
+  switch (PictureFormatOf(data, size)) {
+    case PictureFormat::Bmp:
+      return DecodeBmp(data, size);
+    case PictureFormat::Qng:
+      return DecodeQng(data, size);
+    case PictureFormat::Png:
+      return DecodePng(data, size);
+    default:
+      return false;
+  }
+}
+
+bool classSurface::DecodeBmp(const uint8_t* data, size_t size) {
+  DecodedPicture picture;
+  return DecodeBmpPicture(data, size, picture) && TakeImage(picture);
+}
+
+bool classSurface::DecodeBmpMask(const uint8_t* data, size_t size) {
+  DecodedPicture picture;
+  return imagePixels != nullptr && DecodeBmpPicture(data, size, picture) && SetMaskFrom(picture);
+}
+
+bool classSurface::DecodePngImage(const uint8_t* data, size_t size, bool gnp) {
+  DecodedPicture picture;
+  return DecodePngPicture(data, size, gnp ? PngMagic::Gnp : PngMagic::Png, true, picture) && TakeImage(picture);
+}
+
+bool classSurface::DecodePngMaskPlane(const uint8_t* data, size_t size, bool gnp) {
+  DecodedPicture picture;
+  return imagePixels != nullptr &&
+         DecodePngPicture(data, size, gnp ? PngMagic::Gnp : PngMagic::Png, false, picture) && SetMaskFrom(picture);
+}
+
+bool classSurface::DecodePng(const uint8_t* data, size_t size) { return DecodePngImage(data, size, false); }
+
+bool classSurface::DecodePngMask(const uint8_t* data, size_t size) { return DecodePngMaskPlane(data, size, false); }
+
+bool classSurface::DecodeQngPart(const uint8_t* part, size_t size, bool intoMask) {
+  const PictureFormat format = PictureFormatOf(part, size);
+  switch (format) {
+    case PictureFormat::Bmp:
+      return intoMask ? DecodeBmpMask(part, size) : DecodeBmp(part, size);
+    case PictureFormat::Png:
+    case PictureFormat::Gnp:
+      return intoMask ? DecodePngMaskPlane(part, size, format == PictureFormat::Gnp)
+                      : DecodePngImage(part, size, format == PictureFormat::Gnp);
+    default:
+      return true;
+  }
+}
+
+bool classSurface::DecodeQng(const uint8_t* data, size_t size) {
+  if (data == nullptr || size < 12) return false;
+  const size_t headerBytes = std::min<size_t>(ReadLe32(data + 8), kQngHeaderBytes);
+  if (headerBytes > size) return false;
+  uint8_t header[kQngHeaderBytes] = {};
+  std::memcpy(header, data, headerBytes);
+
+  const QngPart image = PartAt(header, 40);
+  const QngPart alpha = PartAt(header, 48);
+  const QngPart cells = PartAt(header, 56);
+  if (image.size != 0 && !(image.Inside(size) && DecodeQngPart(data + image.offset, image.size, false))) {
+    return false;
+  }
+  if (alpha.size != 0 && !(alpha.Inside(size) && imagePixels != nullptr &&
+                           DecodeQngPart(data + alpha.offset, alpha.size, true))) {
+    return false;
+  }
+  if (cells.size != 0) {
+    if (!cells.Inside(size)) return false;
+    ParseCellTable(data + cells.offset, cells.size);
+  }
+  if (ReadLe16(header + 6) == kQngColorKeyFlag) kind = SurfaceColorKey;
+  return true;
+}
+
+bool classSurface::EncodeBmp(std::vector<uint8_t>& out) const {
+  if (imagePixels == nullptr) return false;
+  const uint64_t rowSize = (uint64_t{3} * width + 3) & ~uint64_t{3};
+  const uint64_t fileSize = 54 + rowSize * height;
+  if (fileSize > UINT32_MAX) return false;
+  out.assign(fileSize, 0);
+  uint8_t* p = out.data();
+  auto put32 = [](uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  p[0] = 'B';
+  p[1] = 'M';
+  put32(p + 2, static_cast<uint32_t>(fileSize));
+  put32(p + 10, 54);
+  put32(p + 14, 40);
+  put32(p + 18, static_cast<uint32_t>(width));
+  put32(p + 22, static_cast<uint32_t>(height));
+  p[26] = 1;
+  p[28] = 24;
+  for (int32_t row = 0; row < height; ++row) {
+    uint8_t* to = p + 54 + rowSize * row;
+    const uint32_t* from = imagePixels + static_cast<size_t>(row) * width;
+    for (int32_t x = 0; x < width; ++x) {
+      to[3 * x] = static_cast<uint8_t>(from[x]);
+      to[3 * x + 1] = static_cast<uint8_t>(from[x] >> 8);
+      to[3 * x + 2] = static_cast<uint8_t>(from[x] >> 16);
+    }
+  }
+  return true;
+}

@@ -1,0 +1,46 @@
+#include "script/game_thread.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/crt.h"
+#include "platform/ui/message_queue.h"
+#include "script/converter.h"
+#include "script/interpreter.h"
+#include "script/script_loader.h"
+#include "shell/global_objects.h"
+
+namespace {
+
+constexpr char kStartScript[] = "start.qns";
+
+// The window is made at the game size in the middle of the screen. It is made visible
+// as it is made: showing a window belongs to the UI thread, which creates it.
+void OpenGameWindow() {
+  theMainWindow.width = theSystemData.WindowSize.width;
+  theMainWindow.height = theSystemData.WindowSize.height;
+  theMainWindow.x = classWindow::kCentred;
+  theMainWindow.y = classWindow::kCentred;
+  theMainWindow.style |= platform::WS_VISIBLE;
+  theMainWindow.CreateOnUiThread();
+}
+
+}  // namespace
+
+uint32_t GameThreadMain() {
+  platform::srand(platform::timeGetTime());
+  ConverterLoad();
+  OpenGameWindow();
+  do {
+    theSystemData.TitleRequested = 0;
+    theSystemData.AutoMode = 0;
+    ScriptFramePushFile(g_scriptEngine, kStartScript);
+    ScriptThreadRun(g_scriptEngine);
+  } while (theSystemData.TitleRequested == 1);
+  ConverterFree();
+  return 0;
+}
+
+uint32_t GameThreadProc(classThread*) {
+  const uint32_t result = GameThreadMain();
+  platform::PostMessage(theSystemData.ApplicationWindow, platform::WM_DESTROY, 0, 0);
+  return result;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// The game thread's body: it opens the game window, runs the scenario from "start.qns"
+// again after every return to the title, and, when the scenario is over, has the
+// application window end the program.
+
+#include <cstdint>
+
+class classThread;
+
+// The procedure of theGameThread: GameThreadMain, then WM_DESTROY posted to the
+// application window; returns GameThreadMain's result.
+uint32_t GameThreadProc(classThread* thread);
+
+// Returns 0 once the scenario ended without a return to the title, or on a quit.
+uint32_t GameThreadMain();

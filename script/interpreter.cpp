@@ -1,0 +1,276 @@
+#include "script/interpreter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "platform/core/clock.h"
+#include "platform/ui/message_box.h"
+#include "script/command_arguments.h"
+#include "script/frame_access.h"
+#include "script/operand_values.h"
+#include "script/skipping.h"
+#include "shell/global_objects.h"
+
+namespace {
+
+// "=" without arguments is the placeholder of an assigned call and is never run.
+constexpr int kEvaluateRow = 4;
+// StrOut, StrOutNW, StrOutNWC and NameOut print one step per run of the instruction.
+constexpr int kLastTextOutputRow = 3;
+constexpr uint32_t kRestartPauseMs = 700;
+
+CommandHandler testHandlers[kCommandCount] = {};
+
+CommandHandler HandlerOf(int row) {
+  if (row >= kCommandCount) return nullptr;
+  return testHandlers[row] != nullptr ? testHandlers[row] : CommandTable[row].handler;
+}
+
+bool Pending(const PressCounter& counter) { return counter.presses != counter.acknowledged; }
+void Take(PressCounter& counter) { counter.acknowledged = counter.presses.load(); }
+
+bool RequestPending() {
+  return theSystemData.QuitRequested == 1 || theSystemData.LoadRequested == 1 ||
+         theSystemData.TitleRequested == 1 || theSystemData.AppClosing == 1;
+}
+
+// A new decide press or left click turns off the modes whose cancel setting is on (the
+// key wait takes those presses); a new window-erase press or right click turns off all
+// three and is taken here.
+void CancelModesByInput() {
+  SystemData& data = theSystemData;
+  if (Pending(theMainWindow.decide) || Pending(theMainWindow.leftButton)) {
+    if (data.AutoModeCancelLKey == 1) data.AutoMode = 0;
+    if (data.AlreadySkipModeCancelLKey == 1) data.AlreadySkipMode = 0;
+    if (data.SkipModeCancelLKey == 1) data.SkipMode = 0;
+  }
+  if (Pending(theMainWindow.windowErase) || Pending(theMainWindow.rightButton)) {
+    data.AutoMode = 0;
+    data.AlreadySkipMode = 0;
+    data.SkipMode = 0;
+    Take(theMainWindow.windowErase);
+    Take(theMainWindow.rightButton);
+  }
+  if (data.ModeExclusive != 0) {
+    if (data.SkipMode != 0) {
+      data.AlreadySkipMode = 0;
+      data.AutoMode = 0;
+    } else if (data.AlreadySkipMode != 0) {
+      data.AutoMode = 0;
+    }
+  }
+}
+
+bool InTextOutput(const ScriptFrame& frame) {
+  return std::any_of(std::begin(frame.textPos), std::end(frame.textPos), [](int32_t pos) { return pos != 0; });
+}
+
+// A text instruction runs once per character; the mark it found before its first run
+// stays for the runs that follow, so that unread text is not taken as read.
+void KeepReadMark(ScriptEngine& engine, ScriptFrame& frame, int32_t ip) {
+  if (InTextOutput(frame)) return;
+  if (frame.readMarks == nullptr) {
+    engine.readMark = 0;
+    return;
+  }
+  engine.readMark = frame.readMarks[ip];
+  frame.readMarks[ip] = 1;
+}
+
+bool IsTarget(ScriptOperandKind kind) {
+  switch (kind) {
+    case ScriptOperandKind::NamedInteger:
+    case ScriptOperandKind::IntegerConstant:
+    case ScriptOperandKind::IntegerFamily:
+    case ScriptOperandKind::TextVariable:
+    case ScriptOperandKind::IndexedInteger:
+    case ScriptOperandKind::IndexedText:
+    case ScriptOperandKind::EmptyTemporary:
+    case ScriptOperandKind::IntegerTemporary:
+    case ScriptOperandKind::TextTemporary:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ExecuteWord(ScriptFrame& frame, const ScriptOperand& word, int32_t ip) {
+  if (IsTarget(word.kind)) {
+    frame.pendingTarget = frame.code[ip];
+    frame.pendingFlag = 1;
+  } else {
+    frame.pendingFlag = 0;
+  }
+  frame.next = ip + 1;
+  const ScriptOperand* brace = OperandAtCode(frame, int64_t{ip} + 1);
+  if (!IsWord(frame, &word, "else") || !IsWord(frame, brace, "{")) return;
+  // After an executed if block: over the else block, to the word after its "}".
+  int32_t close;
+  if (WordTarget(frame, *brace, &close) && close < frame.codeCount) {
+    frame.next = close + 1;
+  } else {
+    EndFrame(frame);
+  }
+}
+
+bool NotAtEnd(const char* text, int32_t pos) { return pos >= 0 && std::strlen(text) > static_cast<size_t>(pos); }
+
+// One text: argument 0. More: the odd arguments, each with its own position; only 16
+// positions exist, so texts past the 16th count as complete.
+bool TextIncomplete(const ScriptFrame& frame, const CommandArguments& arguments) {
+  if (arguments.count == 1) return NotAtEnd(arguments.Text(0), frame.textPos[0]);
+  const uint32_t texts = std::min<uint32_t>(arguments.count / 2, kScriptTextPositions);
+  for (uint32_t k = 0; k < texts; ++k) {
+    if (NotAtEnd(arguments.Text(2 * k + 1), frame.textPos[k])) return true;
+  }
+  return false;
+}
+
+void ShowParameterOverflow(uint32_t count) {
+  const std::string text = "ParameterCount \n\n [" + std::to_string(static_cast<int32_t>(count)) + "]";
+  platform::MessageBox(nullptr, text.c_str(), "Parameter Area OverFlow", platform::MB_OK | platform::MB_ICONSTOP);
+}
+
+bool ResolveArguments(ScriptEngine& engine, ScriptFrame& frame, int32_t ip, CommandArguments* arguments) {
+  for (uint32_t i = 0; i < arguments->count; ++i) {
+    const uint32_t operand = frame.code[ip + 2 + i];
+    if (!ResolveOperandAs(engine, frame, operand, OperandUse::Argument, &arguments->items[i])) return false;
+  }
+  return true;
+}
+
+void ExecuteCommand(ScriptEngine& engine, ScriptFrame& frame, int32_t ip) {
+  const int row = FindCommandRow(frame, frame.operands[frame.code[ip]]);
+  if (ip + 1 >= frame.codeCount) {
+    EndFrame(frame);
+    return;
+  }
+  const uint32_t count = frame.code[ip + 1];
+  if (count > CommandArguments::kCapacity) ShowParameterOverflow(count);
+  if (int64_t{ip} + 2 + count > frame.codeCount) {
+    EndFrame(frame);
+    return;
+  }
+  CommandArguments arguments;
+  arguments.count = std::min(count, CommandArguments::kCapacity);
+  if (!ResolveArguments(engine, frame, ip, &arguments)) {
+    EndFrame(frame);
+    return;
+  }
+  frame.next = static_cast<int32_t>(ip + 2 + count);
+
+  const CommandHandler handler = HandlerOf(row);
+  const bool allowed = engine.interruptRunning != 1 || CommandTable[row].allowedInInterrupt == 1;
+  if (handler == nullptr || !allowed || (row == kEvaluateRow && count == 0)) return;
+  const std::unique_ptr<ScriptValue> result = handler(engine, arguments);
+
+  if (row <= kLastTextOutputRow) {
+    if (arguments.count > 0 && TextIncomplete(frame, arguments)) {
+      frame.next = ip;
+    } else {
+      std::fill(std::begin(frame.textPos), std::end(frame.textPos), 0);
+    }
+  }
+  if (frame.pendingFlag == 1 && result != nullptr) {
+    if (!StoreResult(engine, frame, *result)) EndFrame(frame);
+    frame.pendingFlag = 0;
+  }
+}
+
+void ExecuteInstruction(ScriptEngine& engine, ScriptFrame& frame) {
+  const int32_t ip = frame.ip;
+  KeepReadMark(engine, frame, ip);
+  const ScriptOperand* operand = OperandAtCode(frame, ip);
+  if (operand == nullptr) {
+    EndFrame(frame);
+  } else if (operand->kind != ScriptOperandKind::Command) {
+    ExecuteWord(frame, *operand, ip);
+  } else {
+    ExecuteCommand(engine, frame, ip);
+  }
+}
+
+bool SkipEndsFrame(const ScriptEngine& engine, ScriptFrame& frame) {
+  if (frame.skipMode != 2 || !IsSkipping(engine)) return false;
+  frame.ip = frame.codeCount;
+  return true;
+}
+
+void DropAllFrames(ScriptEngine& engine) {
+  while (engine.frameTop != nullptr) ScriptFramePop(engine, engine.frameTop);
+}
+
+// The slot is read here once save files can be read; until then the request is taken
+// and the run starts from an empty stack.
+void PerformRequestedLoad() { theSystemData.LoadRequested = 0; }
+
+void ReturnToTitle(ScriptEngine& engine) {
+  DropAllFrames(engine);
+  platform::Sleep(kRestartPauseMs);
+}
+
+}  // namespace
+
+int FindCommandRow(ScriptFrame& frame, ScriptOperand& command) {
+  if (command.extra > 0 && command.extra <= static_cast<uint32_t>(kCommandCount)) {
+    return static_cast<int>(command.extra - 1);
+  }
+  const char* name = OperandName(frame, command);
+  for (int row = 0; row < kCommandCount; ++row) {
+    if (std::strcmp(CommandTable[row].name, name) == 0) {
+      command.extra = static_cast<uint32_t>(row + 1);
+      return row;
+    }
+  }
+  return kCommandCount;
+}
+
+bool ScriptRun(ScriptEngine& engine) {
+  ScriptFrame* frame = engine.frameTop;
+  if (frame == nullptr || frame->ip >= frame->codeCount) return true;
+  if (frame->ip < 0) {
+    frame->ip = frame->codeCount;
+    return true;
+  }
+  for (;;) {
+    engine.runGate->Wait(platform::INFINITE);
+    CancelModesByInput();
+    if (SkipEndsFrame(engine, *frame)) return true;
+    ExecuteInstruction(engine, *frame);
+    frame->ip = frame->next >= 0 && frame->next <= frame->codeCount ? frame->next : frame->codeCount;
+    if (SkipEndsFrame(engine, *frame)) return true;
+    if (frame->callee != nullptr) return true;
+    if (RequestPending()) return false;
+    if (frame->ip >= frame->codeCount) return true;
+  }
+}
+
+bool ScriptThreadRun(ScriptEngine& engine) {
+  for (;;) {
+    if (theSystemData.LoadRequested == 1) PerformRequestedLoad();
+    while (engine.frameTop != nullptr) {
+      ScriptRun(engine);
+      if (theSystemData.LoadRequested == 1) {
+        DropAllFrames(engine);
+        break;
+      }
+      if (theSystemData.TitleRequested == 1) {
+        ReturnToTitle(engine);
+        break;
+      }
+      if (ScriptFrame* top = engine.frameTop; top->ip >= top->codeCount || top->ip < 0) {
+        ScriptFramePop(engine, top);
+      }
+      if (theSystemData.QuitRequested == 1) return false;
+    }
+    if (theSystemData.LoadRequested != 1) return true;
+  }
+}
+
+CommandHandler SetCommandHandlerForTest(int row, CommandHandler handler) {
+  const CommandHandler previous = testHandlers[row];
+  testHandlers[row] = handler;
+  return previous;
+}

@@ -1,0 +1,18 @@
+#include "script/skipping.h"
+
+#include "shell/global_objects.h"
+
+namespace {
+
+bool Pending(const PressCounter& counter) { return counter.presses != counter.acknowledged; }
+
+}  // namespace
+
+bool IsSkipping(const ScriptEngine& engine) {
+  const ScriptFrame* frame = engine.frameTop;
+  if (frame == nullptr || frame->skipMode == 0) return false;
+  if (theSystemData.SkipMode == 1) return true;
+  if (theSystemData.AlreadySkipMode == 1 && engine.readMark == 1) return true;
+  if (Pending(theMainWindow.decide) || Pending(theMainWindow.leftButton)) return true;
+  return theSystemData.KeyInSkip.AnyHeld();
+}

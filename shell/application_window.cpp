@@ -1,0 +1,52 @@
+#include "shell/application_window.h"
+
+#include "platform/ui/message_queue.h"
+#include "shell/global_objects.h"
+#include "shell/private_messages.h"
+#include "shell/session_notifications.h"
+#include "shell/window.h"
+
+namespace {
+
+// Senders are threads of this process, which pass their own live objects.
+classWindow* WindowOf(platform::LPARAM lParam) { return reinterpret_cast<classWindow*>(lParam); }
+
+}  // namespace
+
+platform::HWND CreateApplicationWindow() {
+  platform::WindowSpec spec;
+  spec.style = platform::WS_POPUP;
+  spec.width = 0;
+  spec.height = 0;
+  spec.messageOnly = true;
+  spec.procedure = ApplicationWindowProc;
+  return platform::CreateWindow(spec);
+}
+
+platform::LRESULT ApplicationWindowProc(platform::HWND window, platform::UINT message,
+                                        platform::WPARAM wParam, platform::LPARAM lParam) {
+  switch (message) {
+    case MsgWindowCreate:
+      if (classWindow* object = WindowOf(lParam)) object->Create();
+      return 0;
+    case MsgWindowDestroy:
+      if (classWindow* object = WindowOf(lParam)) object->Destroy();
+      return 0;
+    case MsgSystemDataWrite:
+      return theSystemData.Save() ? 1 : 0;
+    case MsgAlreadyDataWrite:
+      return theAlreadyData.Save() ? 1 : 0;
+    case platform::WM_DESTROY:
+      theSystemData.Save();
+      theAlreadyData.Save();
+      theSystemData.AppClosing = 1;
+      platform::PostQuitMessage(0);
+      return 0;
+    case platform::WM_WTSSESSION_CHANGE:
+      HandleSessionChange(wParam);
+      break;
+    default:
+      break;
+  }
+  return platform::DefWindowProc(window, message, wParam, lParam);
+}

@@ -1,0 +1,41 @@
+#include "shell/session_notifications.h"
+
+uint8_t SessionDisconnected = 0;
+uint8_t SessionMuted = 0;
+int32_t SessionSavedTrack = 0;
+
+namespace {
+
+void Mute() {
+  SessionMuted = 1;
+  SessionSavedTrack = 0;  // no CD player plays yet
+}
+
+void Unmute() { SessionMuted = 0; }
+
+}  // namespace
+
+bool RegisterSessionNotification(platform::HWND) { return true; }
+
+bool UnregisterSessionNotification(platform::HWND) { return true; }
+
+void HandleSessionChange(platform::WPARAM change) {
+  switch (change) {
+    case WTS_CONSOLE_CONNECT:
+      SessionDisconnected = 0;
+      if (SessionMuted) Unmute();
+      break;
+    case WTS_CONSOLE_DISCONNECT:
+      SessionDisconnected = 1;
+      if (!SessionMuted) Mute();
+      break;
+    case WTS_SESSION_LOCK:
+      if (!SessionMuted) Mute();
+      break;
+    case WTS_SESSION_UNLOCK:
+      if (!SessionDisconnected && SessionMuted) Unmute();
+      break;
+    default:
+      break;
+  }
+}

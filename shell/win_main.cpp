@@ -1,0 +1,195 @@
+#include "shell/win_main.h"
+
+#include <cstdlib>
+
+#include "platform/ui/message_box.h"
+#include "platform/ui/message_queue.h"
+#include "shell/application_window.h"
+#include "shell/default_ini.h"
+#include "shell/global_objects.h"
+#include "shell/instance_lock.h"
+#include "shell/session_notifications.h"
+
+namespace {
+
+using platform::MessageBox;
+
+constexpr char kAlreadyRunningText[] =  // 同一アプリケーションが既に起動されています
+    "\x93\xaf\x88\xea\x83"
+    "A\x83v\x83\x8a\x83P\x81[\x83V\x83\x87\x83\x93\x82\xaa\x8a\xf9\x82\xc9\x8bN\x93"
+    "\xae\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
+constexpr char kAlreadyRunningCaption[] =
+    "\x82Q\x8f"
+    "d\x8bN\x93\xae Error";  // ２重起動 Error
+constexpr char kWriteTestText[] =
+    // フォルダが存在しないか権限が足りない為書き込み出来ませんでした。
+    "\x83t\x83H\x83\x8b\x83_\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xc8\x82\xa2\x82\xa9\x8c\xa0\x8c\xc0\x82\xaa"
+    "\x91\xab\x82\xe8\x82\xc8\x82\xa2\x88\xd7\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x8fo\x97\x88\x82\xdc\x82\xb9"
+    "\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81"
+    "B\n"
+    // 書き込み権限を持ったユーザーにて実行してください。
+    "\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x8c\xa0\x8c\xc0\x82\xf0\x8e\x9d\x82\xc1\x82\xbd\x83\x86\x81[\x83U\x81["
+    "\x82\xc9\x82\xc4\x8e\xc0\x8ds\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81"
+    "B";
+constexpr char kWriteTestCaption[] = "SystemFile Write Error";
+constexpr char kDisplayErrorText[] =  // 16bit色以上に設定出来ませんでしたので起動を中止します
+    "16bit\x90"
+    "F\x88\xc8\x8f\xe3\x82\xc9\x90\xdd\x92\xe8\x8fo\x97\x88\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82"
+    "\xb5\x82\xbd\x82\xcc\x82\xc5\x8bN\x93\xae\x82\xf0\x92\x86\x8e~\x82\xb5\x82\xdc\x82\xb7";
+constexpr char kDisplayErrorCaption[] = "Display Error";
+constexpr char kExitWriteText[] =  // ファイル"System.dat"に書き込み出来ません
+    "\x83t\x83@\x83"
+    "C\x83\x8b\"System.dat\"\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x8fo\x97\x88\x82\xdc"
+    "\x82\xb9\x82\xf1";
+constexpr char kExitWriteCaption[] =
+    "\x83t\x83@\x83"
+    "C\x83\x8b\x83"
+    "A\x83N\x83Z\x83X Error";  // ファイルアクセス Error
+constexpr uint32_t kExitWriteFlags = platform::MB_RETRYCANCEL | platform::MB_ICONEXCLAMATION |
+                                     platform::MB_SETFOREGROUND | platform::MB_DEFAULT_DESKTOP_ONLY |
+                                     platform::MB_TOPMOST;
+
+constexpr uint32_t kGameThreadWaitMs = 1000;
+
+InstanceLock instanceLock;
+DisplayModeSource displayModesForTest;
+ProcessEnd processEndForTest = nullptr;
+
+// An unguarded start runs as if it held the lock.
+bool TakeInstanceLock() {
+  if (instanceLock.Acquire(CurrentMutexName()) == InstanceLock::Result::HeldElsewhere) return false;
+  theSystemData.InstanceMutex = instanceLock.Held() ? &instanceLock : nullptr;
+  return true;
+}
+
+void ReleaseInstanceLock() {
+  instanceLock.Release();
+  theSystemData.InstanceMutex = nullptr;
+}
+
+void ReadSettingsAndData() {
+  ReadDefaultIni(theSystemData);
+  theSystemData.Load();
+  theAlreadyData.SetFolder(theSystemData.SaveDataDirectory.get());
+  theAlreadyData.SetQuiet(theSystemData.FileWriteFalseContinue != 0);
+  theAlreadyData.Load();
+}
+
+bool PassesWriteTest() {
+  if (theSystemData.Save() || theSystemData.FileWriteFalseContinue) return true;
+  ReleaseInstanceLock();
+  MessageBox(nullptr, kWriteTestText, kWriteTestCaption, platform::MB_OK | platform::MB_ICONHAND);
+  return false;
+}
+
+bool PassesDisplayCheck() {
+  const DisplayModeSource modes = displayModesForTest ? displayModesForTest : platform::EnumDisplayMode;
+  if (HasUsableDisplayMode(theSystemData.WindowSize, modes)) return true;
+  MessageBox(nullptr, kDisplayErrorText, kDisplayErrorCaption,
+             platform::MB_OK | platform::MB_ICONEXCLAMATION);
+  return false;
+}
+
+void ReadDesktopMode() {
+  const platform::DisplayMode desktop = platform::GetDesktopMode();
+  theSystemData.DesktopBitsPerPixel = desktop.bitsPerPixel;
+  theSystemData.DesktopHeight = desktop.height;
+  theSystemData.DesktopWidth = desktop.width;
+}
+
+// SIGTERM, SIGINT or the desktop ending the session: no question, but the usual
+// shutdown, which writes both files.
+void QuitAtSystemRequest() {
+  theSystemData.QuitRequested = 1;
+  platform::PostQuitMessage(0);
+}
+
+// Without a game thread nothing would ever end the loop: the run ends as if the
+// scenario were over.
+void StartGameThread() {
+  if (!theGameThread.Start()) {
+    platform::PostMessage(theSystemData.ApplicationWindow, platform::WM_DESTROY, 0, 0);
+  }
+}
+
+int RunMessageLoop() {
+  platform::MSG msg;
+  while (platform::GetMessage(&msg)) platform::DispatchMessage(&msg);
+  return static_cast<int>(msg.wParam);
+}
+
+void SaveSystemDataAtExit() {
+  while (!theSystemData.Save() && !theSystemData.FileWriteFalseContinue) {
+    if (MessageBox(nullptr, kExitWriteText, kExitWriteCaption, kExitWriteFlags) != platform::IDRETRY) return;
+  }
+}
+
+// A game thread that is still running would use the devices and objects that the rest
+// of shutdown and the global destructors free; both files are written by now.
+void EndProcess(int exitCode) {
+  if (processEndForTest != nullptr) {
+    processEndForTest(exitCode);
+    return;
+  }
+  std::_Exit(exitCode);
+}
+
+// False when the process had to be ended. The ended thread's handle is closed here: a
+// wait in the holder's destructor would outlive the clock it waits on.
+bool StopGameThread(int exitCode) {
+  theGameThread.Stop(kGameThreadWaitMs);
+  if (theGameThread.thread && theGameThread.thread->Running()) {
+    EndProcess(exitCode);
+    return false;
+  }
+  theGameThread.thread.reset();
+  return true;
+}
+
+int ShutDown(int exitCode) {
+  platform::SetQuitHandler({});
+  theGameThread.stop = 1;
+  SaveSystemDataAtExit();
+  theAlreadyData.Save();
+  ReleaseInstanceLock();
+  if (!StopGameThread(exitCode)) return exitCode;
+  UnregisterSessionNotification(theSystemData.ApplicationWindow);
+  return exitCode;
+}
+
+}  // namespace
+
+bool HasUsableDisplayMode(const Size2& gameSize, const DisplayModeSource& modes) {
+  for (int index = 0;; ++index) {
+    const std::optional<platform::DisplayMode> mode = modes(index);
+    if (!mode) return false;
+    const int bits = mode->bitsPerPixel;
+    if (mode->width >= gameSize.width && mode->height >= gameSize.height &&
+        (bits == 16 || bits == 24 || bits == 32)) {
+      return true;
+    }
+  }
+}
+
+int WinMain(void* instance, void*, const char*, int) {
+  theSystemData.SetDefaults(instance);
+  if (!TakeInstanceLock()) {
+    MessageBox(nullptr, kAlreadyRunningText, kAlreadyRunningCaption,
+               platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    return 0;
+  }
+  ReadSettingsAndData();
+  theSystemData.GraphicModeInUse = theSystemData.GraphicMode;
+  if (!PassesWriteTest() || !PassesDisplayCheck()) return 0;
+  theSystemData.ApplicationWindow = CreateApplicationWindow();
+  if (theSystemData.ApplicationWindow == nullptr) return 0;
+  RegisterSessionNotification(theSystemData.ApplicationWindow);
+  ReadDesktopMode();
+  platform::SetQuitHandler(QuitAtSystemRequest);
+  StartGameThread();
+  return ShutDown(RunMessageLoop());
+}
+
+void SetDisplayModeSourceForTest(DisplayModeSource modes) { displayModesForTest = std::move(modes); }
+
+void SetProcessEndForTest(ProcessEnd end) { processEndForTest = end; }

@@ -1,0 +1,207 @@
+#pragma once
+
+// The engine's window: its native window, the screens the layers are composed into,
+// the player's presses counted for the game thread, and up to 16 message hooks.
+// Windows are made and destroyed on the UI thread; an object that lives on the game
+// thread has the application window do it.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/sync.h"
+#include "platform/ui/window_handle.h"
+#include "platform/ui/window_messages.h"
+#include "shell/screen_plane.h"
+#include "shell/system_data.h"
+
+namespace platform {
+struct Menu;  // defined by the menu code
+using HMENU = Menu*;
+}  // namespace platform
+
+// Held by the frame thread for each tick and draw and by the game thread for every
+// structural change of the scene; re-entrant. Lock order: hook dispatch, then this.
+extern platform::RecursiveLock ScreenLock;
+
+// Leaves out the particle layers.
+constexpr uint32_t kComposeSkipParticles = 2;
+
+// What a window needs of the layers drawn into it. The dirty rectangle is written
+// without ScreenLock; Tick and Compose run under it.
+class WindowLayers {
+ public:
+  virtual ~WindowLayers() = default;
+  // The area to redraw: empty for nothing, (0, 0, 9999, 9999) for everything.
+  virtual platform::Rect Dirty() = 0;
+  virtual void ClearDirty() = 0;
+  virtual void InvalidateAll() = 0;
+  // Advances every animation; true when something moved.
+  virtual bool Tick(uint32_t elapsedMs) = 0;
+  virtual bool Compose(ScreenPlane& target, const platform::Rect& clip, uint32_t flags) = 0;
+  virtual bool ParticleEffectOn() = 0;
+};
+
+// Called on the UI thread for every message of the window it is hooked into.
+class classWindowMessageHook {
+ public:
+  static constexpr int32_t kBusy = 1;
+
+  virtual ~classWindowMessageHook() = default;
+  // The result is not used by the window.
+  virtual bool OnMessage(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
+                         platform::LPARAM lParam) = 0;
+
+  // kBusy while the hook must not be disturbed, for example by a full-screen switch.
+  std::atomic<int32_t> state{0};
+};
+
+// down and presses are written by the UI thread; acknowledged only by the game thread,
+// which compares it with presses to see whether a press came since it last looked.
+struct PressCounter {
+  std::atomic<uint8_t> down{0};
+  std::atomic<uint32_t> presses{0};
+  std::atomic<uint32_t> acknowledged{0};
+};
+
+// Stand-in until the cursor files are read: the configured cursors stay as they are.
+void LoadConfiguredCursors();
+
+class classWindow {
+ public:
+  static constexpr int kMaxHooks = 16;
+  // x and y until Create places the window in the middle of the screen.
+  static constexpr int32_t kCentred = INT32_MIN;
+
+  classWindow();
+  // Destroys the native window through the application window.
+  virtual ~classWindow();
+  classWindow(const classWindow&) = delete;
+  classWindow& operator=(const classWindow&) = delete;
+
+  virtual platform::LRESULT WindowProc(platform::HWND hwnd, platform::UINT message,
+                                       platform::WPARAM wParam, platform::LPARAM lParam);
+  // UI thread. False, with nothing made, for a size of 0, below 0 or above
+  // platform::kMaxWindowSide, or when no native window could be made.
+  virtual bool Create();
+  virtual bool Destroy();
+
+  // Any thread: has the application window call Create or Destroy. Before the
+  // application window exists they are called here, which only works on the UI thread.
+  bool CreateOnUiThread();
+  bool DestroyOnUiThread();
+
+  // The procedure of every native window of this class: the object comes in with
+  // WM_NCCREATE and is kept in the window's user data.
+  static platform::LRESULT StaticWindowProc(platform::HWND hwnd, platform::UINT message,
+                                            platform::WPARAM wParam, platform::LPARAM lParam);
+
+  // UI thread.
+  bool SetFullScreen(bool on);
+  bool SetVisible(bool on);
+
+  bool IsSkipRequested() const;
+  // Frame thread, under ScreenLock. False before the native window exists and after it
+  // was destroyed.
+  bool TickLayers(uint32_t elapsedMs);
+  // Any thread: shows that part (null: all) of currentScreen.
+  void PresentRect(const platform::Rect* rect);
+
+  // Game thread. False for a hook already in a slot and when all 16 are taken.
+  bool AddMessageHook(classWindowMessageHook* hook);
+  // Returns once no call of the hook runs on another thread, so the hook may be freed;
+  // a hook may remove itself from within OnMessage. Never with ScreenLock held: the
+  // running call may be waiting for it. Posts MsgHookRemoved when the hook was in a slot.
+  void RemoveMessageHook(classWindowMessageHook* hook);
+  // The serial that the latest MsgHookRemoved of this window carried; 0 before any. A
+  // hook that keeps it when it is added can tell the notices of later removals.
+  uint32_t HookRemovalSerial() const { return hookRemovalSerial_.load(); }
+
+  // Composes the dirty part of the layers and shows it. False when the window does not
+  // exist (yet or any more) and while transitionRunning or updatesPaused is set; true
+  // at once, leaving the dirty rectangle, while another update runs anywhere.
+  bool UpdateScreen();
+  bool UpdateScreenLocked();
+
+  std::atomic<platform::HWND> hwnd{nullptr};
+  platform::HMENU menu = nullptr;  // none in this system
+  // Shown on right click and with the menu key.
+  platform::HMENU popupMenu = nullptr;
+  uint32_t style;
+  uint32_t exStyle;
+  int32_t height = 480;
+  int32_t width = 640;
+  // Updated on WM_MOVE.
+  int32_t x = kCentred;
+  int32_t y = kCentred;
+  platform::HWND parent = nullptr;
+  std::string className = "QuonWindowClass";
+  std::string title;  // Shift-JIS
+  // The drawing freeze: UpdateScreen does nothing while it is set.
+  std::atomic<uint8_t> transitionRunning{0};
+  std::atomic<uint8_t> popupMenuOpen{0};
+  platform::HCURSOR cursor = nullptr;
+  // Key and click presses may cut waits short.
+  std::atomic<uint8_t> skippable{0};
+  std::unique_ptr<classWindow> childWindow;
+  std::atomic<uint8_t> cursorHidden{0};
+  // Width x height once created: the picture on screen, the one being composed, and a
+  // work picture.
+  ScreenPlane currentScreen;
+  ScreenPlane newScreen;
+  ScreenPlane workScreen;
+  std::unique_ptr<WindowLayers> layers;
+  std::atomic<classWindowMessageHook*> hooks[kMaxHooks] = {};
+  // One more than the highest slot that held a hook when last counted; dispatch stops there.
+  std::atomic<int32_t> hookCount{0};
+  PressCounter decide;
+  PressCounter windowErase;
+  PressCounter leftButton;
+  PressCounter rightButton;
+  PressCounter middleButton;
+  // Positive away from the user.
+  std::atomic<int32_t> wheelNotches{0};
+  // No composing, painting or frame tick (a movie plays).
+  std::atomic<uint8_t> updatesPaused{0};
+  // WM_DESTROY has been seen.
+  std::atomic<uint8_t> destroyed{0};
+
+ protected:
+  // Every hook's OnMessage, then the default handling.
+  platform::LRESULT PassToHooks(platform::HWND hwnd, platform::UINT message,
+                                platform::WPARAM wParam, platform::LPARAM lParam);
+  // Gives every hook WM_DESTROY, which ends the running waits so that they look at
+  // the modes and requests again.
+  void EndRunningWaits(platform::HWND hwnd);
+
+ private:
+  struct RunningHookCall {
+    classWindowMessageHook* hook;
+    std::thread::id thread;
+  };
+
+  void CallHooks(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
+                 platform::LPARAM lParam);
+  void CallHook(int slot, platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
+                platform::LPARAM lParam);
+  bool HookCallRunningElsewhere(const classWindowMessageHook* hook) const;
+  void RemoveAllHooks();
+  platform::LRESULT OnKeyDown(platform::HWND hwnd, platform::WPARAM key, platform::LPARAM lParam);
+  platform::LRESULT OnKeyUp(platform::HWND hwnd, platform::WPARAM key, platform::LPARAM lParam);
+  platform::LRESULT OnExitMenuLoop(platform::HWND hwnd, platform::WPARAM wParam,
+                                   platform::LPARAM lParam);
+  void ReleaseAllPresses();
+  bool LeaveFullScreen();
+  void InvalidateChildOver(const platform::Rect& rect);
+
+  // Guards the slots against a removal racing a dispatch, and the list of running calls.
+  std::mutex hookMutex_;
+  std::condition_variable hookCallEnded_;
+  std::vector<RunningHookCall> runningHookCalls_;
+  std::atomic<uint32_t> hookRemovalSerial_{0};
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "graphics/surface.h"
+
+namespace quon_test {
+
+// A width x height surface of kind 1 painted from pixels given top row first.
+inline void Paint(classSurface& surface, int32_t width, int32_t height, const std::vector<uint32_t>& topDown) {
+  surface.Create(width, height, 32);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) surface.imagePixels[surface.IndexOf(x, y)] = topDown[y * width + x];
+  }
+}
+
+// Adds a mask plane painted the same way and sets kind.
+inline void PaintMask(classSurface& surface, const std::vector<uint32_t>& topDown, SurfaceKind kind) {
+  surface.CreateMaskPlane();
+  for (int32_t y = 0; y < surface.height; ++y) {
+    for (int32_t x = 0; x < surface.width; ++x) {
+      surface.maskPixels[surface.IndexOf(x, y)] = topDown[y * surface.width + x];
+    }
+  }
+  surface.kind = kind;
+}
+
+inline uint32_t At(const classSurface& surface, int32_t x, int32_t y) {
+  return surface.imagePixels[surface.IndexOf(x, y)];
+}
+inline uint32_t ColourAt(const classSurface& surface, int32_t x, int32_t y) { return At(surface, x, y) & 0xFFFFFF; }
+inline uint32_t MaskAt(const classSurface& surface, int32_t x, int32_t y) {
+  return surface.maskPixels[surface.IndexOf(x, y)] & 0xFFFFFF;
+}
+
+// The colour bytes of the whole picture, top row first.
+inline std::vector<uint32_t> Colours(const classSurface& surface) {
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < surface.height; ++y) {
+    for (int32_t x = 0; x < surface.width; ++x) out.push_back(ColourAt(surface, x, y));
+  }
+  return out;
+}
+
+inline uint32_t Grey(uint32_t level) { return level * 0x010101u; }
+
+}  // namespace quon_test

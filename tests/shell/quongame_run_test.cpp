@@ -1,0 +1,162 @@
+// Runs of the built program, headless, each in a game folder of its own.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/path.h"
+#include "shell/instance_lock.h"
+#include "support/already_data_builder.h"
+#include "support/temp_dir.h"
+#include "win_main_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string log;  // standard error and output
+};
+
+std::vector<std::string> ChildEnvironment() {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    if (variable.starts_with("SDL_VIDEODRIVER=") || variable.starts_with("SDL_AUDIODRIVER=") ||
+        variable.starts_with("QUONGAME_BOX_ANSWERS=")) {
+      continue;
+    }
+    variables.emplace_back(variable);
+  }
+  variables.emplace_back("SDL_VIDEODRIVER=offscreen");
+  variables.emplace_back("SDL_AUDIODRIVER=dummy");
+  return variables;
+}
+
+ProgramRun RunQuongame(const fs::path& folder) {
+  const quon_test::TempDir logs(false);
+  const std::string logPath = (logs.path() / "log").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 2, 1);
+  std::vector<std::string> variables = ChildEnvironment();
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::string program = QUONGAME_BINARY;
+  char* argv[] = {program.data(), nullptr};
+
+  ProgramRun run;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << program;
+    return run;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.log = logs.Read("log");
+  return run;
+}
+
+// Whether a box of the run was about System.dat: the write test's, or a write that failed.
+bool BoxAboutSystemDat(const std::string& log) {
+  return log.find("SystemFile Write Error") != std::string::npos ||
+         log.find("System.dat") != std::string::npos;
+}
+
+std::string MutexNameOf(const fs::path& folder) {
+  return BuildMutexName(platform::ToShiftJisPath(fs::canonical(folder).string()));
+}
+
+TEST(QuongameRun, EmptyFolderLeavesSystemDat) {
+  const quon_test::TempDir game(false);
+  const ProgramRun run = RunQuongame(game.path());
+  EXPECT_EQ(run.exitCode, 0) << run.log;
+  EXPECT_TRUE(game.Exists("System.dat"));
+  EXPECT_FALSE(BoxAboutSystemDat(run.log)) << run.log;
+}
+
+TEST(QuongameRun, AlreadyDatRewrittenByteForByte) {
+  const quon_test::TempDir game(false);
+  quon_test::AlreadyDataBuilder builder;
+  builder.Add("start.qns", std::string("\x05\x00\x00\x80", 4));
+  const std::string image = builder.Build();
+  game.Write("Already.dat", image);
+  const ino_t before = quon_test::PinnedInode(game.path() / "Already.dat");
+  const ProgramRun run = RunQuongame(game.path());
+  EXPECT_EQ(run.exitCode, 0) << run.log;
+  EXPECT_NE(quon_test::InodeOf(game.path() / "Already.dat"), before);  // replaced, not left alone
+  EXPECT_EQ(game.Read("Already.dat"), image);
+}
+
+TEST(QuongameRun, SecondCopyRefusedOnlyInTheSameFolder) {
+  const quon_test::TempDir game(false);
+  const quon_test::TempDir elsewhere(false);
+  game.Write("System.dat", "old");
+  InstanceLock held;
+  ASSERT_EQ(held.Acquire(MutexNameOf(game.path())), InstanceLock::Result::Taken);
+
+  const ProgramRun refused = RunQuongame(game.path());
+  EXPECT_EQ(refused.exitCode, 0);
+  EXPECT_NE(refused.log.find("message box \"２重起動 Error\""), std::string::npos) << refused.log;
+  EXPECT_EQ(game.Read("System.dat"), "old");
+
+  const ProgramRun other = RunQuongame(elsewhere.path());
+  EXPECT_EQ(other.exitCode, 0) << other.log;
+  EXPECT_TRUE(elsewhere.Exists("System.dat"));
+}
+
+struct UnwritableCase {
+  const char* name;
+  bool readOnlyFolder;  // else System.dat is a folder
+  bool quiet;           // FileWriteFalseContinue=1
+};
+
+class QuongameRunUnwritable : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(QuongameRunUnwritable, RefusesUnlessQuiet) {
+  const UnwritableCase& test = GetParam();
+  if (test.readOnlyFolder && geteuid() == 0) {
+    GTEST_SKIP() << "permission bits do not stop root; the System.dat-is-a-folder cases cover this";
+  }
+  const quon_test::TempDir game(false);
+  if (test.quiet) game.Write("default.ini", "FileWriteFalseContinue=1\r\n");
+  if (test.readOnlyFolder) {
+    fs::permissions(game.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  } else {
+    fs::create_directory(game.path() / "System.dat");
+  }
+  const ProgramRun run = RunQuongame(game.path());
+  fs::permissions(game.path(), fs::perms::owner_all);
+  EXPECT_EQ(run.exitCode, 0) << run.log;
+  if (test.quiet) {
+    EXPECT_FALSE(BoxAboutSystemDat(run.log)) << run.log;
+  } else {
+    EXPECT_NE(run.log.find("message box \"SystemFile Write Error\""), std::string::npos) << run.log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(QuongameRun, QuongameRunUnwritable,
+                         ::testing::Values(UnwritableCase{"SystemDatIsAFolder", false, false},
+                                           UnwritableCase{"SystemDatIsAFolderQuiet", false, true},
+                                           UnwritableCase{"ReadOnlyFolder", true, false},
+                                           UnwritableCase{"ReadOnlyFolderQuiet", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
