@@ -2,43 +2,24 @@
 // shown). Whatever the store took must save, and the saved file must load and save
 // again to the same bytes.
 #include <fcntl.h>
-#include <stdlib.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "shell/already_data.h"
+#include "fuzz_support.h"
 
 namespace {
 
 constexpr size_t kMaxInput = 1 << 20;
 
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "already data: %s\n", what);
-  std::abort();
-}
+void Check(bool condition, const char* what) { quon_fuzz::Check(condition, "already data", what); }
 
-// Made once, removed at exit.
-const std::filesystem::path& Folder() {
-  static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quon-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    // Built before the exit handler is registered, so it is still there when that runs.
-    static const std::filesystem::path made = pattern;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(made, ec);
-    });
-    return made;
-  }();
-  return folder;
-}
 
 // The store works in the current folder; the caller's is restored afterwards, so that
 // a replay driver's relative corpus paths keep working.
@@ -78,7 +59,7 @@ bool SaveAfresh(AlreadyData& store, std::string& saved) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
-  InFolder in(Folder());
+  InFolder in(quon_fuzz::ScratchFolder());
   std::filesystem::remove("Already.dat.bak");
   std::ofstream("Already.dat", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

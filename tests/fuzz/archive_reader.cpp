@@ -1,12 +1,11 @@
 // Feeds arbitrary bytes to the archive reader as "data01.qnc", looks up a few names
 // and every entry the index kept, and checks what the reads hand out against the input.
 #include <fcntl.h>
-#include <stdlib.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,31 +14,14 @@
 #include "platform/core/crt.h"
 #include "shell/archive.h"
 #include "shell/global_objects.h"
+#include "fuzz_support.h"
 
 namespace {
 
 constexpr size_t kEntriesChecked = 32;
 
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "archive reader: %s\n", what);
-  std::abort();
-}
+void Check(bool condition, const char* what) { quon_fuzz::Check(condition, "archive reader", what); }
 
-// An empty game folder, made once.
-const std::filesystem::path& GameFolder() {
-  static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quon-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    static const std::filesystem::path root = pattern;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(root, ec);
-    });
-    return root;
-  }();
-  return folder;
-}
 
 // Both forms of the lookup, which must agree; the bytes found must be the input's at
 // the entry's place when an entry is given.
@@ -89,7 +71,7 @@ void Run(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The replay driver's corpus paths are relative to its own folder.
   const int previous = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (previous < 0 || chdir(GameFolder().c_str()) != 0) std::abort();
+  if (previous < 0 || chdir(quon_fuzz::ScratchFolder().c_str()) != 0) std::abort();
   Run(data, size);
   if (fchdir(previous) != 0) std::abort();
   close(previous);

@@ -3,21 +3,16 @@
 #include "shell/default_ini.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "platform/ui/message_box.h"
+#include "fuzz_support.h"
 
 namespace {
 
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "default.ini parser: %s\n", what);
-  std::abort();
-}
+void Check(bool condition, const char* what) { quon_fuzz::Check(condition, "default.ini parser", what); }
 
 bool Terminated(const char* field) { return std::memchr(field, '\0', kSettingNameBytes) != nullptr; }
 

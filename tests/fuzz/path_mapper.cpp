@@ -1,12 +1,11 @@
 // Feeds arbitrary bytes as a Shift-JIS game name to the game-folder mapping and checks
 // that whatever it accepts stays inside the folder.
 #include <fcntl.h>
-#include <stdlib.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,23 +13,21 @@
 
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
+#include "fuzz_support.h"
 
 namespace {
 
 constexpr size_t kMaxInput = 1024;
 
 void Check(bool condition, const char* what, std::string_view name) {
-  if (condition) return;
-  std::fprintf(stderr, "path mapper: %s for a name of %zu bytes\n", what, name.size());
-  std::abort();
+  const std::string text = std::string(what) + " for a name of " + std::to_string(name.size()) + " bytes";
+  quon_fuzz::Check(condition, "path mapper", text.c_str());
 }
 
-// A small game folder, made once.
+// A small game folder inside the scratch folder, with a file beside it, made once.
 const std::filesystem::path& GameFolder() {
   static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quon-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    static const std::filesystem::path root = pattern;
+    const std::filesystem::path& root = quon_fuzz::ScratchFolder();
     const std::filesystem::path game = root / "game";
     for (const char* folder : {"data", "Data2/Sub", "表/子", "MIXED"}) {
       std::filesystem::create_directories(game / folder);
@@ -39,10 +36,6 @@ const std::filesystem::path& GameFolder() {
       std::ofstream(game / file) << "x";
     }
     std::ofstream(root / "outside") << "x";
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(root, ec);
-    });
     return game;
   }();
   return folder;

@@ -2,7 +2,7 @@
 // instructions, so that code, operands and a pool that the running script rewrites are
 // never read outside their arrays.
 #include <fcntl.h>
-#include <stdlib.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "script/interpreter.h"
 #include "script/script_loader.h"
 #include "shell/global_objects.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -21,21 +22,14 @@ constexpr char kFileName[] = "fuzz.qns";
 constexpr int kInstructionLimit = 2000;
 
 const std::filesystem::path& GameFolder() {
-  static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quon-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    static const std::filesystem::path root = pattern;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(root, ec);
-    });
-    // Boxes give up at once: Ignore for the file box, OK for the others.
-    platform::SetMessageBoxResponder([](const platform::MessageBoxRequest& box) {
-      return (box.flags & 0xF) == platform::MB_ABORTRETRYIGNORE ? platform::IDIGNORE : platform::IDOK;
-    });
-    return root;
-  }();
-  return folder;
+  // Boxes give up at once: Ignore for the file box, OK for the others.
+  static const bool answered = (platform::SetMessageBoxResponder([](const platform::MessageBoxRequest& box) {
+                                  return (box.flags & 0xF) == platform::MB_ABORTRETRYIGNORE ? platform::IDIGNORE
+                                                                                            : platform::IDOK;
+                                }),
+                                true);
+  (void)answered;
+  return quon_fuzz::ScratchFolder();
 }
 
 void ClearRequests() {

@@ -3,11 +3,10 @@
 #include "shell/system_data.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,28 +15,12 @@
 
 #include "graphics/font_table.h"
 #include "platform/core/clock.h"
+#include "fuzz_support.h"
 
 namespace {
 
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "System.dat reader: %s\n", what);
-  std::abort();
-}
+void Check(bool condition, const char* what) { quon_fuzz::Check(condition, "System.dat reader", what); }
 
-const std::filesystem::path& WorkFolder() {
-  static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quon-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    static const std::filesystem::path root = pattern;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(root, ec);
-    });
-    return root;
-  }();
-  return folder;
-}
 
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static platform::ScopedVirtualClock clock;
   for (classFont& font : FontTable) font = classFont{};
   const int previous = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (previous < 0 || chdir(WorkFolder().c_str()) != 0) std::abort();
+  if (previous < 0 || chdir(quon_fuzz::ScratchFolder().c_str()) != 0) std::abort();
   {
     std::ofstream out("System.dat", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
