@@ -67,6 +67,22 @@ void CopyRow(uint32_t* d, const uint32_t* s, int32_t n) {
   }
 }
 
+// Rows as wide as both pictures lie back to back in both planes: one copy moves them
+// all, unless the planes overlap, where the order of the rows matters.
+bool CopyWholeRows(classSurface& destination, const classSurface& source, const BlitArea& area) {
+  const int32_t rows = area.sy2 - area.sy1;
+  if (area.sx1 != 0 || area.dx != 0 || area.sx2 != source.width || destination.width != source.width) return false;
+  const size_t pixels = static_cast<size_t>(rows) * static_cast<size_t>(source.width);
+  uint32_t* d = destination.imagePixels + destination.IndexOf(0, area.dy + rows - 1);
+  const uint32_t* s = source.imagePixels + source.IndexOf(0, area.sy2 - 1);
+  const auto dAddress = reinterpret_cast<uintptr_t>(d);
+  const auto sAddress = reinterpret_cast<uintptr_t>(s);
+  const size_t bytes = pixels * sizeof(uint32_t);
+  if (dAddress < sAddress + bytes && sAddress < dAddress + bytes) return false;
+  std::memcpy(d, s, bytes);
+  return true;
+}
+
 // One kind's rule for one pixel; false leaves the destination pixel as it is.
 struct BlitRule {
   SurfaceKind kind;
@@ -138,7 +154,10 @@ inline __m128i BlendFour(__m128i s, __m128i d, __m128i weightsLow, __m128i weigh
   return _mm_and_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(static_cast<int>(kColorBytes)));
 }
 
+// With t = 0 the weights are the mask itself.
+template <bool kWithT>
 inline __m128i MaskWeightsHalf(__m128i m16, __m128i t16) {
+  if constexpr (!kWithT) return m16;
   const __m128i w = _mm_add_epi16(m16, _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), m16), t16), 8));
   return _mm_min_epi16(w, _mm_set1_epi16(255));
 }
@@ -159,28 +178,37 @@ void BlendOpaqueRow(const BlitRule& rule, uint32_t* d, const uint32_t* s, int32_
   ApplyRow(rule, d + i, s + i, nullptr, n - i);
 }
 
+#if defined(__SSE2__)
+template <bool kWithT>
+int32_t BlendMaskedFours(const BlitRule& rule, uint32_t* d, const uint32_t* s, const uint32_t* m, int32_t n) {
+  int32_t i = 0;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i t16 = _mm_set1_epi16(static_cast<int16_t>(rule.t));
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(kColorBytes));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
+    const __m128i weightsLow = MaskWeightsHalf<kWithT>(_mm_unpacklo_epi8(mv, zero), t16);
+    const __m128i weightsHigh = MaskWeightsHalf<kWithT>(_mm_unpackhi_epi8(mv, zero), t16);
+    const __m128i weights = _mm_and_si128(_mm_packus_epi16(weightsLow, weightsHigh), colour);
+    const __m128i skip = _mm_cmpeq_epi32(weights, colour);
+    const __m128i copy = _mm_cmpeq_epi32(weights, zero);
+    const __m128i blended = BlendFour(sv, dv, weightsLow, weightsHigh);
+    const __m128i keep = _mm_or_si128(skip, copy);
+    const __m128i out = _mm_or_si128(_mm_or_si128(_mm_and_si128(skip, dv), _mm_and_si128(copy, sv)),
+                                     _mm_andnot_si128(keep, blended));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+  }
+  return i;
+}
+#endif
+
 void BlendMaskedRow(const BlitRule& rule, uint32_t* d, const uint32_t* s, const uint32_t* m, int32_t n) {
   int32_t i = 0;
 #if defined(__SSE2__)
   if (!WritesAheadOfReads(d, s, n)) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i t16 = _mm_set1_epi16(static_cast<int16_t>(rule.t));
-    const __m128i colour = _mm_set1_epi32(static_cast<int>(kColorBytes));
-    for (; i + 4 <= n; i += 4) {
-      const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-      const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
-      const __m128i weightsLow = MaskWeightsHalf(_mm_unpacklo_epi8(mv, zero), t16);
-      const __m128i weightsHigh = MaskWeightsHalf(_mm_unpackhi_epi8(mv, zero), t16);
-      const __m128i weights = _mm_and_si128(_mm_packus_epi16(weightsLow, weightsHigh), colour);
-      const __m128i skip = _mm_cmpeq_epi32(weights, colour);
-      const __m128i copy = _mm_cmpeq_epi32(weights, zero);
-      const __m128i blended = BlendFour(sv, dv, weightsLow, weightsHigh);
-      const __m128i keep = _mm_or_si128(skip, copy);
-      const __m128i out = _mm_or_si128(_mm_or_si128(_mm_and_si128(skip, dv), _mm_and_si128(copy, sv)),
-                                       _mm_andnot_si128(keep, blended));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
-    }
+    i = rule.t == 0 ? BlendMaskedFours<false>(rule, d, s, m, n) : BlendMaskedFours<true>(rule, d, s, m, n);
   }
 #endif
   ApplyRow(rule, d + i, s + i, m + i, n - i);
@@ -216,6 +244,7 @@ bool DrawBlit(classSurface& destination, int64_t dx, int64_t dy, const classSurf
   const SurfaceKind kind = DrawingKind(source);
   if (kind == SurfaceEmpty || !ClipArea(destination, source, dx, dy, sx1, sy1, sx2, sy2, area)) return false;
   const BlitRule rule = RuleFor(source, kind, t);
+  if (kind == SurfaceOpaque && rule.opaqueWeight == 0 && CopyWholeRows(destination, source, area)) return false;
   ForEachRow(destination, source, area,
              [&](uint32_t* d, const uint32_t* s, const uint32_t* m, int32_t n, int32_t, int32_t) {
                if (kind == SurfaceOpaque && rule.opaqueWeight == 0) {

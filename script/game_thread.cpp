@@ -1,5 +1,6 @@
 #include "script/game_thread.h"
 
+#include "graphics/global_surfaces.h"
 #include "platform/core/clock.h"
 #include "platform/core/crt.h"
 #include "platform/ui/message_queue.h"
@@ -29,12 +30,14 @@ uint32_t GameThreadMain() {
   platform::srand(platform::timeGetTime());
   ConverterLoad();
   OpenGameWindow();
+  SystemSurfaceLoad();
   do {
     theSystemData.TitleRequested = 0;
     theSystemData.AutoMode = 0;
     ScriptFramePushFile(g_scriptEngine, kStartScript);
     ScriptThreadRun(g_scriptEngine);
   } while (theSystemData.TitleRequested == 1);
+  SystemSurfaceRelease();
   ConverterFree();
   return 0;
 }
