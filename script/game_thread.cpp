@@ -1,6 +1,7 @@
 #include "script/game_thread.h"
 
 #include "graphics/global_surfaces.h"
+#include "graphics/graphic_layer_list.h"
 #include "platform/core/clock.h"
 #include "platform/core/crt.h"
 #include "platform/ui/message_queue.h"
@@ -34,6 +35,7 @@ uint32_t GameThreadMain() {
   do {
     theSystemData.TitleRequested = 0;
     theSystemData.AutoMode = 0;
+    StartSceneOn(theMainWindow);
     ScriptFramePushFile(g_scriptEngine, kStartScript);
     ScriptThreadRun(g_scriptEngine);
   } while (theSystemData.TitleRequested == 1);

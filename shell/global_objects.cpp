@@ -12,8 +12,9 @@ classSurface theGraphicFontSurface;
 // theOriginalFontSurface
 classSurface theOriginalFontSurface;
 
-// ScreenLock
-platform::RecursiveLock ScreenLock;
+// theFrameThread
+classFrameThread theFrameThread(&theMainWindow);
+platform::RecursiveLock& ScreenLock = theFrameThread.lock;
 
 // theParticleSurface
 classSurface theParticleSurface;

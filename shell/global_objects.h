@@ -16,7 +16,10 @@ extern classSurface theOriginalFontSurface;
 extern classSurface theParticleSurface;
 extern classSurface theSystemSurface;
 
-// ScreenLock: the scene's lock, declared with the window until the frame thread holds it.
+// theFrameThread: ticks and draws the scene every 16 ms; its lock is ScreenLock.
+#include "graphics/frame_thread.h"
+extern classFrameThread theFrameThread;
+
 // theMainWindow: the window in which the game is shown and played.
 #include "shell/window.h"
 extern classWindow theMainWindow;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "graphics/frame_thread.h"
 #include "platform/core/sync.h"
 #include "platform/ui/window_handle.h"
 #include "platform/ui/window_messages.h"
@@ -24,10 +25,6 @@ namespace platform {
 struct Menu;  // defined by the menu code
 using HMENU = Menu*;
 }  // namespace platform
-
-// Held by the frame thread for each tick and draw and by the game thread for every
-// structural change of the scene; re-entrant. Lock order: hook dispatch, then this.
-extern platform::RecursiveLock ScreenLock;
 
 // Leaves out the particle layers.
 constexpr uint32_t kComposeSkipParticles = 2;

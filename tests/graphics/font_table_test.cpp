@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -44,6 +45,60 @@ TEST(FontTable, SlotDefaults) {
   EXPECT_EQ(font.CharWidth, 24);
   EXPECT_EQ(font.LineHeight, 24);
   EXPECT_EQ(FontTable[15].LogFont.lfHeight, 24);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FontTable, FaceNamesAreCutOnACharacterBoundary) {
+  const std::string pair = "\x82\xa0";
+  const struct {
+    std::string face;
+    std::string kept;
+  } cases[] = {
+      {std::string(31, 'F'), std::string(31, 'F')},
+      {std::string(40, 'F'), std::string(31, 'F')},
+      {std::string(30, 'F') + pair, std::string(30, 'F')},
+      {std::string(29, 'F') + pair + "G", std::string(29, 'F') + pair},
+      {"IPAGothic", "IPAGothic"},
+  };
+  for (const auto& c : cases) {
+    LOGFONTA font{};
+    std::memset(font.lfFaceName, 'x', LF_FACESIZE);
+    SetLogFontFace(font, c.face.c_str());
+    EXPECT_EQ(std::string(font.lfFaceName), c.kept) << c.face;
+    for (size_t i = c.kept.size(); i < LF_FACESIZE; ++i) EXPECT_EQ(font.lfFaceName[i], '\0');
+  }
+}
+
+TEST(FontTable, RequestScalesHeightAndHalfTheWidth) {
+  classFont font;
+  font.LogFont.lfHeight = -20;
+  font.LogFont.lfWidth = 9;
+  font.LogFont.lfWeight = 700;
+  font.LogFont.lfItalic = 1;
+  SetLogFontFace(font.LogFont, "MS Gothic");
+  const platform::FontRequest request = font.RequestAt(4);
+  EXPECT_EQ(request.height, -80);
+  EXPECT_EQ(request.width, 18);
+  EXPECT_EQ(request.weight, 700);
+  EXPECT_TRUE(request.italic);
+  EXPECT_EQ(request.face, "MS Gothic");
+  EXPECT_EQ(font.RequestAt(1).width, 4);
+}
+
+TEST(FontTable, CanvasFollowsTheFont) {
+  classFont font;
+  font.LogFont.lfWidth = 10;
+  EXPECT_TRUE(font.Recreate());
+  EXPECT_EQ(font.Canvas->width, 20);
+  EXPECT_EQ(font.Canvas->height, 48);
+  EXPECT_EQ(font.Canvas->bitsPerPixel, 32);
+  EXPECT_TRUE(font.CreateCanvas(7, 5));
+  EXPECT_EQ(font.Canvas->width, 7);
+  EXPECT_FALSE(font.CreateCanvas(1 << 20, 1 << 20));
+  EXPECT_EQ(font.Canvas->imagePixels, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+#include <vector>
+
+#include "platform/gfx/gl_device.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+// One context and device for every run, current on the benchmark thread, and one
+// full-screen picture's tiles (uploaded once, as a static scene keeps them).
+struct Scene {
+  std::unique_ptr<platform::GraphicsContext> context;
+  std::unique_ptr<platform::GraphicsDevice> device;
+  std::vector<platform::TextureId> tiles;
+  std::vector<uint32_t> frame = std::vector<uint32_t>(kWidth * kHeight);
+};
+
+void DrawLayers(Scene& scene, int layers);
+
+Scene* BenchScene() {
+  static Scene* scene = [] {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    auto made = new Scene;
+    std::string failure;
+    made->context = platform::CreateGlContext(&failure);
+    if (!made->context || !made->context->MakeCurrent()) {
+      std::fprintf(stderr, "no GL context: %s\n", failure.c_str());
+      return made;
+    }
+    std::fprintf(stderr, "GL renderer: %s\n", made->context->Renderer().c_str());
+    made->device = made->context->CreateDevice(kWidth, kHeight);
+    if (!made->device) {
+      return made;
+    }
+    std::vector<uint32_t> texels(platform::kTextureSize * platform::kTextureSize);
+    for (int i = 0; i < (kWidth / 32) * (kHeight / 32); ++i) {
+      std::fill(texels.begin(), texels.end(), 0xC0000000u | static_cast<uint32_t>(i * 2654435761u >> 8));
+      const platform::TextureId tile = made->device->CreateTexture();
+      made->device->UploadTexture(tile, 0, 0, 32, 32, texels.data(), 32);
+      made->tiles.push_back(tile);
+    }
+    const float w = kWidth + 0.5f;
+    const float h = kHeight + 0.5f;
+    made->device->SetTransform(platform::TransformKind::View,
+                               platform::LookAtLH({w / 2, h / 2, h / 2}, {w / 2, h / 2, 0}, {0, -1, 0}));
+    made->device->SetTransform(platform::TransformKind::Projection,
+                               platform::PerspectiveFovLH(static_cast<float>(std::numbers::pi / 2), w / h, 1.0f, 1000.0f));
+    // The driver compiles its code for these states at the first draw.
+    DrawLayers(*made, 1);
+    made->device->ReadPixels(platform::RenderTarget::Frame, made->frame.data());
+    return made;
+  }();
+  return scene;
+}
+
+void DrawLayers(Scene& scene, int layers) {
+  platform::GraphicsDevice& device = *scene.device;
+  device.Clear(0xFF000000);
+  device.SetBlend(platform::BlendMode::Alpha);
+  device.SetFilter(platform::TextureFilter::Point);
+  for (int layer = 0; layer < layers; ++layer) {
+    for (size_t i = 0; i < scene.tiles.size(); ++i) {
+      const float x = static_cast<float>(i % (kWidth / 32) * 32);
+      const float y = static_cast<float>(i / (kWidth / 32) * 32);
+      const platform::TileVertex quad[4] = {{x, y, 0, 0xFFFFFFFF, 0, 0},
+                                            {x + 32, y, 0, 0xFFFFFFFF, 1, 0},
+                                            {x, y + 32, 0, 0xFFFFFFFF, 0, 1},
+                                            {x + 32, y + 32, 0, 0xFFFFFFFF, 1, 1}};
+      device.SetTexture(scene.tiles[i]);
+      device.DrawQuad(quad);
+    }
+  }
+}
+
+// A whole 3D frame of N full-screen layers as the frame thread makes it: clear, every
+// tile of every layer, then the read-back that hands the frame on (which also waits
+// for the drawing to finish).
+void BM_FrameWithReadBack(benchmark::State& state) {
+  Scene* scene = BenchScene();
+  if (!scene->device) {
+    state.SkipWithError("no GL device");
+    return;
+  }
+  for (auto _ : state) {
+    DrawLayers(*scene, static_cast<int>(state.range(0)));
+    scene->device->ReadPixels(platform::RenderTarget::Frame, scene->frame.data());
+    benchmark::DoNotOptimize(scene->frame.data());
+  }
+  state.counters["quads"] = static_cast<double>(state.range(0) * scene->tiles.size());
+}
+BENCHMARK(BM_FrameWithReadBack)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// The read-back alone, of a frame that is already finished: its share of the frame.
+void BM_ReadBackOfAFinishedFrame(benchmark::State& state) {
+  Scene* scene = BenchScene();
+  if (!scene->device) {
+    state.SkipWithError("no GL device");
+    return;
+  }
+  DrawLayers(*scene, 1);
+  scene->device->ReadPixels(platform::RenderTarget::Frame, scene->frame.data());
+  for (auto _ : state) {
+    scene->device->ReadPixels(platform::RenderTarget::Frame, scene->frame.data());
+    benchmark::DoNotOptimize(scene->frame.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_ReadBackOfAFinishedFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace

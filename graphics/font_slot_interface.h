@@ -1,0 +1,20 @@
+#pragma once
+
+// How text sprites get their pictures: the font slots render a sprite's character or
+// string into a picture that the sprite owns. Game thread only.
+
+class classSprite;
+
+class FontSlotRenderer {
+ public:
+  virtual ~FontSlotRenderer() = default;
+  // Each sets the sprite's Source (a new picture the sprite owns), Width, Height and
+  // SourceRect from its Char or Text, FontSlot, Color, FontEffect, ShadowColor and
+  // BorderColor. A sprite whose text cannot be rendered keeps no picture.
+  virtual void RenderCharWithFont(classSprite& sprite) = 0;
+  virtual void RenderStringWithFont(classSprite& sprite) = 0;
+};
+
+// Null (the default) leaves text sprites without a picture.
+void SetFontSlotRenderer(FontSlotRenderer* renderer);
+FontSlotRenderer* CurrentFontSlotRenderer();

@@ -1,0 +1,40 @@
+#pragma once
+
+// The clock of everything that moves on screen: every period it advances the layers'
+// animations by the time that passed and redraws the window it drives. Its lock is
+// ScreenLock, which makes each tick and draw atomic against the game thread's changes
+// to the scene.
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/core/sync.h"
+#include "shell/worker_thread.h"
+
+class classWindow;
+
+class classFrameThread : public classThread {
+ public:
+  static constexpr uint32_t kPeriodMs = 16;
+
+  explicit classFrameThread(classWindow* target);
+  ~classFrameThread();
+
+  // Lets a frame pass: waits at most one period for the end of a tick, then passes
+  // through ScreenLock, so no tick is in progress at the return.
+  void WaitFrame();
+
+  // Signalled at the end of every tick that ran.
+  platform::Event frameDone{false, false};
+  std::atomic<uint32_t> period{kPeriodMs};
+  // The window whose layers are ticked and drawn.
+  std::atomic<classWindow*> window;
+};
+
+// Re-entrant; the lock of theFrameThread. Lock order: hook dispatch, then this.
+extern platform::RecursiveLock& ScreenLock;
+
+bool FrameThreadStart();
+// Waits 1000 ms for the thread and, should a cycle still run, until it ends: a cycle
+// waits only for ScreenLock, and what shutdown frees next is what it touches.
+bool FrameThreadStop();

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "graphics/graphic_layer_list.h"
+#include "graphics/render_mode.h"
+#include "shell/global_objects.h"
+#include "surface_helpers.h"
+
+namespace {
+
+using quon_test::ColourAt;
+using quon_test::Colours;
+using quon_test::Paint;
+
+constexpr uint32_t kBack = 0x101010;
+constexpr platform::Rect kAll = {0, 0, 4, 4};
+
+class Compose : public testing::Test {
+ protected:
+  Compose() { Paint(target_, 4, 4, std::vector<uint32_t>(16, 0)); }
+  ~Compose() override {
+    for (int32_t& entry : EffectLayerTable) entry = -1;
+    theSystemData.TransitionMode = savedTransitionMode_;
+    SetDirect3DModeForTest(false);
+  }
+
+  classGraphicLayer* Solid(int32_t number, uint32_t colour, int32_t width = 4, int32_t height = 4) {
+    classGraphicLayer* layer = list_.CreateLayer(number);
+    Paint(layer->Image, width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), colour));
+    layer->Visible = 1;
+    return layer;
+  }
+  classSprite* AddSpriteOf(classGraphicLayer& layer, classSurface& source, int32_t x, int32_t y) {
+    auto sprite = std::make_unique<classSprite>();
+    sprite->Source = &source;
+    sprite->SourceRect = {0, 0, source.width, source.height};
+    sprite->X = x;
+    sprite->Y = y;
+    sprite->Visible = 1;
+    return layer.AddSprite(std::move(sprite));
+  }
+  static uint32_t Filtered(uint32_t colour, void (*filter)(classSurface&, const SurfaceRect&)) {
+    classSurface one;
+    Paint(one, 1, 1, {colour});
+    filter(one, {0, 0, 1, 1});
+    return ColourAt(one, 0, 0);
+  }
+
+  classGraphicLayerList list_;
+  classSurface target_;
+  const int32_t savedTransitionMode_ = theSystemData.TransitionMode;
+};
+
+TEST_F(Compose, TransparencyAndSprites) {
+  struct Case {
+    double transparency;
+    uint8_t ignore;
+    uint32_t picture;  // at (0, 0)
+    uint32_t sprite;   // at (3, 3)
+  };
+  const std::vector<Case> cases = {
+      {1000, 0, kBack, kBack}, {1000, 1, kBack, 0x0000FF}, {5000, 0, kBack, kBack},
+      {-3, 0, 0xFF0000, 0x0000FF}, {0, 1, 0xFF0000, 0x0000FF},
+  };
+  Solid(0, kBack);
+  classGraphicLayer* layer = Solid(1, 0xFF0000);
+  classSurface blue;
+  Paint(blue, 1, 1, {0x0000FF});
+  AddSpriteOf(*layer, blue, 3, 3);
+  for (const Case& c : cases) {
+    layer->Transparency = c.transparency;
+    layer->SpritesIgnoreTransparency = c.ignore;
+    ASSERT_TRUE(list_.ComposeAll(target_, kAll));
+    EXPECT_EQ(ColourAt(target_, 0, 0), c.picture) << c.transparency;
+    EXPECT_EQ(ColourAt(target_, 3, 3), c.sprite) << c.transparency;
+  }
+  EXPECT_FALSE(list_.ComposeAll(target_, {2, 2, 2, 4}));
+  SetDirect3DModeForTest(true);
+  EXPECT_FALSE(list_.ComposeAll(target_, kAll));
+  EXPECT_TRUE(list_.Compose(target_, kAll, INT32_MAX, INT32_MIN, kComposeSoftware));
+}
+
+TEST_F(Compose, FiltersStackOnWhatIsBelow) {
+  Solid(10, 0x804020);
+  Solid(55, 0x2040A0, 1, 1);
+  Solid(50, 0, 1, 1)->Image.kind = SurfaceFilterSepia;
+  Solid(60, 0, 1, 1)->Image.kind = SurfaceFilterNegative;
+  Solid(70, 0, 1, 1)->Image.kind = SurfaceFilterMonochrome;
+  list_.FindLayer(70)->Visible = 0;
+  list_.ComposeAll(target_, kAll);
+  EXPECT_EQ(ColourAt(target_, 0, 0), Filtered(0x2040A0, classSurface::Negative));
+  EXPECT_EQ(ColourAt(target_, 1, 1),
+            Filtered(Filtered(0x804020, classSurface::Sepia), classSurface::Negative));
+}
+
+TEST_F(Compose, ParticleLayersSkipped) {
+  Solid(-1, 0x0000FF);
+  Solid(3, 0x00FF00, 1, 1);
+  Solid(5, 0xFF0000, 2, 2);
+  EffectLayerTable[4] = 5;
+  list_.Compose(target_, kAll, INT32_MAX, INT32_MIN, kComposeSkipParticles);
+  EXPECT_EQ(ColourAt(target_, 0, 0), 0x00FF00u);
+  EXPECT_EQ(ColourAt(target_, 1, 1), 0u) << "layer 5 and the layer -1 of the unused entries are left out";
+  list_.ComposeAll(target_, kAll);
+  EXPECT_EQ(ColourAt(target_, 1, 1), 0xFF0000u);
+  EXPECT_EQ(ColourAt(target_, 3, 3), 0x0000FFu);
+}
+
+TEST_F(Compose, CacheStandsForTheLayersBelow) {
+  classGraphicLayer* cached = Solid(20, 0x00FF00);
+  classGraphicLayer* above = Solid(30, 0xFF0000, 1, 1);
+  ASSERT_TRUE(list_.BuildCache(20, 4, 4));
+  Paint(cached->Image, 4, 4, std::vector<uint32_t>(16, 0x0000FF));
+  list_.ComposeAll(target_, kAll);
+  EXPECT_EQ(ColourAt(target_, 2, 2), 0x00FF00u);
+  EXPECT_EQ(ColourAt(target_, 0, 0), 0xFF0000u);
+
+  Paint(target_, 4, 4, std::vector<uint32_t>(16, 0));
+  above->Image.kind = SurfaceOpaque;
+  list_.Compose(target_, kAll, 30, 30, 0);
+  EXPECT_EQ(ColourAt(target_, 2, 2), 0u) << "a single layer above the cache is drawn alone";
+  list_.Compose(target_, kAll, 20, 20, kComposeOcclusionMask);
+  EXPECT_EQ(ColourAt(target_, 2, 2), 0u) << "a mask build draws no cache";
+  list_.DeleteCache();
+  list_.ComposeAll(target_, kAll);
+  EXPECT_EQ(ColourAt(target_, 2, 2), 0x0000FFu);
+}
+
+TEST_F(Compose, RasterRowsShift) {
+  theSystemData.TransitionMode = 1;
+  classGraphicLayer* layer = list_.CreateLayer(0);
+  Paint(layer->Image, 4, 4, {9, 0, 0, 0, 9, 0, 0, 0, 9, 0, 0, 0, 9, 0, 0, 0});
+  layer->Visible = 1;
+  layer->X = 1;
+  layer->Raster = 1;
+  layer->RasterAmplitude = 2;
+  layer->RasterWaves = 2;
+  Paint(target_, 4, 4, std::vector<uint32_t>(16, 5));
+  list_.ComposeAll(target_, kAll);
+  std::vector<int32_t> marks;
+  for (int32_t y = 0; y < 4; ++y) {
+    for (int32_t x = 0; x < 4; ++x) {
+      if (ColourAt(target_, x, y) == 9) marks.push_back(x);
+    }
+  }
+  EXPECT_EQ(marks, (std::vector<int32_t>{1, 2, 1, 0}));
+}
+
+TEST_F(Compose, HalfTurnSwapsCorners) {
+  Paint(target_, 8, 8, std::vector<uint32_t>(64, 0));
+  classGraphicLayer* layer = list_.CreateLayer(0);
+  Paint(layer->Image, 4, 4, {1, 5, 5, 2, 5, 5, 5, 5, 5, 5, 5, 5, 3, 5, 5, 4});
+  layer->Visible = 1;
+  layer->X = 2;
+  layer->Y = 2;
+  layer->Angle = 1000;
+  layer->RotateCenterX = 2;
+  layer->RotateCenterY = 2;
+  list_.ComposeAll(target_, {0, 0, 8, 8});
+  int32_t left = 8, top = 8, right = -1, bottom = -1;
+  for (int32_t y = 0; y < 8; ++y) {
+    for (int32_t x = 0; x < 8; ++x) {
+      if (ColourAt(target_, x, y) == 0) continue;
+      left = std::min(left, x);
+      top = std::min(top, y);
+      right = std::max(right, x);
+      bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_EQ(right - left, 3);
+  ASSERT_EQ(bottom - top, 3);
+  EXPECT_EQ((std::vector<uint32_t>{ColourAt(target_, left, top), ColourAt(target_, right, top),
+                                   ColourAt(target_, left, bottom), ColourAt(target_, right, bottom)}),
+            (std::vector<uint32_t>{4, 3, 2, 1}));
+}
+
+TEST_F(Compose, ScaleCentreStaysInPlace) {
+  Paint(target_, 12, 12, std::vector<uint32_t>(144, 0));
+  classGraphicLayer* layer = list_.CreateLayer(0);
+  std::vector<uint32_t> quadrants(16, 0x0000FF);
+  for (int i : {0, 1, 4, 5}) quadrants[i] = 0xFF0000;
+  Paint(layer->Image, 4, 4, quadrants);
+  layer->Visible = 1;
+  layer->X = 4;
+  layer->Y = 4;
+  layer->Scaled = 1;
+  layer->ScaleX = 2;
+  layer->ScaleY = 2;
+  layer->ScaleCenterX = 2;
+  layer->ScaleCenterY = 2;
+  list_.ComposeAll(target_, {0, 0, 12, 12});
+  EXPECT_EQ(ColourAt(target_, 1, 1), 0u);
+  EXPECT_EQ(ColourAt(target_, 2, 2), 0xFF0000u);
+  EXPECT_EQ(ColourAt(target_, 9, 9), 0x0000FFu);
+  EXPECT_EQ(ColourAt(target_, 10, 10), 0u);
+}
+
+TEST_F(Compose, WorkPicturesRebuiltOnlyOnChange) {
+  Paint(target_, 8, 8, std::vector<uint32_t>(64, 0));
+  classGraphicLayer* layer = Solid(0, 0xFF0000);
+  layer->Angle = 250;
+  const platform::Rect all = {0, 0, 8, 8};
+  list_.ComposeAll(target_, all);
+  layer->X = 3;
+  layer->Transparency = 400;
+  list_.ComposeAll(target_, all);
+  EXPECT_EQ(layer->WorkPictureBuilds(), 1u);
+  layer->Angle = 260;
+  list_.ComposeAll(target_, all);
+  EXPECT_EQ(layer->WorkPictureBuilds(), 2u);
+  layer->PictureChanged();
+  list_.ComposeAll(target_, all);
+  EXPECT_EQ(layer->WorkPictureBuilds(), 3u);
+  layer->Scaled = 1;
+  layer->ScaleX = 0.5;
+  list_.ComposeAll(target_, all);
+  list_.ComposeAll(target_, all);
+  EXPECT_EQ(layer->WorkPictureBuilds(), 5u) << "scaled once, rotated once for the new source";
+}
+
+TEST_F(Compose, BadValuesDrawSafely) {
+  classGraphicLayer* layer = Solid(0, 0xFF0000);
+  classGraphicLayer* masked = Solid(1, 0x00FF00);
+  masked->Image.kind = SurfaceAdditive;  // no mask plane
+  classSurface none;
+  for (double value : {std::nan(""), 1e300, -1e300}) {
+    layer->X = value;
+    layer->Y = value;
+    layer->Angle = value;
+    layer->Transparency = value;
+    masked->Scaled = 1;
+    masked->ScaleX = value;
+    EXPECT_TRUE(list_.ComposeAll(target_, kAll));
+  }
+  AddSpriteOf(*masked, none, INT32_MAX, INT32_MIN);
+  EXPECT_TRUE(list_.ComposeAll(target_, kAll));
+}
+
+}  // namespace
