@@ -188,35 +188,18 @@ bool classGraphicLayer::ResetTextCursor() {
   return true;
 }
 
-bool classGraphicLayer::SetAddColor(uint32_t color) {
+template <typename T>
+bool classGraphicLayer::SetColorEffect(T& effect, T value) {
   std::lock_guard lock(ScreenLock);
-  AddColor = color;
+  effect = value;
   return ApplyColorEffects();
 }
 
-bool classGraphicLayer::SetSubColor(uint32_t color) {
-  std::lock_guard lock(ScreenLock);
-  SubColor = color;
-  return ApplyColorEffects();
-}
-
-bool classGraphicLayer::SetSepia(uint8_t flag) {
-  std::lock_guard lock(ScreenLock);
-  Sepia = flag;
-  return ApplyColorEffects();
-}
-
-bool classGraphicLayer::SetMonochrome(uint8_t flag) {
-  std::lock_guard lock(ScreenLock);
-  Monochrome = flag;
-  return ApplyColorEffects();
-}
-
-bool classGraphicLayer::SetNegaposi(uint8_t flag) {
-  std::lock_guard lock(ScreenLock);
-  Negative = flag;
-  return ApplyColorEffects();
-}
+bool classGraphicLayer::SetAddColor(uint32_t color) { return SetColorEffect(AddColor, color); }
+bool classGraphicLayer::SetSubColor(uint32_t color) { return SetColorEffect(SubColor, color); }
+bool classGraphicLayer::SetSepia(uint8_t flag) { return SetColorEffect(Sepia, flag); }
+bool classGraphicLayer::SetMonochrome(uint8_t flag) { return SetColorEffect(Monochrome, flag); }
+bool classGraphicLayer::SetNegaposi(uint8_t flag) { return SetColorEffect(Negative, flag); }
 
 bool classGraphicLayer::ApplyColorEffects() {
   std::lock_guard lock(ScreenLock);

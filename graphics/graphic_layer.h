@@ -141,6 +141,10 @@ class classGraphicLayer {
   uint64_t WorkPictureBuilds() const { return workPictureBuilds_; }
 
  private:
+  // Stores one colour effect and applies them all, under ScreenLock.
+  template <typename T>
+  bool SetColorEffect(T& effect, T value);
+
   // What a work picture was built from; a change of any part rebuilds it.
   struct ScaleState {
     uint8_t scaled = 0;
