@@ -1,14 +1,10 @@
 #include "graphics/frame_thread.h"
 
-#include <cstdio>
-
 #include "graphics/render_mode.h"
 #include "platform/core/clock.h"
 #include "shell/global_objects.h"
 
 namespace {
-
-constexpr uint32_t kStopWaitMs = 1000;
 
 void RunCycle(classFrameThread& self, uint32_t now, uint32_t& last) {
   classWindow* target = self.window;
@@ -30,7 +26,8 @@ uint32_t FrameThreadProc(classThread* holder) {
   uint32_t last = platform::timeGetTime();
   while (!self.stop) {
     const uint32_t now = platform::timeGetTime();
-    platform::Sleep(self.period);
+    self.wake.Wait(self.period);
+    if (self.stop) break;
     RunCycle(self, now, last);
   }
   return 0;
@@ -38,9 +35,8 @@ uint32_t FrameThreadProc(classThread* holder) {
 
 void StopAndJoin(classFrameThread& self) {
   self.stop = 1;
-  if (!self.thread || self.thread->Join(kStopWaitMs)) return;
-  std::fputs("The frame thread did not end within 1000 ms; waiting for its cycle.\n", stderr);
-  self.thread->Join(platform::INFINITE);
+  self.wake.Set();
+  if (self.thread) self.thread->Join(platform::INFINITE);
 }
 
 }  // namespace
@@ -55,6 +51,7 @@ void classFrameThread::WaitFrame() {
 }
 
 bool FrameThreadStart() {
+  theFrameThread.wake.Reset();
   theFrameThread.Start();
   return true;
 }

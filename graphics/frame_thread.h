@@ -26,6 +26,8 @@ class classFrameThread : public classThread {
 
   // Signalled at the end of every tick that ran.
   platform::Event frameDone{false, false};
+  // Cuts the wait between cycles short, so that a stop never waits for a period.
+  platform::Event wake{false, false};
   std::atomic<uint32_t> period{kPeriodMs};
   // The window whose layers are ticked and drawn.
   std::atomic<classWindow*> window;
@@ -35,6 +37,6 @@ class classFrameThread : public classThread {
 extern platform::RecursiveLock& ScreenLock;
 
 bool FrameThreadStart();
-// Waits 1000 ms for the thread and, should a cycle still run, until it ends: a cycle
-// waits only for ScreenLock, and what shutdown frees next is what it touches.
+// Waits until the thread has ended. A cycle waits only for ScreenLock, and what shutdown
+// frees next is what a cycle touches, so there is no bound after which to let it run.
 bool FrameThreadStop();

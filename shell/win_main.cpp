@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "graphics/frame_thread.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
 #include "shell/application_window.h"
@@ -139,6 +140,7 @@ void EndProcess(int exitCode) {
 bool StopGameThread(int exitCode) {
   theGameThread.Stop(kGameThreadWaitMs);
   if (theGameThread.thread && theGameThread.thread->Running()) {
+    FrameThreadStop();
     EndProcess(exitCode);
     return false;
   }
@@ -154,6 +156,7 @@ int ShutDown(int exitCode) {
   ReleaseInstanceLock();
   if (!StopGameThread(exitCode)) return exitCode;
   UnregisterSessionNotification(theSystemData.ApplicationWindow);
+  FrameThreadStop();
   return exitCode;
 }
 
@@ -184,6 +187,7 @@ int WinMain(void* instance, void*, const char*, int) {
   theSystemData.ApplicationWindow = CreateApplicationWindow();
   if (theSystemData.ApplicationWindow == nullptr) return 0;
   RegisterSessionNotification(theSystemData.ApplicationWindow);
+  FrameThreadStart();
   ReadDesktopMode();
   platform::SetQuitHandler(QuitAtSystemRequest);
   StartGameThread();

@@ -260,8 +260,9 @@ TEST_F(Shutdown, GameThreadThatNeverEndsEndsTheProcess) {
   releaseStubbornThread = false;
   processEndedWith = -1;
   SetProcessEndForTest(RecordProcessEnd);
+  // The frame thread waits on the clock between its cycles as well.
   std::thread watcher([&] {
-    if (!clock.AwaitWaiters(1)) {
+    if (!clock.AwaitWaiters(2)) {
       ADD_FAILURE() << "shutdown never waited for the game thread";
       clock.Advance(1000);
       return;
@@ -270,7 +271,7 @@ TEST_F(Shutdown, GameThreadThatNeverEndsEndsTheProcess) {
     EXPECT_NE(InodeOf("Already.dat"), before);
     EXPECT_TRUE(LockIsFree());
     clock.Advance(999);
-    EXPECT_TRUE(clock.AwaitWaiters(1));
+    EXPECT_TRUE(clock.AwaitWaiters(2));
     EXPECT_EQ(processEndedWith, -1);
     clock.Advance(1);
   });
