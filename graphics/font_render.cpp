@@ -1,5 +1,7 @@
 #include "graphics/font_render.h"
 
+#include "graphics/font_slot_interface.h"
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -292,4 +294,19 @@ bool RenderStringWithFont(int32_t slot, classSprite& sprite) {
   std::lock_guard lock(FontTableLock);
   FontSlotAt(slot).RenderString(sprite);
   return true;
+}
+
+namespace {
+
+class FontTableRenderer final : public FontSlotRenderer {
+ public:
+  void RenderCharWithFont(classSprite& sprite) override { ::RenderCharWithFont(sprite.FontSlot, sprite); }
+  void RenderStringWithFont(classSprite& sprite) override { ::RenderStringWithFont(sprite.FontSlot, sprite); }
+};
+
+}  // namespace
+
+FontSlotRenderer& FontTableSlotRenderer() {
+  static FontTableRenderer renderer;
+  return renderer;
 }

@@ -15,6 +15,9 @@ class FontSlotRenderer {
   virtual void RenderStringWithFont(classSprite& sprite) = 0;
 };
 
-// Null (the default) leaves text sprites without a picture.
+// Tests put another renderer in; null puts back the font table's.
 void SetFontSlotRenderer(FontSlotRenderer* renderer);
 FontSlotRenderer* CurrentFontSlotRenderer();
+
+// Renders through the sprite's font slot (FontTable).
+FontSlotRenderer& FontTableSlotRenderer();

@@ -49,7 +49,9 @@ std::unique_ptr<char[]> CopyTextBytes(const char* text) {
 }  // namespace
 
 void SetFontSlotRenderer(FontSlotRenderer* renderer) { fontSlotRenderer = renderer; }
-FontSlotRenderer* CurrentFontSlotRenderer() { return fontSlotRenderer; }
+FontSlotRenderer* CurrentFontSlotRenderer() {
+  return fontSlotRenderer != nullptr ? fontSlotRenderer : &FontTableSlotRenderer();
+}
 
 bool classSprite::CopyGroup(int32_t group) {
   Frames.clear();
@@ -267,13 +269,14 @@ bool classSprite::SetTextString(const char* text, int32_t x, int32_t y, int32_t 
 }
 
 void classSprite::RenderText() {
-  if (Kind != SpriteText || fontSlotRenderer == nullptr) return;
+  if (Kind != SpriteText) return;
   delete Source;
   Source = nullptr;
+  FontSlotRenderer& fonts = *CurrentFontSlotRenderer();
   if (Text) {
-    fontSlotRenderer->RenderStringWithFont(*this);
+    fonts.RenderStringWithFont(*this);
   } else {
-    fontSlotRenderer->RenderCharWithFont(*this);
+    fonts.RenderCharWithFont(*this);
   }
 }
 

@@ -270,3 +270,14 @@ TEST_F(FontColors, StringsAndCharactersRenderThroughTheirSlot) {
 }
 
 }  // namespace
+
+using FontSlotRendering = quon_test::FontSlotTest;
+
+// With no renderer put in by a test, text sprites render through their font slot.
+TEST_F(FontSlotRendering, TextSpritesRenderThroughTheFontTable) {
+  classSprite sprite;
+  ASSERT_TRUE(sprite.SetTextChar("A", 0, 0, 0, 0xFF0000, 1, 0xFFFFFFFF, 0xFFFFFFFF));
+  EXPECT_NE(sprite.Source, nullptr);
+  EXPECT_GT(sprite.Width, 0);
+  EXPECT_FALSE(fake.requests.empty());
+}
