@@ -62,72 +62,38 @@ struct Layer {
   pixman_image_t* solidMask;
 };
 
-void BM_CopyOurs(benchmark::State& state) {
+// Our blit of the whole layer with the source's kind and transparency.
+void BM_Ours(benchmark::State& state, SurfaceKind kind, int transparency) {
   Layer layer(static_cast<int>(state.range(0)));
-  layer.source.kind = SurfaceOpaque;
+  layer.source.kind = kind;
   for (auto _ : state) {
-    classSurface::Blit(layer.destination, 0, 0, layer.source, 0, 0, layer.width, layer.height, 0);
+    classSurface::Blit(layer.destination, 0, 0, layer.source, 0, 0, layer.width, layer.height, transparency);
     benchmark::ClobberMemory();
   }
   layer.Pixels(state);
 }
 
-void BM_CopyPixman(benchmark::State& state) {
-  Layer layer(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_SRC, layer.sourceImage, nullptr, layer.destinationImage, 0, 0, 0, 0, 0, 0,
-                             layer.width, layer.height);
-    benchmark::ClobberMemory();
-  }
-  layer.Pixels(state);
-}
+// pixman's composition of the same pixels: the opaque source or its premultiplied
+// ARGB form, with the solid half mask or none.
+enum class PixmanSource { Opaque, Argb };
 
-void BM_FadeOurs(benchmark::State& state) {
+void BM_Pixman(benchmark::State& state, pixman_op_t op, PixmanSource from, bool halfMask) {
   Layer layer(static_cast<int>(state.range(0)));
-  layer.source.kind = SurfaceOpaque;
+  pixman_image_t* source = from == PixmanSource::Argb ? layer.argbImage : layer.sourceImage;
+  pixman_image_t* mask = halfMask ? layer.solidMask : nullptr;
   for (auto _ : state) {
-    classSurface::Blit(layer.destination, 0, 0, layer.source, 0, 0, layer.width, layer.height, 128);
-    benchmark::ClobberMemory();
-  }
-  layer.Pixels(state);
-}
-
-void BM_FadePixman(benchmark::State& state) {
-  Layer layer(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, layer.sourceImage, layer.solidMask, layer.destinationImage, 0, 0, 0, 0,
-                             0, 0, layer.width, layer.height);
-    benchmark::ClobberMemory();
-  }
-  layer.Pixels(state);
-}
-
-void BM_MaskedOurs(benchmark::State& state) {
-  Layer layer(static_cast<int>(state.range(0)));
-  layer.source.kind = SurfaceMasked;
-  for (auto _ : state) {
-    classSurface::Blit(layer.destination, 0, 0, layer.source, 0, 0, layer.width, layer.height, 0);
-    benchmark::ClobberMemory();
-  }
-  layer.Pixels(state);
-}
-
-void BM_MaskedPixman(benchmark::State& state) {
-  Layer layer(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, layer.argbImage, nullptr, layer.destinationImage, 0, 0, 0, 0, 0, 0,
-                             layer.width, layer.height);
+    pixman_image_composite32(op, source, mask, layer.destinationImage, 0, 0, 0, 0, 0, 0, layer.width, layer.height);
     benchmark::ClobberMemory();
   }
   layer.Pixels(state);
 }
 
 // 64: a 64x64 layer; 640: a 640x480 screen.
-BENCHMARK(BM_CopyOurs)->Arg(64)->Arg(640);
-BENCHMARK(BM_CopyPixman)->Arg(64)->Arg(640);
-BENCHMARK(BM_FadeOurs)->Arg(64)->Arg(640);
-BENCHMARK(BM_FadePixman)->Arg(64)->Arg(640);
-BENCHMARK(BM_MaskedOurs)->Arg(64)->Arg(640);
-BENCHMARK(BM_MaskedPixman)->Arg(64)->Arg(640);
+BENCHMARK_CAPTURE(BM_Ours, Copy, SurfaceOpaque, 0)->Arg(64)->Arg(640);
+BENCHMARK_CAPTURE(BM_Pixman, Copy, PIXMAN_OP_SRC, PixmanSource::Opaque, false)->Arg(64)->Arg(640);
+BENCHMARK_CAPTURE(BM_Ours, Fade, SurfaceOpaque, 128)->Arg(64)->Arg(640);
+BENCHMARK_CAPTURE(BM_Pixman, Fade, PIXMAN_OP_OVER, PixmanSource::Opaque, true)->Arg(64)->Arg(640);
+BENCHMARK_CAPTURE(BM_Ours, Masked, SurfaceMasked, 0)->Arg(64)->Arg(640);
+BENCHMARK_CAPTURE(BM_Pixman, Masked, PIXMAN_OP_OVER, PixmanSource::Argb, false)->Arg(64)->Arg(640);
 
 }  // namespace
