@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "graphics/frame_thread.h"
+#include "frame_thread_fixture.h"
 #include "graphics/graphic_layer_list.h"
 #include "platform/core/clock.h"
 #include "platform/ui/ui_fixture.h"
@@ -41,31 +41,18 @@ std::vector<uint32_t> SepiaScene(uint32_t cellColour) {
 }
 
 // theFrameThread on a virtual clock drawing a real scene into a small window of its own.
-class FrameScenario : public platform::UiTest {
+class FrameScenario : public quon_test::FrameThreadFixture {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    BuildScene();
-    window_.width = kSide;
-    window_.height = kSide;
-    ASSERT_TRUE(window_.Create());
-    theFrameThread.window = &window_;
-  }
+  FrameScenario() : FrameThreadFixture(kSide) {}
   void TearDown() override {
-    if (started_) {
-      clock_.SetSleepAdvances(true);
-      clock_.Advance(classFrameThread::kPeriodMs);
-      FrameThreadStop();
-    }
-    theFrameThread.window = &theMainWindow;
-    theFrameThread.frameDone.Reset();
-    window_.Destroy();
-    UiTest::TearDown();
+    FrameThreadFixture::TearDown();
+    window_.layers.reset();  // before the sheet its sprite draws from
   }
+  std::unique_ptr<WindowLayers> MakeLayers() override { return BuildScene(); }
 
   // Background, a sprite flipping between a white cell for 10 ms and a grey one for
   // 20 ms, and a sepia filter over both.
-  void BuildScene() {
+  std::unique_ptr<classGraphicLayerList> BuildScene() {
     auto list = std::make_unique<classGraphicLayerList>();
     std::vector<uint32_t> background;
     for (int y = 0; y < kSide; ++y) {
@@ -88,7 +75,7 @@ class FrameScenario : public platform::UiTest {
     classGraphicLayer* animated = list->CreateLayer(1);
     animated->Visible = 1;
     auto sprite = std::make_unique<classSprite>();
-    ASSERT_TRUE(sprite->SetCell(&sheet_, 0, kSpriteRect.left, kSpriteRect.top, 2, 1));
+    EXPECT_TRUE(sprite->SetCell(&sheet_, 0, kSpriteRect.left, kSpriteRect.top, 2, 1));
     animated->AddSprite(std::move(sprite));
 
     classGraphicLayer* sepia = list->CreateLayer(2);
@@ -97,25 +84,12 @@ class FrameScenario : public platform::UiTest {
     sepia->Visible = 1;
 
     list->InvalidateAll();
-    window_.layers = std::move(list);
+    return list;
   }
 
-  void Start() {
-    FrameThreadStart();
-    started_ = true;
-    ASSERT_TRUE(clock_.AwaitWaiters(1));
-  }
-  // Moves the clock on and waits until the thread sleeps again, its tick done.
-  void Cycle(uint32_t ms) {
-    clock_.Advance(ms);
-    ASSERT_TRUE(clock_.AwaitWaiters(1));
-  }
   std::vector<uint32_t> Shown() const { return platform::PresentedPixels(window_.hwnd); }
 
-  platform::ScopedVirtualClock clock_;
-  classSurface sheet_;  // outlives the sprite that draws from it
-  classWindow window_;
-  bool started_ = false;
+  classSurface sheet_;
 };
 
 TEST_F(FrameScenario, PresentedFramesFollowTheSpriteThroughTheFilter) {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame_thread_fixture.h"
 #include "graphics/graphic_layer_list.h"
 #include "platform/core/clock.h"
 #include "platform/ui/ui_fixture.h"
@@ -39,46 +40,11 @@ class CountingLayers : public WindowLayers {
   int composed = 0;
 };
 
-// theFrameThread on a virtual clock, driving a small window of its own.
-class FrameThreadTest : public platform::UiTest {
+class FrameThreadTest : public quon_test::FrameThreadFixture {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    window_.width = kSide;
-    window_.height = kSide;
-    window_.layers = MakeLayers();
-    ASSERT_TRUE(window_.Create());
-    theFrameThread.window = &window_;
-  }
-  void TearDown() override {
-    if (started_) {
-      // Sleeps then end at once, whatever the thread was doing when the flag was set.
-      clock_.SetSleepAdvances(true);
-      clock_.Advance(classFrameThread::kPeriodMs);
-      FrameThreadStop();
-    }
-    theFrameThread.window = &theMainWindow;
-    theFrameThread.frameDone.Reset();
-    window_.Destroy();
-    UiTest::TearDown();
-  }
-  virtual std::unique_ptr<WindowLayers> MakeLayers() { return std::make_unique<CountingLayers>(); }
-
-  void Start() {
-    FrameThreadStart();
-    started_ = true;
-    ASSERT_TRUE(clock_.AwaitWaiters(1));
-  }
-  // Moves the clock on and waits until the thread sleeps again.
-  void Cycle(uint32_t ms) {
-    clock_.Advance(ms);
-    ASSERT_TRUE(clock_.AwaitWaiters(1));
-  }
+  FrameThreadTest() : FrameThreadFixture(kSide) {}
+  std::unique_ptr<WindowLayers> MakeLayers() override { return std::make_unique<CountingLayers>(); }
   CountingLayers& layers() { return static_cast<CountingLayers&>(*window_.layers); }
-
-  platform::ScopedVirtualClock clock_;
-  classWindow window_;
-  bool started_ = false;
 };
 
 TEST_F(FrameThreadTest, ElapsedIsTheDistanceBetweenCycleStarts) {
