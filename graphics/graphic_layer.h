@@ -42,6 +42,10 @@ class classGraphicLayer {
   bool FreeBackBuffer();
   bool ResetTextCursor();
 
+  // Text on the layer.
+
+  // Animation steps of the tick.
+
   // Colours are 0x00BBGGRR; 0 and 0xFFFFFFFF mean none.
   bool SetAddColor(uint32_t color);
   bool SetSubColor(uint32_t color);
@@ -62,6 +66,8 @@ class classGraphicLayer {
   // The GDI drawing of the picture and of one sprite; the list's Compose calls them.
   void DrawGdi(classSurface& target, const platform::Rect& clip, uint32_t flags);
   void DrawSpriteGdi(const classSprite& sprite, classSurface& target, uint32_t flags);
+
+  // The 3D drawing.
 
   classSurface Image;
   classGraphicLayer* Prev = nullptr;

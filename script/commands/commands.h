@@ -40,3 +40,17 @@ CommandResult CommandScriptExit(ScriptEngine& engine, const CommandArguments& ar
 // The data files.
 CommandResult CommandSystemDataWrite(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandAlreadyDataWrite(ScriptEngine& engine, const CommandArguments& arguments);
+
+// Text windows, fonts and colours.
+
+// Skip, auto and already-read modes.
+
+// Text output.
+
+// Graphic layers.
+
+// Sprites.
+
+// Click areas and system keys.
+
+// Key waits.
