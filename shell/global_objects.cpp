@@ -20,7 +20,7 @@ platform::RecursiveLock& ScreenLock = theFrameThread.lock;
 classSurface theParticleSurface;
 
 // theMainWindow
-classWindow theMainWindow;
+classMainWindow theMainWindow;
 
 // theSystemSurface
 classSurface theSystemSurface;

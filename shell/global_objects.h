@@ -21,8 +21,8 @@ extern classSurface theSystemSurface;
 extern classFrameThread theFrameThread;
 
 // theMainWindow: the window in which the game is shown and played.
-#include "shell/window.h"
-extern classWindow theMainWindow;
+#include "shell/main_window.h"
+extern classMainWindow theMainWindow;
 
 // g_scriptEngine: the running scenario's frames, variables and settings.
 #include "script/script_engine.h"

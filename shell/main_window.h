@@ -1,0 +1,18 @@
+#pragma once
+
+// The window in which the game is shown and played: the base window with the close
+// confirmation, the Escape key and the end of the message loop when it goes.
+
+#include "shell/window.h"
+
+class classMainWindow : public classWindow {
+ public:
+  classMainWindow();
+
+  platform::LRESULT WindowProc(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
+                               platform::LPARAM lParam) override;
+
+ private:
+  // True when the player confirmed; the window is then destroyed by the base handling.
+  bool ConfirmClose();
+};
