@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "graphics/compositor_3d.h"
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/render_mode.h"
@@ -213,7 +214,7 @@ void classGraphicLayer::DrawSpriteGdi(const classSprite& sprite, classSurface& t
 
 bool classGraphicLayerList::Compose(classSurface& target, const platform::Rect& clip, int32_t last, int32_t first,
                                     uint32_t flags) {
-  if (flags & kComposeDirect3D) return false;
+  if (flags & kComposeDirect3D) return ComposeD3D(*this, last, first, flags);
   if (Direct3DMode() && !(flags & kComposeSoftware)) return false;
   if (IsEmpty(clip)) return false;
   classGraphicLayer* layer = First;
@@ -277,7 +278,9 @@ bool classGraphicLayerList::BuildCache(int32_t upTo, int32_t width, int32_t heig
 
 // The screen keeps its pixels between updates; only the clip is carried through the
 // work surface, so what lies outside it stays as it was shown.
+// In 3D the device's frame is drawn instead, and a requested capture taken after it.
 bool classGraphicLayerList::Compose(ScreenPlane& target, const platform::Rect& clip, uint32_t flags) {
+  if (flags & kComposeDirect3D) return ComposeD3DFrame(*this);
   const platform::Rect area = ClipRect(clip, target.width, target.height);
   if (IsEmpty(area)) return false;
   if (!Reshape(screenSurface_, target.width, target.height)) return false;

@@ -43,6 +43,27 @@ class classGraphicLayer {
   bool ResetTextCursor();
 
   // Text on the layer.
+  // Each puts at the text cursor, advances it and wraps it inside TextRect (never when
+  // TextRect is all zero), setting PageFull when the next line would reach its bottom.
+  // A character or glyph that a full layer refuses is freed and the cursor stays. True.
+  bool PutCharacter(const char* text, int32_t fontSlot, uint32_t color, int32_t effect, uint32_t shadowColor,
+                    uint32_t borderColor);
+  bool PutCharacterCurrentFont(const char* text);
+  bool PutCharacterWithFont(const char* text, int32_t fontSlot);
+  bool PutGraphicFontChar(int32_t glyph);
+  bool PutOriginalFontChar(int32_t glyph, uint32_t color, int32_t effect, uint32_t shadowColor,
+                           uint32_t borderColor);
+  bool PutOriginalFontCharCurrentFont(int32_t glyph);
+  // An invisible 0 x 0 sprite that the backlog reads as a line end.
+  bool PutLineBreakMarker();
+  // Moves down a line unless the last character wrapped the line by itself.
+  bool NewLine();
+  // A whole text as one invisible sprite; an effect below 0 and colours 0xFFFFFFFF take
+  // the layer's. Null when the layer refuses it.
+  classSprite* AddTextSprite(const char* text, int32_t fontSlot, uint32_t color, int32_t x, int32_t y,
+                             int32_t effect, uint32_t shadowColor, uint32_t borderColor);
+  // Frees the text, glyph and marker sprites, leaving holes; other sprites stay.
+  bool ClearText();
 
   // Animation steps of the tick.
 
@@ -68,6 +89,12 @@ class classGraphicLayer {
   void DrawSpriteGdi(const classSprite& sprite, classSurface& target, uint32_t flags);
 
   // The 3D drawing.
+  // Through theD3DDevice on the frame thread (compositor_3d.cpp); nothing without a
+  // device or when the picture has no textures. The transparency is clamped to 0..1000.
+  void DrawD3D();
+  // The sprite's SourceRect of its source (on an additive layer the original-font image
+  // filled with the sprite's colour), with the layer's filter and matrix.
+  void DrawSpriteD3D(const classSprite& sprite);
 
   classSurface Image;
   classGraphicLayer* Prev = nullptr;

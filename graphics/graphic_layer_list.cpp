@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "graphics/frame_thread.h"
+#include "graphics/layer_animation.h"
+#include "shell/global_objects.h"
 
 int32_t EffectLayerTable[kEffectLayerTableSize] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
@@ -186,7 +188,9 @@ bool classGraphicLayerList::ParticleEffectOn() {
 
 bool classGraphicLayerList::TickLayers(uint32_t elapsedMs) {
   bool changed = false;
+  const int32_t quality = theSystemData.TransitionMode;
   for (classGraphicLayer* layer = First; layer != nullptr; layer = layer->Next) {
+    if (AnimateLayer(*layer, elapsedMs, TimeScale, quality)) changed = true;
     if (layer->Visible != 1) continue;
     ForEachSprite(*layer, [&](classSprite& sprite) {
       if (sprite.Source == nullptr || !sprite.Visible) return;

@@ -3,9 +3,12 @@
 #include <atomic>
 
 namespace {
-std::atomic<bool> direct3DMode{false};
-}
+std::atomic<bool> deviceExists{false};
+std::atomic<bool> forcedForTest{false};
+}  // namespace
 
-bool Direct3DMode() { return direct3DMode.load(); }
+bool Direct3DMode() { return deviceExists.load() || forcedForTest.load(); }
 
-void SetDirect3DModeForTest(bool on) { direct3DMode.store(on); }
+void SetDirect3DDeviceExists(bool exists) { deviceExists.store(exists); }
+
+void SetDirect3DModeForTest(bool on) { forcedForTest.store(on); }

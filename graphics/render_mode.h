@@ -1,9 +1,12 @@
 #pragma once
 
-// Whether frames are drawn through the 3D device. Asked at every use: the device can
-// appear late and go away at run time.
+// Whether frames are drawn through the 3D device: theDirect3D and theD3DDevice both
+// exist. Asked at every use: the device can appear late and go away at run time.
 
 bool Direct3DMode();
 
-// Until the 3D device exists this is the only way the mode becomes true.
+// Kept by the code that makes and releases the device.
+void SetDirect3DDeviceExists(bool exists);
+
+// Forces the mode on without a device, for tests of the paths that ask it.
 void SetDirect3DModeForTest(bool on);

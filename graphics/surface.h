@@ -116,6 +116,27 @@ class classSurface {
   // Kinds 1, 2, 4 and 5: the rectangle, clipped, of the image plane; colour 0x00BBGGRR.
   bool FillRect(const SurfaceRect& rect, uint32_t colorref);
 
+  // 3D tiles (texture_tile.cpp). Tiles are made at the first draw and kept until the
+  // picture goes; operations on tiles whose count does not match the size do nothing.
+  // Whether the surface has tiles now; made and filled when it had none.
+  bool EnsureTextureTiles();
+  // By the kind: 1 opaque, 2 masked, 3 colour key, 4 and 5 blended; others none.
+  bool FillTextureTiles();
+  // Again from the planes over the rectangle, after they changed in place.
+  void RefreshTextureTiles(const SurfaceRect& rect);
+  // The mask has the layout of a plane of the surface.
+  bool SetTilesAlpha(const uint32_t* mask);
+  // t is the transparency 0..1000, clamped; filters as in texture_tile.h. Edge tiles
+  // cover only the picture: the rule shaders would show their clear texels as black.
+  bool DrawTiles(float x, float y, float t, int32_t filter, const platform::Matrix* world);
+  bool DrawTilesClipped(float x, float y, int32_t clipLeft, int32_t clipTop, int32_t clipRight, int32_t clipBottom,
+                        float t, const platform::Matrix* world, int32_t filter);
+  // The captured frame into new tiles of the surface's size; needs theD3DDevice.
+  void LoadTilesFromCapture();
+  // Every tile goes; their textures are queued.
+  void DropTextureTiles();
+  size_t TileCount() const;
+
   // Element (height - 1 - y) * width + x.
   size_t IndexOf(int32_t x, int32_t y) const {
     return static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x);

@@ -1,5 +1,6 @@
 #include "script/game_thread.h"
 
+#include "graphics/direct3d.h"
 #include "graphics/global_surfaces.h"
 #include "graphics/graphic_layer_list.h"
 #include "platform/core/clock.h"
@@ -8,6 +9,7 @@
 #include "script/converter.h"
 #include "script/interpreter.h"
 #include "script/script_loader.h"
+#include "script/text_window.h"
 #include "shell/global_objects.h"
 
 namespace {
@@ -25,17 +27,26 @@ void OpenGameWindow() {
   theMainWindow.CreateOnUiThread();
 }
 
+// Windowed at the game size; in GDI mode this only records the settings.
+void CreateGraphicsDevice() {
+  D3DCreateDevice(theMainWindow.hwnd, theSystemData.WindowSize.width, theSystemData.WindowSize.height, false,
+                  theSystemData.VSync != 0, theSystemData.KeepResolution != 0);
+}
+
 }  // namespace
 
 uint32_t GameThreadMain() {
   platform::srand(platform::timeGetTime());
   ConverterLoad();
   OpenGameWindow();
+  CreateGraphicsDevice();
   SystemSurfaceLoad();
   do {
     theSystemData.TitleRequested = 0;
     theSystemData.AutoMode = 0;
-    StartSceneOn(theMainWindow);
+    g_scriptEngine.layerList = StartSceneOn(theMainWindow);
+    BindTextWindowLayer(g_scriptEngine, kTextWindowLayerNumber);
+    JoinTextWindowGroup(theSystemData.DefaultTextWindowGroup, kTextWindowLayerNumber);
     ScriptFramePushFile(g_scriptEngine, kStartScript);
     ScriptThreadRun(g_scriptEngine);
   } while (theSystemData.TitleRequested == 1);

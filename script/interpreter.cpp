@@ -9,6 +9,7 @@
 #include "platform/ui/message_box.h"
 #include "script/command_arguments.h"
 #include "script/frame_access.h"
+#include "script/modes.h"
 #include "script/operand_values.h"
 #include "script/skipping.h"
 #include "shell/global_objects.h"
@@ -237,6 +238,7 @@ bool ScriptRun(ScriptEngine& engine) {
   for (;;) {
     engine.runGate->Wait(platform::INFINITE);
     CancelModesByInput();
+    SyncModeIcons(engine, theSystemData.AutoMode, theSystemData.AlreadySkipMode, theSystemData.SkipMode);
     if (SkipEndsFrame(engine, *frame)) return true;
     ExecuteInstruction(engine, *frame);
     frame->ip = frame->next >= 0 && frame->next <= frame->codeCount ? frame->next : frame->codeCount;

@@ -10,6 +10,10 @@
 #include <memory>
 
 #include "platform/core/sync.h"
+#include "script/click_areas.h"
+
+class classGraphicLayer;
+class classGraphicLayerList;
 
 // A heap copy of a NUL-terminated Shift-JIS text that keeps "no text" (null) apart from
 // an empty text.
@@ -117,8 +121,15 @@ class ScriptEngine {
 
   ScriptFrame* frameBottom = nullptr;
   ScriptFrame* frameTop = nullptr;
+  // Read through TextWindowLayer, which drops it once it has left layerList.
+  classGraphicLayer* textWindowLayer = nullptr;
+  // The number textWindowLayer had when it was cached: an address the allocator gave to
+  // a new layer of another number is not taken for it.
+  int32_t textWindowLayerCachedNumber = 0;
   int32_t textWindowLayerNumber = 0;
   int32_t nameWindowLayerNumber = 0;
+  // The game window's layers, replaced at every start of the game thread.
+  classGraphicLayerList* layerList = nullptr;
   int32_t cdTrack = 0;
   int32_t cdPlayMode = 0;
   int32_t Flag[kScriptFlagCount] = {};
@@ -149,6 +160,7 @@ class ScriptEngine {
   int32_t keyWaitShowCount = 0;
   int32_t keyWaitHideLayers[kKeyWaitLayerListSize] = {};
   int32_t keyWaitHideCount = 0;
+  ClickAreas areas;  // the system click areas and the area scripts
 };
 
 // A new empty frame on top of the stack, inheriting skipMode, subMenuEnabled and

@@ -1,10 +1,16 @@
 #include "script/skipping.h"
 
+#include "platform/ui/held_keys.h"
 #include "shell/global_objects.h"
 
 namespace {
 
 bool Pending(const PressCounter& counter) { return counter.presses != counter.acknowledged; }
+
+bool GameWindowHasFocus() {
+  const platform::HWND window = theMainWindow.hwnd.load();
+  return window != nullptr && platform::FocusWindow() == window;
+}
 
 }  // namespace
 
@@ -14,5 +20,5 @@ bool IsSkipping(const ScriptEngine& engine) {
   if (theSystemData.SkipMode == 1) return true;
   if (theSystemData.AlreadySkipMode == 1 && engine.readMark == 1) return true;
   if (Pending(theMainWindow.decide) || Pending(theMainWindow.leftButton)) return true;
-  return theSystemData.KeyInSkip.AnyHeld();
+  return GameWindowHasFocus() && theSystemData.KeyInSkip.AnyHeld();
 }

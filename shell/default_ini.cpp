@@ -76,7 +76,8 @@ void SetNumber(int32_t& field, const Values& values) {
   if (!values.empty()) field = Number(values[0]);
 }
 
-void SetFlag(uint8_t& field, const Values& values) {
+template <typename Flag>
+void SetFlag(Flag& field, const Values& values) {
   if (!values.empty()) field = Number(values[0]) != 0;
 }
 

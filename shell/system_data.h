@@ -156,9 +156,9 @@ class SystemData {
   uint32_t PlayTimeSeconds = 0;
   uint32_t PlayTimeStart = 0;
   int32_t CursorAutoHide = 0;
-  uint8_t AutoModeCancelLKey = 0;
-  uint8_t AlreadySkipModeCancelLKey = 0;
-  uint8_t SkipModeCancelLKey = 0;
+  std::atomic<uint8_t> AutoModeCancelLKey{0};
+  std::atomic<uint8_t> AlreadySkipModeCancelLKey{0};
+  std::atomic<uint8_t> SkipModeCancelLKey{0};
   int32_t TextAlreadyColor = 0;
   int32_t GraphicModeInUse = 0;
   int32_t GraphicMode = 0;
@@ -171,7 +171,7 @@ class SystemData {
   int32_t AutoModeCharacterCount = 0;
   int32_t SkipScrollSpeed = 0;
   int32_t HistoryFontEffectSet = 0;
-  uint8_t ModeExclusive = 0;
+  std::atomic<uint8_t> ModeExclusive{0};
 
   // System.dat has been read or found missing; until then Save writes nothing.
   bool SystemDataLoaded = false;

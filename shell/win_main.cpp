@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "graphics/direct3d.h"
 #include "graphics/frame_thread.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
@@ -156,7 +157,7 @@ int ShutDown(int exitCode) {
   ReleaseInstanceLock();
   if (!StopGameThread(exitCode)) return exitCode;
   UnregisterSessionNotification(theSystemData.ApplicationWindow);
-  FrameThreadStop();
+  GraphicSystemShutdown();
   return exitCode;
 }
 
@@ -187,7 +188,7 @@ int WinMain(void* instance, void*, const char*, int) {
   theSystemData.ApplicationWindow = CreateApplicationWindow();
   if (theSystemData.ApplicationWindow == nullptr) return 0;
   RegisterSessionNotification(theSystemData.ApplicationWindow);
-  FrameThreadStart();
+  GraphicDeviceInit(theSystemData.GraphicModeInUse);
   ReadDesktopMode();
   platform::SetQuitHandler(QuitAtSystemRequest);
   StartGameThread();

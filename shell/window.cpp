@@ -3,6 +3,8 @@
 #include <cassert>
 #include <utility>
 
+#include "graphics/direct3d.h"
+#include "graphics/render_mode.h"
 #include "platform/ui/display.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
@@ -78,8 +80,9 @@ bool classWindow::Create() {
     if (x == kCentred) x = CentredOnScreen(width, desktop.width);
     if (y == kCentred) y = CentredOnScreen(height, desktop.height);
   }
+  const std::string shownTitle = Title();
   platform::WindowSpec spec;
-  spec.title = title.c_str();
+  spec.title = shownTitle.c_str();
   spec.style = style;
   spec.exStyle = exStyle;
   spec.x = x;
@@ -125,6 +128,17 @@ bool classWindow::CreateOnUiThread() {
   return true;
 }
 
+bool classWindow::SetTitle(const char* sjisTitle) {
+  const HWND native = hwnd.load();
+  if (native == nullptr) return false;
+  return platform::SendMessage(native, kMsgSetTitle, 0, reinterpret_cast<LPARAM>(sjisTitle ? sjisTitle : "")) != 0;
+}
+
+std::string classWindow::Title() const {
+  std::lock_guard lock(titleMutex_);
+  return title;
+}
+
 bool classWindow::DestroyOnUiThread() {
   if (const HWND application = theSystemData.ApplicationWindow) {
     platform::SendMessage(application, MsgWindowDestroy, 0, reinterpret_cast<LPARAM>(this));
@@ -146,7 +160,7 @@ LRESULT classWindow::StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LP
 
 bool classWindow::SetFullScreen(bool on) {
   const HWND window = hwnd;
-  if (on && platform::ChangeDisplayMode(width, height, 32) &&
+  if (on && DisplayModeFullScreen(window, width, height) &&
       platform::SetWindowFullScreen(window, true)) {
     style |= platform::WS_VISIBLE;
     platform::SetWindowVisible(window, true);
@@ -163,7 +177,7 @@ bool classWindow::SetFullScreen(bool on) {
 // picture shows in a window on a desktop of any depth.
 bool classWindow::LeaveFullScreen() {
   const HWND window = hwnd;
-  if (!platform::RestoreDisplayMode() || !platform::SetWindowFullScreen(window, false)) {
+  if (!DisplayModeRestore(window) || !platform::SetWindowFullScreen(window, false)) {
     return false;
   }
   const platform::DisplayMode desktop = platform::GetDesktopMode();
@@ -290,6 +304,8 @@ void classWindow::EndRunningWaits(HWND window) { CallHooks(window, platform::WM_
 bool classWindow::UpdateScreen() {
   const HWND window = hwnd;
   if (destroyed || !window || !layers) return false;
+  // In 3D mode the frame thread draws the whole scene every cycle.
+  if (Direct3DMode()) return true;
   if (transitionRunning || updatesPaused) return false;
   if (updateRunning.exchange(true)) return true;
 
@@ -429,6 +445,14 @@ LRESULT classWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 1;
     case MsgAskYesNo:
       return AskPlayer(window, wParam, lParam, MB_YESNO) == IDYES ? 1 : 0;
+    case kMsgSetTitle: {
+      const auto* text = reinterpret_cast<const char*>(lParam);
+      {
+        std::lock_guard lock(titleMutex_);
+        title = text;
+      }
+      return SetWindowTitle(window, text) ? 1 : 0;
+    }
     default:
       break;
   }

@@ -102,6 +102,12 @@ class classWindow {
   bool SetFullScreen(bool on);
   bool SetVisible(bool on);
 
+  // Any thread: the UI thread keeps the Shift-JIS title, which the saves read, and
+  // shows it. False when the native window does not exist (yet or any more).
+  bool SetTitle(const char* sjisTitle);
+  // Shift-JIS, as last set.
+  std::string Title() const;
+
   bool IsSkipRequested() const;
   // Frame thread, under ScreenLock. False before the native window exists and after it
   // was destroyed.
@@ -127,8 +133,9 @@ class classWindow {
 
   std::atomic<platform::HWND> hwnd{nullptr};
   platform::HMENU menu = nullptr;  // none in this system
-  // Shown on right click and with the menu key.
-  platform::HMENU popupMenu = nullptr;
+  // Shown on right click and with the menu key; the game thread may detach it while the
+  // UI thread shows it.
+  std::atomic<platform::HMENU> popupMenu{nullptr};
   uint32_t style;
   uint32_t exStyle;
   int32_t height = 480;
@@ -138,7 +145,8 @@ class classWindow {
   int32_t y = kCentred;
   platform::HWND parent = nullptr;
   std::string className = "QuonWindowClass";
-  std::string title;  // Shift-JIS
+  // Shift-JIS. The UI thread writes it once the window exists; read it through Title.
+  std::string title;
   // The drawing freeze: UpdateScreen does nothing while it is set.
   std::atomic<uint8_t> transitionRunning{0};
   std::atomic<uint8_t> popupMenuOpen{0};
@@ -196,6 +204,11 @@ class classWindow {
   bool LeaveFullScreen();
   void InvalidateChildOver(const platform::Rect& rect);
 
+  // The message by which SetTitle reaches the UI thread; lParam the Shift-JIS title.
+  static constexpr platform::UINT kMsgSetTitle = 0x000C;
+
+  // Guards title, which the UI thread writes while other threads read it.
+  mutable std::mutex titleMutex_;
   // Guards the slots against a removal racing a dispatch, and the list of running calls.
   std::mutex hookMutex_;
   std::condition_variable hookCallEnded_;

@@ -570,9 +570,19 @@ class CoreProfileRequest {
   int saved_[3] = {};
 };
 
+// The driver's default context, made and dropped at once.
+bool DefaultContextWorks(SDL_Window* window) {
+  const SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (context == nullptr) {
+    return false;
+  }
+  SDL_GL_DeleteContext(context);
+  return true;
+}
+
 }  // namespace
 
-std::unique_ptr<GraphicsContext> CreateGlContext(std::string* failure) {
+std::unique_ptr<GraphicsContext> CreateGlContext(std::string* failure, bool* glWithoutCoreProfile) {
   const DriverAllocations driver;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *failure = SDL_GetError();
@@ -590,6 +600,9 @@ std::unique_ptr<GraphicsContext> CreateGlContext(std::string* failure) {
   if (context == nullptr) {
     *failure = SDL_GetError();
     if (window != nullptr) {
+      if (glWithoutCoreProfile != nullptr) {
+        *glWithoutCoreProfile = DefaultContextWorks(window);
+      }
       SDL_DestroyWindow(window);
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -11,8 +11,9 @@
 
 namespace platform {
 
-// UI thread. Null, with the reason in failure, when no 3.3 core context can be made.
+// UI thread. Null, with the reason in failure, when no 3.3 core context can be made;
+// then glWithoutCoreProfile (when given) tells whether the driver made an older context.
 // The context is current nowhere when it is returned.
-std::unique_ptr<GraphicsContext> CreateGlContext(std::string* failure);
+std::unique_ptr<GraphicsContext> CreateGlContext(std::string* failure, bool* glWithoutCoreProfile = nullptr);
 
 }  // namespace platform

@@ -6,6 +6,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> heldKeys[256];
+std::atomic<HWND> focusWindow{nullptr};
 
 bool IsHeld(int virtualKey) { return heldKeys[virtualKey].load(std::memory_order_relaxed); }
 
@@ -37,5 +38,11 @@ void SetKeyHeld(int virtualKey, bool held) {
 void ReleaseAllKeys() {
   for (auto& key : heldKeys) key.store(false, std::memory_order_relaxed);
 }
+
+HWND FocusWindow() { return focusWindow.load(); }
+
+void FocusGained(HWND window) { focusWindow.store(window); }
+
+void FocusLost(HWND window) { focusWindow.compare_exchange_strong(window, nullptr); }
 
 }  // namespace platform

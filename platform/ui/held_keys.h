@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/ui/window_handle.h"
+
 namespace platform {
 
 constexpr int VK_SHIFT = 0x10;
@@ -26,5 +28,12 @@ void SetKeyHeld(int virtualKey, bool held);
 // Forgets every held key, for when the window loses the keyboard and will not see the
 // releases.
 void ReleaseAllKeys();
+
+// The window that has the keyboard, null while none of ours has it; the UI thread keeps
+// it from the focus events, any thread may ask. The window is only compared, never used.
+HWND FocusWindow();
+void FocusGained(HWND window);
+// Only the window that has the focus gives it up.
+void FocusLost(HWND window);
 
 }  // namespace platform

@@ -157,9 +157,11 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
       PostMessage(window, WM_CLOSE, 0, 0);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      FocusGained(window);
       PostMessage(window, WM_ACTIVATE, WA_ACTIVE, 0);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+      FocusLost(window);
       ReleaseHeldKeys(window);
       PostMessage(window, WM_ACTIVATE, WA_INACTIVE, 0);
       break;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/ui/cursor.h"
+#include "platform/ui/key_repeat.h"
 #include "platform/ui/window_internal.h"
 
 namespace platform {
@@ -99,8 +101,12 @@ void PumpEvents() {
   SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-    if (!ui::IsWakeEvent(event)) ui::TranslateEvent(event);
+    if (ui::IsWakeEvent(event)) continue;
+    ui::NoteKeyRepeatEvent(event);
+    ui::NotePointerEvent(event);
+    ui::TranslateEvent(event);
   }
+  ui::PostDueKeyRepeat();
   ui::DrawPresentedWindows();
 }
 

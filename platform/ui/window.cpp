@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/core/codepage.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/window_internal.h"
 
@@ -272,10 +273,13 @@ bool DestroyWindow(HWND handle) {
 
 bool IsWindow(HWND window) { return ui::Live(window) != nullptr; }
 
-LRESULT DefWindowProc(HWND window, UINT message, WPARAM, LPARAM) {
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
   switch (message) {
     case WM_NCCREATE:
       return 1;
+    case WM_SETCURSOR:
+      if ((lParam & 0xFFFF) == HTCLIENT) ui::ShowClassCursor(window);
+      return 0;
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;

@@ -1,0 +1,449 @@
+#include "graphics/direct3d.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame_thread_fixture.h"
+#include "graphics/graphic_layer_list.h"
+#include "graphics/render_mode.h"
+#include "graphics/texture_tile.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+#include "shell/global_objects.h"
+#include "support/recording_graphics_device.h"
+#include "surface_helpers.h"
+
+namespace {
+
+using platform::testing::RecordingGraphicsContext;
+using platform::testing::RecordingGraphicsDevice;
+
+constexpr int kSide = 8;
+
+// Records how the frame thread and others composed them.
+class RecordingLayers : public WindowLayers {
+ public:
+  platform::Rect Dirty() override { return dirty; }
+  void ClearDirty() override { dirty = {0, 0, 0, 0}; }
+  void InvalidateAll() override { dirty = kWholeScreen; }
+  bool Tick(uint32_t) override { return false; }
+  bool Compose(ScreenPlane&, const platform::Rect&, uint32_t flags) override {
+    composeFlags.push_back(flags);
+    return true;
+  }
+  bool ParticleEffectOn() override { return false; }
+
+  platform::Rect dirty{0, 0, 0, 0};
+  std::vector<uint32_t> composeFlags;
+};
+
+// theFrameThread on the virtual clock, started by GraphicDeviceInit; the test thread
+// plays the game thread.
+class DeviceFixture : public quon_test::FrameThreadFixture {
+ protected:
+  explicit DeviceFixture(int side) : FrameThreadFixture(side) {}
+
+  void SetUp() override {
+    FrameThreadFixture::SetUp();
+    ResetDirect3DForTest();
+  }
+  void TearDown() override {
+    GraphicSystemShutdown();
+    started_ = false;
+    theSystemData.QuitRequested = 0;
+    SetGraphicsContextMakerForTest(nullptr);
+    ResetDirect3DForTest();
+    FrameThreadFixture::TearDown();
+  }
+
+  void Start(int32_t graphicMode) {
+    ASSERT_TRUE(GraphicDeviceInit(graphicMode));
+    started_ = true;
+    ASSERT_TRUE(clock_.AwaitWaiters(1));
+  }
+  // As the game thread does once its window exists.
+  bool CreateDevice(int width, int height, bool keepResolution = false) {
+    const bool result = D3DCreateDevice(window_.hwnd, width, height, false, true, keepResolution);
+    EXPECT_TRUE(clock_.AwaitWaiters(1));
+    return result;
+  }
+};
+
+class Direct3DTest : public DeviceFixture {
+ protected:
+  Direct3DTest() : DeviceFixture(kSide) {}
+  std::unique_ptr<WindowLayers> MakeLayers() override { return std::make_unique<RecordingLayers>(); }
+
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    SetGraphicsContextMakerForTest(
+        [this](std::string* failure, bool* withoutCoreProfile) -> std::unique_ptr<platform::GraphicsContext> {
+          ++contextsMade_;
+          if (noCoreProfile_) {
+            *failure = "no 3.3 core context";
+            *withoutCoreProfile = olderGl_;
+            return nullptr;
+          }
+          auto context = std::make_unique<RecordingGraphicsContext>();
+          context_ = context.get();
+          return context;
+        });
+  }
+
+  RecordingLayers& layers() { return static_cast<RecordingLayers&>(*window_.layers); }
+  static RecordingGraphicsDevice* Device() { return static_cast<RecordingGraphicsDevice*>(theD3DDevice.get()); }
+  static int Count(const RecordingGraphicsDevice& device, const std::string& call) {
+    return static_cast<int>(std::count(device.calls.begin(), device.calls.end(), call));
+  }
+  void StartWithDevice() {
+    Start(1);
+    ASSERT_NE(context_, nullptr);
+    ASSERT_TRUE(CreateDevice(kSide, kSide));
+    ASSERT_NE(Device(), nullptr);
+  }
+
+  RecordingGraphicsContext* context_ = nullptr;
+  int contextsMade_ = 0;
+  bool noCoreProfile_ = false;
+  bool olderGl_ = false;
+};
+
+TEST_F(Direct3DTest, OtherGraphicModesStayInGdiAndRecordTheSettings) {
+  EXPECT_FALSE(D3DBeginFrame(0, 0, 0)) << "no window recorded yet";
+  Start(0);
+  EXPECT_EQ(contextsMade_, 0);
+  EXPECT_EQ(theDirect3D, nullptr);
+  EXPECT_TRUE(D3DCreateDevice(window_.hwnd, 640, 480, false, true, true));
+  EXPECT_EQ(theD3DSettings.DeviceWindow.load(), window_.hwnd.load());
+  EXPECT_EQ(theD3DSettings.DeviceWidth, 640);
+  EXPECT_EQ(theD3DSettings.DeviceHeight, 480);
+  EXPECT_TRUE(theD3DSettings.DeviceVsync);
+  EXPECT_TRUE(theD3DSettings.DeviceKeepResolution);
+  EXPECT_FALSE(Direct3DMode());
+  EXPECT_TRUE(D3DBeginFrame(0, 0, 0)) << "GDI mode";
+
+  layers().dirty = kWholeScreen;
+  Cycle(16);
+  Cycle(16);
+  EXPECT_EQ(layers().composeFlags, std::vector<uint32_t>{0}) << "GDI draws on change only";
+}
+
+TEST_F(Direct3DTest, WithoutACoreContextTheFirstCreationAloneMayShowTheShaderBox) {
+  struct Case {
+    bool olderGl;
+    size_t boxes;
+    bool firstResult;
+  };
+  for (const Case c : {Case{true, 1, false}, Case{false, 0, true}}) {
+    ResetDirect3DForTest();
+    noCoreProfile_ = true;
+    olderGl_ = c.olderGl;
+    platform::MessageBoxRecorder recorder;
+    platform::ScopedMessageBoxResponder answer([](const platform::MessageBoxRequest&) { return platform::IDOK; });
+    Start(1);
+    EXPECT_EQ(theDirect3D, nullptr);
+    EXPECT_EQ(CreateDevice(kSide, kSide), c.firstResult) << c.olderGl;
+    EXPECT_TRUE(CreateDevice(kSide, kSide)) << "a later creation shows nothing";
+    const std::vector<platform::RecordedMessageBox> boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), c.boxes) << c.olderGl;
+    if (!boxes.empty()) {
+      EXPECT_EQ(boxes[0].request.owner, window_.hwnd.load());
+      EXPECT_EQ(boxes[0].request.caption, "Direct3D DeviceCreateError");
+      EXPECT_EQ(boxes[0].request.text, "PixelShader Not Found\n\nThe graphic mode is made the ordinary mode.");
+      EXPECT_EQ(boxes[0].request.flags, platform::MB_ICONEXCLAMATION);
+    }
+    EXPECT_FALSE(Direct3DMode());
+    GraphicSystemShutdown();
+  }
+}
+
+TEST_F(Direct3DTest, TheFrameThreadMakesTheDeviceWhileTheGameThreadWaits) {
+  StartWithDevice();
+  EXPECT_TRUE(Direct3DMode());
+  EXPECT_NE(context_->currentOn, std::this_thread::get_id());
+  EXPECT_EQ(context_->devicesMadeOn, std::vector<std::thread::id>{context_->currentOn});
+
+  std::vector<size_t> lengths;
+  for (const std::string& source : Device()->shaderSources) lengths.push_back(source.size());
+  EXPECT_EQ(lengths, (std::vector<size_t>{85, 141, 94, 179, 72}));
+  const std::array<platform::ShaderId, 5> handles = {ShaderMonochrome, ShaderSepia, ShaderNegative,
+                                                      ShaderRuleThreshold, ShaderRuleSoft};
+  for (const platform::ShaderId handle : handles) EXPECT_NE(handle, 0u);
+  EXPECT_EQ(theD3DSettings.KeepResolutionWidth, 0);
+  EXPECT_EQ(theD3DSettings.KeepResolutionHeight, 0);
+}
+
+TEST_F(Direct3DTest, AShaderThatFailsLeavesItsHandleZeroAndTheOthers) {
+  Start(1);
+  ASSERT_NE(context_, nullptr);
+  context_->deviceFailShaderAt = 2;
+  ASSERT_TRUE(CreateDevice(kSide, kSide));
+  EXPECT_TRUE(Direct3DMode());
+  EXPECT_NE(ShaderMonochrome, 0u);
+  EXPECT_NE(ShaderSepia, 0u);
+  EXPECT_EQ(ShaderNegative, 0u);
+  EXPECT_NE(ShaderRuleThreshold, 0u);
+  EXPECT_NE(ShaderRuleSoft, 0u);
+}
+
+// The frame thread cannot serve the creation while ScreenLock is held elsewhere; the
+// waiting thread holds no lock of its own and ends at the request flag.
+TEST_F(Direct3DTest, TheCreationWaitEndsAtARequestFlag) {
+  Start(1);
+  bool result = true;
+  {
+    std::lock_guard screen(ScreenLock);
+    std::thread game([&] { result = D3DCreateDevice(window_.hwnd, kSide, kSide, false, false, false); });
+    clock_.AwaitWaiters(1);
+    theSystemData.QuitRequested = 1;
+    clock_.Advance(100);
+    game.join();
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(Direct3DMode());
+  }
+  Cycle(16);
+  EXPECT_TRUE(Direct3DMode()) << "the frame thread serves the request once it can";
+}
+
+TEST_F(Direct3DTest, TheFrameThreadDrawsEveryCycleAndOtherUpdatesDrawNothing) {
+  StartWithDevice();
+  RecordingGraphicsDevice& device = *Device();
+  device.readPixel = 0xFF123456;
+  const int cleared = Count(device, "Clear 4278190080");
+  layers().composeFlags.clear();
+  Cycle(16);
+  Cycle(16);
+  EXPECT_EQ(Count(device, "Clear 4278190080"), cleared + 2) << "a static scene too";
+  EXPECT_EQ(layers().composeFlags, (std::vector<uint32_t>{kComposeDirect3D, kComposeDirect3D}));
+  EXPECT_EQ(platform::PresentedPixels(window_.hwnd), std::vector<uint32_t>(kSide * kSide, 0x123456u));
+
+  layers().dirty = kWholeScreen;
+  EXPECT_TRUE(window_.UpdateScreenLocked());
+  EXPECT_EQ(layers().composeFlags.size(), 2u);
+}
+
+// Row vectors through view and projection to normalised device coordinates.
+std::array<float, 2> ToScreen(const platform::Vector3& p, const platform::Matrix& view,
+                              const platform::Matrix& projection) {
+  const platform::Matrix m = platform::Multiply(view, projection);
+  float clip[4];
+  for (int j = 0; j < 4; ++j) clip[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + m.m[3][j];
+  return {clip[0] / clip[3], clip[1] / clip[3]};
+}
+
+// Full screen with keep-resolution still frames the game size.
+TEST_F(Direct3DTest, TheCameraFramesTheGameSizeAndMovesWithItsOffset) {
+  Start(1);
+  ASSERT_TRUE(CreateDevice(640, 480, true));
+  ASSERT_TRUE(DisplayModeFullScreen(window_.hwnd, 640, 480));
+  Cycle(16);
+  ASSERT_TRUE(theD3DSettings.FullScreenApplied);
+  ASSERT_NE(Device(), nullptr);
+  EXPECT_EQ(theD3DSettings.KeepResolutionWidth, 0);
+  EXPECT_EQ(theD3DSettings.KeepResolutionHeight, 0);
+
+  constexpr float w = 640.5f;
+  constexpr float h = 480.5f;
+  struct Case {
+    platform::Vector3 camera;
+    platform::Vector3 point;
+    std::array<float, 2> expected;
+  };
+  const float shrunk = (h / 2) / (h / 2 + 100);
+  const Case cases[] = {
+      {{0, 0, 0}, {0, 0, 0}, {-1, 1}},
+      {{0, 0, 0}, {w, h, 0}, {1, -1}},
+      {{0, 0, 0}, {w / 2, h / 2, 0}, {0, 0}},
+      {{10, 0, 0}, {w / 2, h / 2, 0}, {10 / (w / 2), 0}},
+      {{0, 10, 0}, {w / 2, h / 2, 0}, {0, 10 / (h / 2)}},
+      {{0, 0, 100}, {w, h, 0}, {shrunk, -shrunk}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(D3DBeginFrame(c.camera.x, c.camera.y, c.camera.z));
+    const std::array<float, 2> got = ToScreen(c.point, Device()->Transform(platform::TransformKind::View),
+                                              Device()->Transform(platform::TransformKind::Projection));
+    EXPECT_NEAR(got[0], c.expected[0], 1e-4) << c.camera.x << "," << c.camera.y << "," << c.camera.z;
+    EXPECT_NEAR(got[1], c.expected[1], 1e-4) << c.camera.x << "," << c.camera.y << "," << c.camera.z;
+  }
+  ASSERT_TRUE(D3DSetCamera(10, 0, 0));
+  EXPECT_EQ(Device()->calls.back(), "SetPixelShader 0");
+}
+
+// Each cycle after the switch makes at most one device; results[i] is whether the i-th
+// creation works.
+TEST_F(Direct3DTest, AFailedFullScreenSwitchFallsBackOnceThenStaysInGdi) {
+  struct Case {
+    const char* name;
+    std::vector<bool> results;
+    int creations;
+    bool device;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"full screen made", {true}, 1, true, true},
+      {"back to the window", {false, true}, 2, true, false},
+      {"both fail", {false, false, true, true}, 2, false, false},
+  };
+  for (const Case& c : cases) {
+    ResetDirect3DForTest();
+    StartWithDevice();
+    const int before = context_->createDeviceCalls;
+    ASSERT_TRUE(DisplayModeFullScreen(window_.hwnd, kSide, kSide));
+    EXPECT_TRUE(theD3DSettings.FullScreenRequest);
+    for (size_t i = 0; i < 4; ++i) {
+      context_->failCreateDevice = !c.results[std::min(i, c.results.size() - 1)];
+      Cycle(16);
+    }
+    EXPECT_EQ(context_->createDeviceCalls - before, c.creations) << c.name;
+    EXPECT_EQ(Direct3DMode(), c.device) << c.name;
+    EXPECT_EQ(theD3DSettings.FullScreenApplied, c.applied) << c.name;
+    EXPECT_EQ(theD3DSettings.FullScreenRequest, c.applied) << c.name;
+    if (!c.device) {
+      context_->failCreateDevice = false;
+      EXPECT_TRUE(DisplayModeRestore(window_.hwnd)) << "the player's next switch tries again";
+      Cycle(16);
+      EXPECT_TRUE(Direct3DMode()) << c.name;
+      EXPECT_FALSE(theD3DSettings.FullScreenApplied) << c.name;
+    }
+    GraphicSystemShutdown();
+  }
+}
+
+// Per cycle: 'f' the device reports a failure, 't' its frame target refuses, '.' fine.
+TEST_F(Direct3DTest, AFailingDeviceIsMadeAnewOnceThenGdi) {
+  struct Case {
+    const char* cycles;
+    int devices;
+    bool device;
+  };
+  const Case cases[] = {
+      {"f.", 2, true},
+      {"t.", 2, true},
+      {"f.f.", 3, true},
+      {"ff..", 2, false},
+  };
+  for (const Case& c : cases) {
+    ResetDirect3DForTest();
+    StartWithDevice();
+    for (const char* step = c.cycles; *step != 0; ++step) {
+      if (RecordingGraphicsDevice* device = Device()) {
+        device->failurePending = *step == 'f';
+        device->failTargets = *step == 't';
+      }
+      Cycle(16);
+    }
+    EXPECT_EQ(context_->devicesCreated, c.devices) << c.cycles;
+    EXPECT_EQ(Direct3DMode(), c.device) << c.cycles;
+    if (!c.device) {
+      layers().composeFlags.clear();
+      layers().dirty = kWholeScreen;
+      Cycle(16);
+      EXPECT_EQ(layers().composeFlags, std::vector<uint32_t>{0}) << "drawn through GDI";
+    }
+    GraphicSystemShutdown();
+  }
+}
+
+TEST_F(Direct3DTest, TheFrameThreadReleasesItsObjectsAsItEnds) {
+  StartWithDevice();
+  FrameThreadStop();
+  started_ = false;
+  EXPECT_EQ(theD3DDevice, nullptr);
+  EXPECT_FALSE(Direct3DMode());
+  EXPECT_FALSE(context_->current);
+  EXPECT_EQ(ShaderMonochrome, 0u);
+  EXPECT_EQ(ShaderRuleSoft, 0u);
+  GraphicSystemShutdown();
+  EXPECT_EQ(theDirect3D, nullptr);
+}
+
+// The real device on the driver the test runs on.
+constexpr int kGlSide = 64;
+constexpr int kPictureSide = 40;
+
+uint32_t PictureAt(int x, int y, int seed = 0) {
+  return static_cast<uint32_t>(0x400000 + seed * 0x030000 + x * 0x000500 + y * 0x000005 + (x ^ y));
+}
+
+std::vector<uint32_t> Picture(int seed) {
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < kPictureSide; ++y) {
+    for (int x = 0; x < kPictureSide; ++x) pixels.push_back(PictureAt(x, y, seed));
+  }
+  return pixels;
+}
+
+class GlFrameTest : public DeviceFixture {
+ protected:
+  GlFrameTest() : DeviceFixture(kGlSide) {}
+  void TearDown() override {
+    DeviceFixture::TearDown();
+    window_.layers.reset();
+  }
+  std::unique_ptr<WindowLayers> MakeLayers() override {
+    auto list = std::make_unique<classGraphicLayerList>();
+    layer_ = list->CreateLayer(0);
+    quon_test::Paint(layer_->Image, kPictureSide, kPictureSide, Picture(0));
+    layer_->Visible = 1;
+    return list;
+  }
+
+  static std::vector<uint32_t> Expected(int left, int top, int seed = 0) {
+    std::vector<uint32_t> frame(kGlSide * kGlSide, 0);
+    for (int y = 0; y < kPictureSide; ++y) {
+      for (int x = 0; x < kPictureSide; ++x) frame[(top + y) * kGlSide + left + x] = PictureAt(x, y, seed);
+    }
+    return frame;
+  }
+  void StartOnGl() {
+    Start(1);
+    if (!theDirect3D) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+    std::printf("GL renderer: %s\n", theDirect3D->Renderer().c_str());
+    ASSERT_TRUE(CreateDevice(kGlSide, kGlSide));
+    ASSERT_TRUE(Direct3DMode());
+  }
+
+  classGraphicLayer* layer_ = nullptr;
+};
+
+TEST_F(GlFrameTest, AnOpaquePictureAtWholePixelsShowsExactly) {
+  StartOnGl();
+  if (IsSkipped()) return;
+  for (const auto [x, y] : {std::array<int, 2>{0, 0}, std::array<int, 2>{17, 3}}) {
+    {
+      std::lock_guard screen(ScreenLock);
+      layer_->X = x;
+      layer_->Y = y;
+    }
+    Cycle(16);
+    EXPECT_EQ(platform::PresentedPixels(window_.hwnd), Expected(x, y)) << x << "," << y;
+  }
+  EXPECT_TRUE(Direct3DMode()) << "no failure, no call off the frame thread";
+}
+
+// The game thread replaces the picture, dropping its tiles, between frames: the device
+// sees no call from it, and the textures it gave up are deleted at the next frame.
+TEST_F(GlFrameTest, PicturesReplacedOnTheGameThreadReachTheFrameThreadOnly) {
+  StartOnGl();
+  if (IsSkipped()) return;
+  for (int seed = 1; seed <= 4; ++seed) {
+    {
+      std::lock_guard screen(ScreenLock);
+      quon_test::Paint(layer_->Image, kPictureSide, kPictureSide, Picture(seed));
+    }
+    EXPECT_FALSE(theD3DDevice->TakeFailure()) << seed;
+    EXPECT_GT(PendingReleasedTextures(), 0u) << seed;
+    Cycle(16);
+    EXPECT_EQ(PendingReleasedTextures(), 0u) << seed;
+    EXPECT_EQ(platform::PresentedPixels(window_.hwnd), Expected(0, 0, seed)) << seed;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include "graphics/layer_animation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/graphic_layer_list.h"
+#include "shell/global_objects.h"
+
+namespace {
+
+std::vector<int32_t> Sides(const platform::Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
+const std::vector<int32_t> kNothing = {0, 0, 0, 0};
+const std::vector<int32_t> kEverything = Sides(kWholeScreen);
+
+// One shown layer in a list of its own, ticked as the frame thread does it.
+class LayerAnimation : public testing::Test {
+ protected:
+  LayerAnimation() {
+    layer_ = list_.CreateLayer(1);
+    layer_->SetVisible(1);
+    list_.ClearDirty();
+    theSystemData.TransitionMode = 1;
+  }
+  ~LayerAnimation() override { theSystemData.TransitionMode = savedQuality_; }
+
+  // Ticks of at most 10 ms until the time has passed; true when one of them changed.
+  bool Run(uint32_t ms) {
+    bool changed = false;
+    for (; ms > 0; ms -= std::min(ms, 10u)) changed |= list_.TickLayers(std::min(ms, 10u));
+    return changed;
+  }
+  // How long the animation ran, in steps of 10 ms, until done holds; 0 when it never did
+  // within the limit.
+  template <typename Done>
+  uint32_t TimeUntil(Done done, uint32_t limit = 5000) {
+    for (uint32_t ms = 10; ms <= limit; ms += 10) {
+      list_.TickLayers(10);
+      if (done()) return ms;
+    }
+    return 0;
+  }
+
+  const int32_t savedQuality_ = theSystemData.TransitionMode;
+  classGraphicLayerList list_;
+  classGraphicLayer* layer_ = nullptr;
+};
+
+TEST_F(LayerAnimation, OneShotScrollClampsAndStops) {
+  SetScrollMotion(*layer_, {kScrollOnce, 1.0, -0.1, 0, -20, 100, 0});
+  EXPECT_TRUE(Run(60));
+  EXPECT_EQ(layer_->X, 60);
+  EXPECT_DOUBLE_EQ(layer_->Y, -6);
+  EXPECT_EQ(layer_->ScrollMode, kScrollOnce);
+  EXPECT_TRUE(Run(60));
+  EXPECT_EQ(layer_->X, 100);
+  EXPECT_EQ(layer_->Y, -20);
+  EXPECT_EQ(layer_->ScrollMode, kScrollNone);
+  list_.ClearDirty();
+  EXPECT_FALSE(Run(60));
+  EXPECT_EQ(layer_->X, 100);
+  EXPECT_EQ(Sides(list_.Dirty()), kNothing);
+}
+
+struct WrapCase {
+  double from;
+  double step;
+  uint32_t ms;
+  double to;
+};
+
+class WrappingScroll : public LayerAnimation, public testing::WithParamInterface<WrapCase> {};
+
+TEST_P(WrappingScroll, MovesBackByTheWidth) {
+  const WrapCase& c = GetParam();
+  layer_->X = c.from;
+  SetScrollMotion(*layer_, {kScrollWrap, c.step, 0, 0, 0, 100, 0});
+  EXPECT_TRUE(list_.TickLayers(c.ms));
+  EXPECT_DOUBLE_EQ(layer_->X, c.to);
+  EXPECT_EQ(layer_->ScrollMode, kScrollWrap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WrappingScroll,
+                         testing::Values(WrapCase{90, 1, 20, 10}, WrapCase{5, -1, 10, 95},
+                                         WrapCase{50, 1, 50, 100}, WrapCase{50, 1, 60, 10},
+                                         // More than a width in one tick still lands inside.
+                                         WrapCase{0, 1, 350, 50}, WrapCase{0, -1, 250, 50}));
+
+TEST_F(LayerAnimation, SubPixelStepsAndHiddenLayersDoNotCount) {
+  SetScrollMotion(*layer_, {kScrollOnce, 0.01, 0, 0, 0, 100, 0});
+  EXPECT_FALSE(list_.TickLayers(50));
+  EXPECT_DOUBLE_EQ(layer_->X, 0.5);
+  EXPECT_EQ(Sides(list_.Dirty()), kNothing);
+  layer_->SetVisible(0);
+  list_.ClearDirty();
+  EXPECT_FALSE(list_.TickLayers(1000));
+  EXPECT_DOUBLE_EQ(layer_->X, 0.5);
+}
+
+TEST_F(LayerAnimation, ScrollUsesTheTimeScale) {
+  list_.TimeScale = 3;
+  SetScrollMotion(*layer_, {kScrollOnce, 1, 0, 0, 0, 100, 0});
+  list_.TickLayers(10);
+  EXPECT_EQ(layer_->X, 30);
+}
+
+struct FadeCase {
+  double timeScale;
+  uint32_t endsAfter;
+};
+
+class Fade : public LayerAnimation, public testing::WithParamInterface<FadeCase> {};
+
+TEST_P(Fade, OfOnePerMillisecondEndsOnTime) {
+  list_.TimeScale = GetParam().timeScale;
+  SetFade(*layer_, 1000, 1);
+  EXPECT_EQ(TimeUntil([&] { return layer_->FadeSpeed == 0; }), GetParam().endsAfter);
+  EXPECT_EQ(layer_->Transparency, 1000);
+  EXPECT_EQ(Sides(list_.Dirty()), kEverything);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Fade, testing::Values(FadeCase{1, 1000}, FadeCase{2, 500}, FadeCase{0.5, 2000}));
+
+TEST_F(LayerAnimation, FadeDownStopsAtItsTarget) {
+  SetTransparency(*layer_, 800);
+  SetFade(*layer_, 100, -0.3);
+  Run(5000);
+  EXPECT_EQ(layer_->Transparency, 100);
+  EXPECT_EQ(layer_->FadeSpeed, 0);
+}
+
+TEST_F(LayerAnimation, FadeWithinOneAlphaStepDrawsNothingNew) {
+  layer_->Alpha = 0;
+  SetFade(*layer_, 1000, 0.001);
+  list_.ClearDirty();
+  list_.TickLayers(10);
+  EXPECT_EQ(Sides(list_.Dirty()), kNothing);
+}
+
+TEST_F(LayerAnimation, RotationToATargetWithANegativeSpeed) {
+  SetRotation(*layer_, 500, kRotateToTarget, -1, -500);
+  EXPECT_EQ(TimeUntil([&] { return layer_->RotateMode == kRotateNone; }), 1000u);
+  EXPECT_EQ(layer_->Angle, -500);
+}
+
+TEST_F(LayerAnimation, EndlessRotationGoesPastItsTarget) {
+  SetRotation(*layer_, 0, kRotateEndless, 2, 100);
+  Run(1000);
+  EXPECT_EQ(layer_->Angle, 2000);
+  EXPECT_EQ(layer_->RotateMode, kRotateEndless);
+}
+
+TEST_F(LayerAnimation, ScaleAnimationEndsAtItsTargets) {
+  SetScaleAnimation(*layer_, 2.0, 0.5, 0.001, -0.0005);
+  EXPECT_NEAR(TimeUntil([&] { return layer_->ScaleAnimating == 0; }), 1000u, 10u);
+  EXPECT_EQ(layer_->ScaleX, 2.0);
+  EXPECT_EQ(layer_->ScaleY, 0.5);
+  EXPECT_EQ(layer_->Scaled, 1);
+  SetScaleAnimation(*layer_, 1.0, 1.0, -0.01, 0.01);
+  EXPECT_NEAR(TimeUntil([&] { return layer_->ScaleAnimating == 0; }), 100u, 10u);
+  EXPECT_EQ(layer_->Scaled, 0);
+}
+
+TEST_F(LayerAnimation, RasterFadingToZeroEnds) {
+  StartRasterWave(*layer_, 10, 2, 100, 0);
+  StartRasterWave(*layer_, 0, 9, 9, 1000);
+  EXPECT_EQ(layer_->RasterPeriod, 100);
+  Run(500);
+  EXPECT_EQ(layer_->Raster, 1);
+  EXPECT_NEAR(layer_->RasterPhase, 5, 1e-9);
+  EXPECT_EQ(layer_->RasterRampLeft, 500);
+  Run(500);
+  EXPECT_EQ(layer_->Raster, 0);
+}
+
+TEST_F(LayerAnimation, RasterStandsStillAtQualityZeroAndWithoutAPeriod) {
+  theSystemData.TransitionMode = 0;
+  StartRasterWave(*layer_, 0, 2, 100, 100);
+  list_.ClearDirty();
+  Run(1000);
+  EXPECT_EQ(layer_->Raster, 1);
+  EXPECT_EQ(layer_->RasterPhase, 0);
+  EXPECT_EQ(layer_->RasterRampLeft, 100);
+  EXPECT_EQ(Sides(list_.Dirty()), kNothing);
+  theSystemData.TransitionMode = 1;
+  StopRasterWave(*layer_);
+  StartRasterWave(*layer_, 4, 2, 0, 0);
+  Run(100);
+  EXPECT_EQ(layer_->RasterPhase, 0);
+  EXPECT_EQ(layer_->Raster, 1);
+}
+
+TEST_F(LayerAnimation, FinishedOneShotMotionEndsAtTheFarEdge) {
+  SetScrollMotion(*layer_, {kScrollOnce, 0, 0, 10, 20, 30, 40});
+  FinishScrollMotion(*layer_, 1, -1);
+  EXPECT_EQ(layer_->X, 30);
+  EXPECT_EQ(layer_->Y, 20);
+  EXPECT_EQ(layer_->ScrollMode, kScrollNone);
+  SetScrollMotion(*layer_, {kScrollOnce, 0, 0, 0, 0, 5, 5});
+  FinishScrollMotion(*layer_, 0, 0);
+  EXPECT_EQ(layer_->X, 5);
+  EXPECT_EQ(layer_->Y, 5);
+}
+
+}  // namespace

@@ -112,17 +112,23 @@ bool RecordingGraphicsDevice::TakeFailure() {
 
 bool RecordingGraphicsContext::MakeCurrent() {
   current = !failMakeCurrent;
+  if (current) {
+    currentOn = std::this_thread::get_id();
+  }
   return current;
 }
 
 void RecordingGraphicsContext::ReleaseCurrent() { current = false; }
 
 std::unique_ptr<GraphicsDevice> RecordingGraphicsContext::CreateDevice(int width, int height) {
+  ++createDeviceCalls;
   if (!current || failCreateDevice) {
     return nullptr;
   }
   ++devicesCreated;
+  devicesMadeOn.push_back(std::this_thread::get_id());
   auto device = std::make_unique<RecordingGraphicsDevice>(width, height);
+  device->failShaderAt = deviceFailShaderAt;
   lastDevice = device.get();
   return device;
 }

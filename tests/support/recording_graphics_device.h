@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gfx/graphics_device.h"
@@ -45,6 +46,9 @@ class RecordingGraphicsDevice : public GraphicsDevice {
   void DrawQuad(const TileVertex (&quad)[4]) override;
   bool ReadPixels(RenderTarget target, uint32_t* pixels) override;
   bool TakeFailure() override;
+
+  // The transform in force now.
+  const Matrix& Transform(TransformKind kind) const { return transforms_[static_cast<int>(kind)]; }
 
   // Every call by name, with its main argument where it has one ("SetBlend 1").
   std::vector<std::string> calls;
@@ -88,9 +92,15 @@ class RecordingGraphicsContext : public GraphicsContext {
 
   bool failMakeCurrent = false;
   bool failCreateDevice = false;
+  // Given to every device made, as its failShaderAt.
+  int deviceFailShaderAt = -1;
+  int createDeviceCalls = 0;
   int devicesCreated = 0;
   bool current = false;
   RecordingGraphicsDevice* lastDevice = nullptr;
+  // The thread that made the context current last, and the one each device was made on.
+  std::thread::id currentOn;
+  std::vector<std::thread::id> devicesMadeOn;
 };
 
 }  // namespace platform::testing

@@ -1,0 +1,110 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "graphics/compositor_3d.h"
+#include "graphics/direct3d.h"
+#include "graphics/graphic_layer_list.h"
+#include "platform/gfx/gl_device.h"
+
+namespace {
+
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 480;
+
+// The device on the benchmark thread, made as the frame thread makes it; null without
+// a GL context.
+platform::GraphicsDevice* BenchDevice() {
+  static platform::GraphicsDevice* device = [] {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::string failure;
+    theDirect3D = platform::CreateGlContext(&failure);
+    if (!theDirect3D) {
+      std::fprintf(stderr, "no GL context: %s\n", failure.c_str());
+      return static_cast<platform::GraphicsDevice*>(nullptr);
+    }
+    std::fprintf(stderr, "GL renderer: %s\n", theDirect3D->Renderer().c_str());
+    static int window = 0;
+    D3DServeDeviceRequest();
+    D3DCreateDevice(reinterpret_cast<platform::HWND>(&window), kWidth, kHeight, false, false, false);
+    return theD3DDevice.get();
+  }();
+  return device;
+}
+
+// N full-screen layers, every other one masked, each with a few sprites.
+void FillScene(classGraphicLayerList& list, classSurface& spriteSource, int64_t count) {
+  srand(7);
+  const size_t pixels = static_cast<size_t>(kWidth) * kHeight;
+  for (int64_t n = 0; n < count; ++n) {
+    classGraphicLayer* layer = list.CreateLayer(static_cast<int32_t>(n));
+    classSurface& picture = layer->Image;
+    picture.Create(kWidth, kHeight, 32);
+    for (size_t i = 0; i < pixels; ++i) picture.imagePixels[i] = static_cast<uint32_t>(rand()) & 0xFFFFFF;
+    if (n % 2 == 1) {
+      picture.CreateMaskPlane();
+      for (size_t i = 0; i < pixels; ++i) picture.maskPixels[i] = (static_cast<uint32_t>(rand()) & 0xFF) * 0x010101u;
+      picture.kind = SurfaceMasked;
+    }
+    for (int32_t s = 0; s < 4; ++s) {
+      auto sprite = std::make_unique<classSprite>();
+      sprite->Source = &spriteSource;
+      sprite->SourceRect = {0, 0, spriteSource.width, spriteSource.height};
+      sprite->X = 100 * s;
+      sprite->Y = 50 * s;
+      sprite->Visible = 1;
+      layer->AddSprite(std::move(sprite));
+    }
+    layer->Visible = 1;
+  }
+}
+
+// A whole 3D frame as the frame thread draws it, through the tiles: begin, every layer
+// and its sprites, then the read-back that hands the frame on (and waits for the
+// drawing). The tiles are uploaded at a first frame before the timing, as a static
+// scene keeps them.
+void BM_Frame3D(benchmark::State& state) {
+  platform::GraphicsDevice* device = BenchDevice();
+  if (device == nullptr) {
+    state.SkipWithError("no GL device");
+    return;
+  }
+  classSurface spriteSource;
+  spriteSource.Create(48, 24, 32);
+  classGraphicLayerList list;
+  FillScene(list, spriteSource, state.range(0));
+  std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
+  const auto draw = [&] {
+    D3DBeginFrame(0, 0, 0);
+    ComposeD3DFrame(list);
+    device->ReadPixels(platform::RenderTarget::Frame, frame.data());
+  };
+  draw();
+  for (auto _ : state) {
+    draw();
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Frame3D)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// The read-back of a finished frame alone: its share of the frame.
+void BM_ReadBack3D(benchmark::State& state) {
+  platform::GraphicsDevice* device = BenchDevice();
+  if (device == nullptr) {
+    state.SkipWithError("no GL device");
+    return;
+  }
+  std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
+  device->ReadPixels(platform::RenderTarget::Frame, frame.data());
+  for (auto _ : state) {
+    device->ReadPixels(platform::RenderTarget::Frame, frame.data());
+    benchmark::DoNotOptimize(frame.data());
+  }
+}
+BENCHMARK(BM_ReadBack3D)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "platform/ui/cursor.h"
+
+#include <SDL.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/ui/window_internal.h"
+
+namespace platform {
+namespace {
+
+struct PointerState {
+  std::mutex mutex;
+  std::unordered_map<HWND, HCURSOR> classCursors;
+  HCURSOR shown = nullptr;
+  // The window the pointer is over and where, in that window's game coordinates.
+  HWND over = nullptr;
+  Point gamePoint{0, 0};
+};
+
+PointerState& Pointer() {
+  static PointerState state;
+  return state;
+}
+
+void Show(HCURSOR cursor) {
+  {
+    std::lock_guard lock(Pointer().mutex);
+    Pointer().shown = cursor;
+  }
+  SDL_Cursor* picture = cursor && cursor->sdl ? cursor->sdl : SDL_GetDefaultCursor();
+  if (picture) SDL_SetCursor(picture);
+}
+
+void PointerAt(uint32_t sdlId, int x, int y) {
+  Window* window = ui::WindowOfSdlId(sdlId);
+  if (!window) return;
+  const Point game = ui::WindowPointToGame(*window, x, y);
+  std::lock_guard lock(Pointer().mutex);
+  Pointer().over = window;
+  Pointer().gamePoint = game;
+}
+
+void PointerLeft(uint32_t sdlId) {
+  Window* window = ui::WindowOfSdlId(sdlId);
+  std::lock_guard lock(Pointer().mutex);
+  if (window && Pointer().over == window) Pointer().over = nullptr;
+}
+
+}  // namespace
+
+bool SetClassCursor(HWND handle, HCURSOR cursor) {
+  Window* window = ui::Live(handle);
+  if (!window) return false;
+  bool overNow = false;
+  {
+    std::lock_guard lock(Pointer().mutex);
+    Pointer().classCursors[window] = cursor;
+    overNow = Pointer().over == window;
+  }
+  if (overNow && ui::OnUiThread()) Show(cursor);
+  return true;
+}
+
+HCURSOR GetClassCursor(HWND window) {
+  std::lock_guard lock(Pointer().mutex);
+  const auto found = Pointer().classCursors.find(window);
+  return found == Pointer().classCursors.end() ? nullptr : found->second;
+}
+
+HCURSOR GetCursor() {
+  std::lock_guard lock(Pointer().mutex);
+  return Pointer().shown;
+}
+
+bool GetCursorGamePos(HWND window, Point* point) {
+  if (!point || !ui::Live(window)) return false;
+  std::lock_guard lock(Pointer().mutex);
+  if (Pointer().over != window) return false;
+  *point = Pointer().gamePoint;
+  return true;
+}
+
+namespace ui {
+
+void ShowClassCursor(HWND window) {
+  if (Live(window)) Show(GetClassCursor(window));
+}
+
+void NotePointerEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+      PointerAt(event.motion.windowID, event.motion.x, event.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      PointerAt(event.button.windowID, event.button.x, event.button.y);
+      break;
+    case SDL_MOUSEWHEEL:
+      PointerAt(event.wheel.windowID, event.wheel.mouseX, event.wheel.mouseY);
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE) PointerLeft(event.window.windowID);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace ui
+}  // namespace platform

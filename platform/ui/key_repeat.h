@@ -1,0 +1,25 @@
+#pragma once
+
+// Auto-repeats for the keys the desktop does not repeat (Shift and Ctrl): while one is
+// held, key-downs with the was-down bit follow, the first after kKeyRepeatDelayMs and
+// then every kKeyRepeatIntervalMs on the time source, as a held key repeats on Windows.
+// Only the key pressed last repeats. Not for use outside platform/ui.
+
+#include <SDL_events.h>
+
+#include <cstdint>
+
+namespace platform {
+
+constexpr uint32_t kKeyRepeatDelayMs = 500;
+constexpr uint32_t kKeyRepeatIntervalMs = 33;
+
+namespace ui {
+
+// UI thread: sees every event before it is translated.
+void NoteKeyRepeatEvent(const SDL_Event& event);
+// UI thread: posts the repeat that is due, if any.
+void PostDueKeyRepeat();
+
+}  // namespace ui
+}  // namespace platform

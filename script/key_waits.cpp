@@ -1,0 +1,674 @@
+#include "script/key_waits.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "graphics/frame_thread.h"
+#include "platform/core/clock.h"
+#include "script/click_areas.h"
+#include "script/modes.h"
+#include "script/script_loader.h"
+#include "script/skipping.h"
+#include "script/text_window.h"
+#include "shell/global_objects.h"
+#include "shell/private_messages.h"
+#include "shell/selecter.h"
+
+uint32_t TimedWaitCounter = 0;
+uint32_t AreaScriptFromChoice = 0;
+
+namespace {
+
+KeyWaitHost defaultHost;
+KeyWaitHost* currentHost = &defaultHost;
+
+constexpr uint32_t kVoiceFadeMs = 100;
+constexpr uint32_t kVoicePollMs = 100;
+// A wheel turn down this soon after the backlog closed is the end of the turn that
+// closed it.
+constexpr uint32_t kWheelAfterBacklogMs = 500;
+
+int32_t Clamp32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+// A layer position truncated to an integer, as the area rectangles take it.
+int64_t Truncated(double position) {
+  if (std::isnan(position)) return 0;
+  return static_cast<int64_t>(std::clamp<double>(position, INT32_MIN, INT32_MAX));
+}
+
+bool Pending(const PressCounter& counter) { return counter.presses != counter.acknowledged; }
+void Take(PressCounter& counter) { counter.acknowledged = counter.presses.load(); }
+
+bool RequestPending() {
+  const SystemData& data = theSystemData;
+  return data.QuitRequested == 1 || data.LoadRequested == 1 || data.TitleRequested == 1 || data.AppClosing == 1;
+}
+
+void Toggle(std::atomic<uint8_t>& flag) { flag = flag != 0 ? 0 : 1; }
+
+void SyncIcons(ScriptEngine& engine) {
+  const SystemData& data = theSystemData;
+  SyncModeIcons(engine, data.AutoMode, data.AlreadySkipMode, data.SkipMode);
+}
+
+bool PassesWithoutWaiting(const ScriptEngine& engine) {
+  const SystemData& data = theSystemData;
+  return data.SkipMode == 1 || (data.AlreadySkipMode == 1 && engine.readMark == 1);
+}
+
+// AutoSpeed plus the characters' share; never below 0.
+uint32_t AutoWaitMs() {
+  const int64_t sum = int64_t{theSystemData.AutoSpeed} + theSystemData.AutoModeCharacterCount;
+  return static_cast<uint32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX));
+}
+
+void FadeOutAutoModeVoices(KeyWaitHost& host) {
+  if (theSystemData.DefaultKeyinSoundStop == 0) host.AutomodeSoundsFadeOut(kVoiceFadeMs);
+}
+
+classSprite* AddStateSprite(classGraphicLayer& layer, classGraphicLayer& source, const AreaRecord& record,
+                            int32_t group) {
+  if (group == -1) return nullptr;
+  auto sprite = std::make_unique<classSprite>();
+  if (!sprite->SetCell(&source.Image, group, record.spriteX, record.spriteY, 0, 0)) return nullptr;
+  return layer.AddSprite(std::move(sprite));
+}
+
+// The layer of an enabled record, when it exists and is visible.
+classGraphicLayer* RecordLayer(const AreaRecord& record, ScriptEngine& engine) {
+  if (record.enabled == 0) return nullptr;
+  classGraphicLayer* layer = EngineLayer(engine, record.layer);
+  return layer != nullptr && layer->Visible == 1 ? layer : nullptr;
+}
+
+void AddStateSprites(SelectArea& area, classGraphicLayer& layer, const AreaRecord& record, ScriptEngine& engine,
+                     WaitSprites& sprites) {
+  if (record.spriteLayer == -1) return;
+  classGraphicLayer* source = EngineLayer(engine, record.spriteLayer);
+  if (source == nullptr) return;
+  std::lock_guard lock(ScreenLock);
+  area.normalSprite = AddStateSprite(layer, *source, record, record.normalGroup);
+  area.selectedSprite = AddStateSprite(layer, *source, record, record.selectedGroup);
+  area.disabledSprite = AddStateSprite(layer, *source, record, record.disabledGroup);
+  for (classSprite* sprite : {area.normalSprite, area.selectedSprite, area.disabledSprite}) {
+    if (sprite != nullptr) sprites.Append(sprite);
+  }
+}
+
+int32_t SoundIfFound(KeyWaitHost& host, int32_t voiceId) {
+  return voiceId != -1 && host.VoiceExists(voiceId) ? voiceId : kNoAreaSound;
+}
+
+void SetKeysOf(SelectArea& area, const KeyCodeList& list) {
+  uint32_t keys[KeyCodeList::kCapacity];
+  const uint32_t count = std::min(list.Count(), KeyCodeList::kCapacity);
+  for (uint32_t i = 0; i < count; ++i) keys[i] = list.Key(i);
+  area.SetKeys(std::span<const uint32_t>(keys, count));
+}
+
+// The layers a wait shows or hides for its duration, put back as they were.
+class WaitLayers {
+ public:
+  explicit WaitLayers(ScriptEngine& engine) : engine_(engine) {
+    Switch(engine.keyWaitShowLayers, engine.keyWaitShowCount, 1, shown_);
+    Switch(engine.keyWaitHideLayers, engine.keyWaitHideCount, 0, hidden_);
+  }
+
+  void Restore() {
+    for (int32_t number : shown_) SetVisibleIfThere(number, 0);
+    for (int32_t number : hidden_) SetVisibleIfThere(number, 1);
+  }
+
+ private:
+  void Switch(const int32_t* numbers, int32_t count, uint8_t visible, std::vector<int32_t>& switched) {
+    const int32_t used = std::clamp(count, 0, kKeyWaitLayerListSize);
+    for (int32_t i = 0; i < used; ++i) {
+      classGraphicLayer* layer = EngineLayer(engine_, numbers[i]);
+      if (layer == nullptr || (layer->Visible == 1) == (visible == 1)) continue;
+      layer->SetVisible(visible);
+      switched.push_back(numbers[i]);
+    }
+  }
+
+  void SetVisibleIfThere(int32_t number, uint8_t visible) {
+    if (classGraphicLayer* layer = EngineLayer(engine_, number)) layer->SetVisible(visible);
+  }
+
+  ScriptEngine& engine_;
+  std::vector<int32_t> shown_;
+  std::vector<int32_t> hidden_;
+};
+
+// One key wait from building its selecter to destroying it.
+class KeyWaitSession {
+ public:
+  KeyWaitSession(ScriptEngine& engine, KeyWaitHost& host, bool voiceWait)
+      : engine_(engine),
+        host_(host),
+        voiceWait_(voiceWait),
+        frame_(engine.frameTop),
+        selecter_(&theMainWindow),
+        sprites_(engine.layerList),
+        icon_(engine.layerList) {}
+
+  ~KeyWaitSession() {
+    sprites_.DeleteAll();
+    icon_.DeleteAll();
+  }
+
+  // True when the voices are to be cut at the end.
+  bool Run() {
+    ShowKeyWaitIcon();
+    BuildAreas();
+    t_ = theSystemData.AutoMode != 0 ? AutoWaitMs() : 0;
+    bool timedOutBefore = false;
+    for (;;) {
+      if (!timedOutBefore) {
+        selecter_.current = nullptr;
+        selecter_.chosen = nullptr;
+      }
+      selecter_.clearOnLeave = 1;
+      const SelecterOutcome outcome = WaitOnce();
+      timedOutBefore = outcome.timedOut;
+      if (outcome.aborted) {
+        // The menu, a skip key or a request ended the pass; nothing was decided.
+        if (RequestPending() || PassesWithoutWaiting(engine_)) return cut_;
+        t_ = theSystemData.AutoMode != 0 ? AutoWaitMs() : 0;
+        continue;
+      }
+      int32_t id = outcome.timedOut ? -1 : outcome.id;
+      goOn_ = outcome.timedOut && host_.AutomodeSoundPlaying();
+      if (!outcome.timedOut) id = CancelModesByDecision(id);
+      if (RequestPending()) return cut_;
+      id = IgnoreWheelRightAfterBacklog(id, outcome);
+      if (Decide(id)) return cut_;
+    }
+  }
+
+ private:
+  int32_t NextId() { return nextId_++; }
+
+  void ShowKeyWaitIcon() {
+    classGraphicLayer* text = TextWindowLayer(engine_);
+    if (text == nullptr) return;
+    if (engine_.keyWaitIconOn == 1) {
+      const platform::Point at = KeyWaitIconPosition(*text);
+      auto sprite = std::make_unique<classSprite>();
+      if (sprite->SetCell(&theSystemSurface, engine_.keyWaitIconNumber, at.x, at.y, 2, 1)) {
+        if (classSprite* added = text->AddSprite(std::move(sprite))) icon_.Append(added);
+      }
+    }
+    text->Invalidate();
+  }
+
+  SelectArea* AddSystemArea(SystemArea which, int32_t id) {
+    return AddSelectArea(engine_.areas.System(which), id, 1, 0, engine_, selecter_, sprites_, 0);
+  }
+
+  void BuildAreas() {
+    const uint32_t mask = engine_.keyWaitFunctionMask;
+    SelectArea* everywhere = selecter_.AddArea(1);
+    everywhere->SetRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    selecter_.AddArea(1)->SetMouseButton(AreaWheelDown);
+    if (mask & kWaitBacklogArea) {
+      backlogId_ = NextId();
+      AddSystemArea(SystemArea::HistoryMode, backlogId_);
+      if (mask & kWaitBacklogKeys) SetKeysOf(*selecter_.AddArea(backlogId_), theSystemData.HistoryModeKeys);
+      if (mask & kWaitWheelBacklog) selecter_.AddArea(backlogId_)->SetMouseButton(AreaWheelUp);
+    }
+    if (mask & kWaitWindowErase) {
+      eraseId_ = NextId();
+      AddSystemArea(SystemArea::WindowErase, eraseId_);
+      if (mask & kWaitWindowEraseKeys) SetKeysOf(*selecter_.AddArea(eraseId_), theSystemData.WindowEraseKeys);
+      selecter_.AddArea(eraseId_)->SetMessage(MsgWindowErase);
+    }
+    if (mask & kWaitSkipArea) {
+      skipId_ = NextId();
+      AddSystemArea(SystemArea::Skip, skipId_);
+    }
+    if (mask & kWaitAutoArea) {
+      autoId_ = NextId();
+      autoArea_ = AddSystemArea(AutoAreaRecord(), autoId_);
+    }
+    if (mask & kWaitAlreadySkipArea) {
+      alreadyId_ = NextId();
+      alreadyArea_ = AddSystemArea(SystemArea::AlreadySkip, alreadyId_);
+    }
+    heldId_ = NextId();
+    SelectArea* held = selecter_.AddArea(heldId_);
+    SetKeysOf(*held, theSystemData.KeyInSkip);
+    held->whileHeld = 1;
+    if (mask & kWaitSubMenu) {
+      subMenuId_ = NextId();
+      if (SubMenuAvailable()) selecter_.AddArea(subMenuId_)->SetMouseButton(AreaButtonRight);
+    }
+    if (mask & kWaitAreaScripts) AddAreaScripts();
+  }
+
+  void AddAreaScripts() {
+    areaBaseId_ = NextId();
+    int32_t k = 0;
+    for (AreaScriptRecord& record : engine_.areas.scripts) {
+      const int32_t id = areaBaseId_ + k++;
+      if (HasAreaFlag(record.area, kAreaHistoryIndicate)) continue;
+      const AreaRecord& area = record.area;
+      if (area.left != 0 || area.top != 0 || area.right != 0 || area.bottom != 0) {
+        const uint8_t hoverOnly = record.Script() != nullptr && record.Script()[0] == '\0' ? 1 : 0;
+        SelectArea* added = AddSelectArea(area, id, 1, 0, engine_, selecter_, sprites_, hoverOnly);
+        if (added != nullptr && record.hoverDecides == 1) added->hoverDecides = 1;
+      }
+      if (record.keys.Count() > 0) SetKeysOf(*selecter_.AddArea(id), record.keys);
+    }
+  }
+
+  static SystemArea AutoAreaRecord() {
+    return theSystemData.AutoMode != 0 ? SystemArea::AutoModeExecute : SystemArea::AutoMode;
+  }
+
+  bool SubMenuAvailable() const {
+    const char* script = engine_.subMenuScript.Get();
+    return script != nullptr && frame_ != nullptr && frame_->subMenuEnabled == 1;
+  }
+
+  SelecterOutcome WaitOnce() {
+    if (theSystemData.AutoMode == 0 && !voiceWait_) return host_.Wait(selecter_, std::nullopt);
+    if (theSystemData.AutoMode == 0) t_ = 0;
+    if (host_.AutomodeSoundPlaying()) t_ = kVoicePollMs;
+    return host_.Wait(selecter_, t_);
+  }
+
+  // With a cancel setting on, a decision other than the mode's own area turns the mode
+  // off; during auto mode any decision only ends auto mode.
+  int32_t CancelModesByDecision(int32_t id) {
+    SystemData& data = theSystemData;
+    if (subMenuId_ != 0 && id == subMenuId_) {
+      data.AlreadySkipMode = 0;
+      data.SkipMode = 0;
+      return id;
+    }
+    const bool autoWasOn = data.AutoMode != 0;
+    if (data.AutoModeCancelLKey != 0 && autoWasOn) {
+      id = -1;
+      goOn_ = true;
+    }
+    if (data.AutoModeCancelLKey != 0 && id != autoId_) data.AutoMode = 0;
+    if (data.AlreadySkipModeCancelLKey != 0 && id != alreadyId_) data.AlreadySkipMode = 0;
+    if (data.SkipModeCancelLKey != 0 && id != skipId_) data.SkipMode = 0;
+    // The wait goes on: its auto icon and area show that auto mode is off now.
+    if (autoWasOn && data.AutoMode == 0) {
+      SyncIcons(engine_);
+      RefreshSelectAreaSprites(autoArea_, engine_.areas.System(SystemArea::AutoMode), engine_, sprites_);
+    }
+    return id;
+  }
+
+  int32_t IgnoreWheelRightAfterBacklog(int32_t id, const SelecterOutcome& outcome) {
+    const bool wheelDown = id == 1 && outcome.message == platform::WM_MOUSEWHEEL;
+    if (!wheelDown || !backlogClosedAt_) return id;
+    const bool tooSoon = platform::timeGetTime() - *backlogClosedAt_ < kWheelAfterBacklogMs;
+    backlogClosedAt_.reset();
+    if (!tooSoon) return id;
+    goOn_ = true;
+    return -1;
+  }
+
+  // True when the wait ends.
+  bool Decide(int32_t id) {
+    SystemData& data = theSystemData;
+    if (id == -1 || id == 1) return !goOn_;
+    if (id == eraseId_) {
+      if (data.AutoMode != 0) {
+        data.AutoMode = 0;
+      } else {
+        TextWindowErase(engine_);
+      }
+      return RequestPending();
+    }
+    if (id == backlogId_) {
+      if (frame_ != nullptr && frame_->systemScript == 1) return true;
+      ViewBacklog();
+      return RequestPending();
+    }
+    if (id == skipId_) {
+      Toggle(data.SkipMode);
+      if (data.ModeExclusive != 0) {
+        data.AutoMode = 0;
+        data.AlreadySkipMode = 0;
+      }
+      return true;
+    }
+    if (id == alreadyId_) return DecideAlreadySkip();
+    if (id == autoId_) {
+      DecideAuto();
+      return false;
+    }
+    if (id == subMenuId_) return DecideSubMenu();
+    if (id == heldId_) return true;
+    if (areaBaseId_ != 0 && id >= areaBaseId_) return DecideAreaScript(id - areaBaseId_);
+    return !goOn_;
+  }
+
+  bool DecideAlreadySkip() {
+    SystemData& data = theSystemData;
+    Toggle(data.AlreadySkipMode);
+    if (data.ModeExclusive != 0) {
+      data.AutoMode = 0;
+      data.SkipMode = 0;
+    }
+    if (data.AlreadySkipMode != 0 && engine_.readMark == 1) return true;
+    if (data.AlreadySkipModeCancelLKey != 0) data.AlreadySkipMode = 0;
+    SyncIcons(engine_);
+    RefreshSelectAreaSprites(alreadyArea_, engine_.areas.System(SystemArea::AlreadySkip), engine_, sprites_);
+    return false;
+  }
+
+  void DecideAuto() {
+    SystemData& data = theSystemData;
+    Toggle(data.AutoMode);
+    if (data.ModeExclusive != 0) {
+      data.SkipMode = 0;
+      data.AlreadySkipMode = 0;
+    }
+    SyncIcons(engine_);
+    // A wait with auto mode just switched on ends at once, or when the voice ends.
+    t_ = 0;
+    RefreshSelectAreaSprites(autoArea_, engine_.areas.System(AutoAreaRecord()), engine_, sprites_);
+  }
+
+  bool DecideSubMenu() {
+    SystemData& data = theSystemData;
+    if (data.AutoMode != 0) {
+      data.AutoMode = 0;
+      return false;
+    }
+    if (!SubMenuAvailable()) return false;
+    if ((engine_.subMenuScriptFlags & 1) != 0) cut_ = false;
+    LeaveFor(engine_.subMenuScript.Get());
+    return true;
+  }
+
+  bool DecideAreaScript(int32_t index) {
+    int32_t k = 0;
+    for (AreaScriptRecord& record : engine_.areas.scripts) {
+      if (k++ != index) continue;
+      const char* script = record.Script();
+      if (script == nullptr || script[0] == '\0' || frame_ == nullptr) return false;
+      AreaScriptFromChoice = 0;
+      if (HasAreaFlag(record.area, kAreaKeepsVoices)) cut_ = false;
+      LeaveFor(script);
+      return true;
+    }
+    return false;
+  }
+
+  // This key wait runs again when the pushed script ends.
+  void LeaveFor(const char* script) {
+    frame_->next = frame_->ip;
+    host_.WriteSnapshot(engine_);
+    if (ScriptFramePushFile(engine_, script) && engine_.frameTop != frame_) engine_.frameTop->systemScript = 1;
+  }
+
+  void SetIconVisible(uint8_t visible) {
+    for (classSprite* sprite : icon_.sprites) {
+      if (sprite == nullptr) continue;
+      sprite->Visible = visible;
+      sprite->Invalidate();
+    }
+  }
+
+  void ViewBacklog() {
+    SetIconVisible(0);
+    host_.AutomodeSoundsFadeOut(kVoiceFadeMs);
+    std::vector<int32_t> unrecorded;
+    const TextWindowGroup& group = theSystemData.DefaultTextWindowGroup;
+    for (int32_t i = 0; i < std::clamp(group.count, 0, 16); ++i) {
+      classGraphicLayer* layer = EngineLayer(engine_, group.layers[i]);
+      if (layer != nullptr && layer->HistoryRecorded == 0) unrecorded.push_back(group.layers[i]);
+    }
+    const bool stored = host_.HistoryStore(engine_);
+    host_.HistoryView(engine_);
+    for (int32_t number : unrecorded) {
+      if (classGraphicLayer* layer = EngineLayer(engine_, number)) layer->HistoryRecorded = 0;
+    }
+    if (stored) host_.HistoryTakeBackPage(engine_);
+    backlogClosedAt_ = platform::timeGetTime();
+    SetIconVisible(1);
+  }
+
+  ScriptEngine& engine_;
+  KeyWaitHost& host_;
+  const bool voiceWait_;
+  ScriptFrame* const frame_;
+  classSelecter selecter_;
+  WaitSprites sprites_;
+  WaitSprites icon_;
+  SelectArea* autoArea_ = nullptr;
+  SelectArea* alreadyArea_ = nullptr;
+  // 0: the function is not offered.
+  int32_t nextId_ = 2;
+  int32_t backlogId_ = 0;
+  int32_t eraseId_ = 0;
+  int32_t skipId_ = 0;
+  int32_t autoId_ = 0;
+  int32_t alreadyId_ = 0;
+  int32_t heldId_ = 0;
+  int32_t subMenuId_ = 0;
+  int32_t areaBaseId_ = 0;
+  uint32_t t_ = 0;
+  bool goOn_ = false;
+  bool cut_ = true;
+  std::optional<uint32_t> backlogClosedAt_;
+};
+
+void RunKeyWait(ScriptEngine& engine, bool voiceWait) {
+  KeyWaitHost& host = CurrentKeyWaitHost();
+  SystemData& data = theSystemData;
+  // Presses made before the wait never end it; one that cut the text short ends skip.
+  if (IsSkipping(engine) && (Pending(theMainWindow.decide) || Pending(theMainWindow.leftButton))) {
+    data.SkipMode = 0;
+    data.AlreadySkipMode = 0;
+  }
+  Take(theMainWindow.decide);
+  Take(theMainWindow.leftButton);
+  engine.keyWaitPassed = 1;
+  if (IsSkipping(engine)) {
+    host.UpdateScreen();
+    platform::Sleep(0);
+    FadeOutAutoModeVoices(host);
+    return;
+  }
+  SyncIcons(engine);
+  if (engine.readMark == 1) {
+    ShowModeIcon(engine, kAlreadyReadIcon);
+  } else {
+    HideModeIcon(engine, kAlreadyReadIcon);
+  }
+  WaitLayers layers(engine);
+  bool cut = true;
+  if (PassesWithoutWaiting(engine)) {
+    if (classGraphicLayer* text = TextWindowLayer(engine)) text->Invalidate();
+  } else {
+    cut = KeyWaitSession(engine, host, voiceWait).Run();
+  }
+  layers.Restore();
+  if (cut) FadeOutAutoModeVoices(host);
+  HideModeIcon(engine, kAlreadyReadIcon);
+  Take(theMainWindow.decide);
+  Take(theMainWindow.leftButton);
+  Take(theMainWindow.rightButton);
+  data.AutoModeCharacterCount = 0;
+}
+
+}  // namespace
+
+SelecterOutcome KeyWaitHost::Wait(classSelecter& selecter, std::optional<uint32_t> timeoutMs) {
+  SelecterOutcome outcome;
+  outcome.id = timeoutMs ? selecter.Wait(*timeoutMs) : selecter.WaitForever();
+  outcome.timedOut = selecter.waitResult == platform::WAIT_TIMEOUT && selecter.aborted == 0;
+  outcome.aborted = selecter.aborted != 0;
+  outcome.message = selecter.decidingMessage;
+  return outcome;
+}
+
+void KeyWaitHost::UpdateScreen() { theMainWindow.UpdateScreenLocked(); }
+void KeyWaitHost::WaitFrame() { theFrameThread.WaitFrame(); }
+void KeyWaitHost::WriteSnapshot(ScriptEngine&) {}
+bool KeyWaitHost::HistoryStore(ScriptEngine&) { return false; }
+void KeyWaitHost::HistoryView(ScriptEngine&) {}
+void KeyWaitHost::HistoryTakeBackPage(ScriptEngine&) {}
+bool KeyWaitHost::VoiceExists(int32_t) { return false; }
+bool KeyWaitHost::AutomodeSoundPlaying() { return false; }
+void KeyWaitHost::AutomodeSoundsFadeOut(uint32_t) {}
+
+void SetKeyWaitHost(KeyWaitHost* host) { currentHost = host != nullptr ? host : &defaultHost; }
+KeyWaitHost& CurrentKeyWaitHost() { return *currentHost; }
+
+WaitSprites::WaitSprites(classGraphicLayerList* list) : list_(list) {
+  if (list_ != nullptr) list_->AddWatcher(this);
+}
+
+WaitSprites::~WaitSprites() {
+  if (list_ != nullptr) list_->RemoveWatcher(this);
+}
+
+bool WaitSprites::Holds(const classSprite* sprite) const {
+  return sprite != nullptr && std::find(sprites.begin(), sprites.end(), sprite) != sprites.end();
+}
+
+void WaitSprites::DeleteAll() {
+  std::lock_guard lock(ScreenLock);
+  for (classSprite* sprite : std::exchange(sprites, {})) {
+    if (sprite == nullptr || sprite->Owner == nullptr) continue;
+    sprite->Visible = 0;
+    sprite->Invalidate();
+    sprite->Owner->DeleteSprite(sprite);
+  }
+}
+
+void WaitSprites::LayerDeleted(classGraphicLayer& layer) {
+  for (classSprite*& sprite : sprites) {
+    if (sprite != nullptr && sprite->Owner == &layer) sprite = nullptr;
+  }
+}
+
+void WaitSprites::SpriteDeleted(classSprite& deleted) {
+  std::replace(sprites.begin(), sprites.end(), &deleted, static_cast<classSprite*>(nullptr));
+}
+
+void WaitSprites::ListDeleted(classGraphicLayerList&) {
+  std::fill(sprites.begin(), sprites.end(), nullptr);
+  list_ = nullptr;
+}
+
+SelectArea* AddSelectArea(const AreaRecord& record, int32_t id, uint8_t notNavigable, uint8_t unselectable,
+                          ScriptEngine& engine, classSelecter& selecter, WaitSprites& sprites,
+                          uint8_t indicationOnly) {
+  classGraphicLayer* layer = RecordLayer(record, engine);
+  if (layer == nullptr) return nullptr;
+  SelectArea* area = selecter.AddArea(id);
+  const int64_t dx = Truncated(layer->X);
+  const int64_t dy = Truncated(layer->Y);
+  area->SetRect(Clamp32(record.left + dx), Clamp32(record.top + dy), Clamp32(record.right + dx),
+                Clamp32(record.bottom + dy));
+  area->skipInNavigation = notNavigable;
+  area->disabled = unselectable;
+  area->showSelectCursor = 1;
+  if (indicationOnly == 1) area->kind = AreaHover;
+  AddStateSprites(*area, *layer, record, engine, sprites);
+  KeyWaitHost& host = CurrentKeyWaitHost();
+  area->selectSound = SoundIfFound(host, record.selectSound);
+  area->decideSound = SoundIfFound(host, record.decideSound);
+  area->refusedSound = SoundIfFound(host, record.refusedSound);
+  return area;
+}
+
+SelectArea* RefreshSelectAreaSprites(SelectArea* area, const AreaRecord& record, ScriptEngine& engine,
+                                     WaitSprites& sprites) {
+  if (area == nullptr) return nullptr;
+  classGraphicLayer* layer = RecordLayer(record, engine);
+  if (layer == nullptr) return nullptr;
+  for (classSprite** sprite : {&area->normalSprite, &area->selectedSprite, &area->disabledSprite}) {
+    RemoveSpriteFromList(*sprite, sprites);
+    *sprite = nullptr;
+  }
+  AddStateSprites(*area, *layer, record, engine, sprites);
+  return area;
+}
+
+void RemoveSpriteFromList(classSprite* sprite, WaitSprites& sprites) {
+  if (!sprites.Holds(sprite)) return;
+  std::erase(sprites.sprites, sprite);
+  std::lock_guard lock(ScreenLock);
+  sprite->Visible = 0;
+  if (sprite->Owner != nullptr) sprite->Owner->DeleteSprite(sprite);
+}
+
+platform::Point KeyWaitIconPosition(const classGraphicLayer& layer) {
+  const int64_t x = layer.KeyWaitIconPos[0];
+  const int64_t y = layer.KeyWaitIconPos[1];
+  const platform::Rect& text = layer.TextRect;
+  switch (layer.KeyWaitIconPos[2]) {
+    case 1:
+      return {Clamp32(x), Clamp32(y)};
+    case 2:
+      return {Clamp32(x + text.left), Clamp32(y + text.top)};
+    case 3:
+      return {Clamp32(x + text.right), Clamp32(y + text.bottom)};
+    case 4:
+      return {Clamp32(x + layer.CursorX), Clamp32(y + layer.CursorY)};
+    default:
+      return {Clamp32(int64_t{text.right} - 30), Clamp32(int64_t{text.bottom} - 30)};
+  }
+}
+
+void KeyWaitRun(ScriptEngine& engine) { RunKeyWait(engine, false); }
+void KeyVoiceWaitRun(ScriptEngine& engine) { RunKeyWait(engine, true); }
+
+void TextWindowErase(ScriptEngine& engine) {
+  SystemData& data = theSystemData;
+  const uint8_t saveEnable = data.SaveEnable.exchange(0);
+  const TextWindowGroup group = data.DefaultTextWindowGroup;
+  std::vector<int32_t> hidden;
+  auto visibleLayer = [&](int32_t number) {
+    classGraphicLayer* layer = EngineLayer(engine, number);
+    return layer != nullptr && layer->Visible == 1 ? layer : nullptr;
+  };
+  const int32_t count = std::clamp(group.count, 0, 16);
+  if (std::none_of(group.layers, group.layers + count, [&](int32_t n) { return visibleLayer(n) != nullptr; })) {
+    data.SaveEnable = saveEnable;
+    return;
+  }
+  platform::HMENU menu = nullptr;
+  if (data.PopmenuDisableViewMode == 1) menu = theMainWindow.popupMenu.exchange(nullptr);
+  KeyWaitHost& host = CurrentKeyWaitHost();
+  theMainWindow.transitionRunning = 1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (classGraphicLayer* layer = visibleLayer(group.layers[i])) {
+      layer->Visible = 0;
+      hidden.push_back(group.layers[i]);
+    }
+  }
+  if (engine.layerList != nullptr) engine.layerList->AddDirtyArea(0, 0, theMainWindow.width, theMainWindow.height);
+  theMainWindow.transitionRunning = 0;
+  host.WaitFrame();
+  {
+    classSelecter selecter(&theMainWindow);
+    selecter.AddArea(0)->SetRect(0, 0, theMainWindow.width, theMainWindow.height);
+    SetKeysOf(*selecter.AddArea(1), data.WindowEraseKeys);
+    selecter.AddArea(2)->SetMouseButton(AreaButtonRight);
+    host.Wait(selecter, std::nullopt);
+  }
+  for (int32_t number : hidden) {
+    if (classGraphicLayer* layer = EngineLayer(engine, number)) {
+      layer->Visible = 1;
+      layer->Invalidate();
+    }
+  }
+  host.UpdateScreen();
+  if (menu != nullptr) theMainWindow.popupMenu = menu;
+  data.SaveEnable = saveEnable;
+}

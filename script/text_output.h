@@ -1,0 +1,81 @@
+#pragma once
+
+// Scenario text put into layers one character or inline code per execution of a text
+// instruction: the drawing freeze, the delay per character, the line-head rule, the
+// ruby, keep-together and graphic-font codes, the already-read colour and the page
+// break. Game thread only.
+
+#include <cstdint>
+#include <string>
+
+#include "script/command_arguments.h"
+#include "script/script_engine.h"
+
+class classGraphicLayer;
+
+// The state of the text instruction being printed, set by its first step.
+struct TextOutputState {
+  // The first step froze drawing, so the last one unfreezes it.
+  uint8_t TextFreezeTaken = 0;
+  // The game window's wheel notches when last looked at.
+  int32_t TextWheelMark = 0;
+  // The text is shown in TextAlreadyColor.
+  uint8_t TextAlreadyColorActive = 0;
+};
+
+extern TextOutputState theTextOutputState;
+
+// What text output asks of the screen, the key waits and the backlog; tests put in
+// their own.
+class TextOutputHost {
+ public:
+  virtual ~TextOutputHost() = default;
+  // The game window's locked screen update.
+  virtual void UpdateScreen();
+  // Lets one frame of the frame thread pass.
+  virtual void WaitFrame();
+  // The key wait before a full page is fed. Until key waits are built the page is fed
+  // without waiting.
+  virtual void PageBreakKeyWait(ScriptEngine& engine);
+  // Records the text of the text window group and the pending voice text as one
+  // backlog page; records nothing until the backlog is built.
+  virtual void HistoryStore(ScriptEngine& engine);
+  // The backlog's voice text that waits for the next recorded page.
+  virtual std::string PendingVoiceText();
+  virtual void SetPendingVoiceText(const std::string& text);
+};
+
+// Null puts back the default host.
+void SetTextOutputHost(TextOutputHost* host);
+TextOutputHost& CurrentTextOutputHost();
+
+// How one execution of a text instruction prints.
+enum class TextOutputForm {
+  Timed,     // StrOut: the player's text speed
+  NoWait,    // StrOutNW: no delay
+  Centred,   // StrOutNWC: no delay, each text centred on its line at the first step
+};
+
+// One execution of StrOut, StrOutNW or StrOutNWC: one step of every text of the
+// instruction, each at its own position in the running frame's textPos. Only 16
+// texts are printed; the interpreter counts the rest as complete.
+void TextOutputExecute(ScriptEngine& engine, const CommandArguments& arguments, TextOutputForm form);
+
+// One execution of NameOut: its one text centred in the name window. Other argument
+// counts print nothing and complete at once.
+void NameOutExecute(ScriptEngine& engine, const CommandArguments& arguments);
+
+// One step of the text (which starts at the current position) into the layer; returns
+// the bytes consumed, at least 1 for a non-empty text. Without a layer the whole text
+// is consumed and nothing shown.
+int32_t StrOutStep(classGraphicLayer* layer, const char* text, ScriptEngine& engine);
+
+// Each acts on the code at the start of the text and returns its length in bytes; 0
+// when the text does not start with "@r(", "@m(" or "@gf(".
+int32_t ParseRubyEscape(classGraphicLayer& layer, const char* text);
+int32_t ParseKeepTogetherEscape(classGraphicLayer& layer, const char* text);
+int32_t ParseGraphicFontEscape(classGraphicLayer& layer, const char* text);
+
+// PF: records the page and clears the text of every layer (no layer numbers) or of the
+// layers named.
+void PageFeed(ScriptEngine& engine, const int32_t* layers, uint32_t count);
