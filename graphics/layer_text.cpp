@@ -5,6 +5,7 @@
 #include "graphics/font_table.h"
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer.h"
+#include "graphics/saturating_math.h"
 #include "platform/core/crt.h"
 #include "shell/global_objects.h"
 
@@ -33,17 +34,18 @@ bool IsAllZero(const platform::Rect& rect) {
 // LastPutX and LastPutY take the cursor before the wrap, so that a line break right
 // after it sees the wrap.
 void AdvanceCursor(classGraphicLayer& layer, int32_t advance, int32_t wrapWidth, int32_t lineAdvance) {
-  layer.CursorX += advance;
+  layer.CursorX = SaturateToInt(int64_t{layer.CursorX} + advance);
   layer.LastPutX = layer.CursorX;
   layer.LastPutY = layer.CursorY;
   const platform::Rect& rect = layer.TextRect;
   if (IsAllZero(rect) || int64_t{layer.CursorX} + wrapWidth < rect.right) return;
   layer.CursorX = rect.left;
-  layer.CursorY += lineAdvance;
+  layer.CursorY = SaturateToInt(int64_t{layer.CursorY} + lineAdvance);
   if (int64_t{layer.CursorY} + lineAdvance >= rect.bottom) layer.PageFull = 1;
 }
 
-// A glyph's sprite keeps the position of its cell only when the cell exists.
+// The cell setters place the sprite only when the glyph exists; a missing one still
+// takes its place at the cursor.
 bool PutGlyph(classGraphicLayer& layer, std::unique_ptr<classSprite> glyph) {
   glyph->X = layer.CursorX;
   glyph->Y = layer.CursorY;
@@ -111,7 +113,7 @@ bool classGraphicLayer::PutLineBreakMarker() {
 bool classGraphicLayer::NewLine() {
   if (CursorX == LastPutX) {
     const int32_t lineHeight = MetricsOf(FontSlot).lineHeight;
-    CursorY += lineHeight;
+    CursorY = SaturateToInt(int64_t{CursorY} + lineHeight);
     CursorX = TextRect.left;
     if (!IsAllZero(TextRect) && int64_t{CursorY} + lineHeight >= TextRect.bottom) PageFull = 1;
     PutLineBreakMarker();

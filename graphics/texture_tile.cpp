@@ -31,9 +31,11 @@ struct ReleaseQueue {
   std::vector<ReleasedTexture> textures;
 };
 
+// Never destroyed: surfaces that live until the program ends may still queue textures
+// after the statics of this file would have gone.
 ReleaseQueue& Queue() {
-  static ReleaseQueue queue;
-  return queue;
+  static ReleaseQueue* const queue = new ReleaseQueue;
+  return *queue;
 }
 
 // Calls texel(source index, texel) for every texel of the block that lies inside a

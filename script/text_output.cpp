@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include "graphics/font_table.h"
 #include "graphics/graphic_layer.h"
 #include "graphics/graphic_layer_list.h"
+#include "graphics/saturating_math.h"
 #include "platform/core/clock.h"
 #include "platform/core/crt.h"
 #include "platform/ui/message_box.h"
@@ -37,16 +37,11 @@ constexpr uint32_t kNoAlreadyColor = 0xFFFFFFFF;
 constexpr uint32_t kSleepSliceMs = 100;
 constexpr char kIdeographicSpace[] = "\x81\x40";
 
-int32_t ClampToInt32(int64_t value) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 bool StartsPair(const char* at) { return platform::IsDBCSLeadByte(static_cast<uint8_t>(at[0])) && at[1] != '\0'; }
 
 int32_t CharLength(const char* at) { return static_cast<int32_t>(platform::NextChar(at) - at); }
 
-int32_t TextLength(const char* text) { return ClampToInt32(static_cast<int64_t>(std::strlen(text))); }
+int32_t TextLength(const char* text) { return SaturateToInt(static_cast<int64_t>(std::strlen(text))); }
 
 struct SlotMetrics {
   int32_t charWidth;
@@ -232,7 +227,7 @@ void ShowLayerNotFound(const char* text) {
 void CentreOnLine(classGraphicLayer& layer, const char* text) {
   const int64_t width = Measure(layer.FontSlot, text).cx;
   const int64_t cursor = layer.CursorX;
-  layer.CursorX = ClampToInt32(cursor + (int64_t{layer.TextRect.right} - cursor - width) / 2);
+  layer.CursorX = SaturateToInt(cursor + (int64_t{layer.TextRect.right} - cursor - width) / 2);
   layer.LastPutX = layer.CursorX;
 }
 
@@ -358,8 +353,8 @@ int32_t ParseRubyEscape(classGraphicLayer& layer, const char* text) {
   const SlotMetrics metrics = MetricsOf(layer.FontSlot);
   const int64_t cell = metrics.charWidth == 0 ? metrics.lineHeight : metrics.charWidth;
   const CursorState saved = CursorState::Of(layer);
-  layer.CursorY = ClampToInt32(int64_t{layer.CursorY} - size.cy);
-  layer.CursorX = ClampToInt32(int64_t{layer.CursorX} - (cell * count) / 2 - int64_t{size.cx} / 2);
+  layer.CursorY = SaturateToInt(int64_t{layer.CursorY} - size.cy);
+  layer.CursorX = SaturateToInt(int64_t{layer.CursorX} - (cell * count) / 2 - int64_t{size.cx} / 2);
   for (const char* at = ruby; *at != '\0'; at = platform::NextChar(at)) layer.PutCharacterWithFont(at, rubySlot);
   saved.RestoreTo(layer);
   return escape.length;

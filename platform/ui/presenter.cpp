@@ -113,6 +113,11 @@ bool Presenter::HasUnshownChanges() {
   return !closed_ && shown_ < stored_;
 }
 
+uint64_t Presenter::StoredCount() {
+  std::lock_guard lock(mutex_);
+  return stored_;
+}
+
 void Presenter::WaitShown(uint32_t ms) {
   std::unique_lock lock(mutex_);
   const uint64_t target = stored_;

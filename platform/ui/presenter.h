@@ -56,6 +56,8 @@ class Presenter {
   // UI thread: the changes up to this number are on the screen.
   void MarkShown(uint64_t change);
   bool HasUnshownChanges();
+  // How many stores have been taken so far.
+  uint64_t StoredCount();
 
   // Blocks until every change stored before the call is on the screen, at most ms on
   // the time source.

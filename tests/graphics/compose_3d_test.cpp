@@ -6,14 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "graphics/direct3d.h"
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
-#include "graphics/render_mode.h"
 #include "graphics/texture_tile.h"
 #include "platform/gfx/gl_device.h"
 #include "shell/global_objects.h"

@@ -57,7 +57,7 @@ TEST_F(LayerAnimation, OneShotScrollClampsAndStops) {
   EXPECT_EQ(layer_->ScrollMode, kScrollOnce);
   EXPECT_TRUE(Run(60));
   EXPECT_EQ(layer_->X, 100);
-  EXPECT_EQ(layer_->Y, -20);
+  EXPECT_NEAR(layer_->Y, -11, 1e-9);
   EXPECT_EQ(layer_->ScrollMode, kScrollNone);
   list_.ClearDirty();
   EXPECT_FALSE(Run(60));

@@ -41,7 +41,6 @@ class Tiles : public testing::Test {
   static uint32_t Texel(const classSurface& surface, size_t i, int tx, int ty) {
     return surface.tiles.at(i).texels.at(static_cast<size_t>(ty * 32 + tx));
   }
-  uint32_t Alpha(const RecordingGraphicsDevice::DrawnQuad& quad) { return quad.vertices[0].diffuse >> 24; }
 
   RecordingGraphicsDevice* device_ = nullptr;
 };

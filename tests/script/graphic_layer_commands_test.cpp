@@ -12,6 +12,7 @@
 #include "graphics/graphic_layer_list.h"
 #include "graphics/layer_animation.h"
 #include "graphics/surface_helpers.h"
+#include "integer_arguments.h"
 #include "platform/core/clock.h"
 #include "script/commands/commands.h"
 #include "script/commands/layer_command_rules.h"
@@ -27,16 +28,7 @@ constexpr int32_t kShownLayer = 30;
 // Long enough for any command here to end on its own; a hang shows as a failure.
 constexpr auto kEnds = std::chrono::seconds(10);
 
-CommandArguments Integers(std::initializer_list<int32_t> values) {
-  CommandArguments arguments;
-  for (int32_t value : values) {
-    CommandArgument& item = arguments.items[arguments.count++];
-    item.kind = ScriptOperandKind::IntegerConstant;
-    item.value = ArgumentValue::Integer;
-    item.integer = value;
-  }
-  return arguments;
-}
+CommandArguments Integers(std::initializer_list<int32_t> values) { return IntegerArguments(values); }
 
 // Stands for the game window's native window; only its address is compared.
 char fakeNativeWindow;
@@ -411,8 +403,7 @@ class FrameWaits : public GraphicLayerCommands, public testing::WithParamInterfa
 TEST_P(FrameWaits, WaitForTheNextFrameAsTheRuleSays) {
   const FrameWaitCase& c = GetParam();
   theSystemData.TransitionMode = c.storedQuality;
-  CommandArguments arguments;
-  for (int32_t value : c.arguments) arguments.items[arguments.count++] = Integers({value}).items[0];
+  const CommandArguments arguments = IntegerArguments(c.arguments);
   platform::ScopedVirtualClock clock;
   auto done = std::async(std::launch::async, [&] { c.command(*engine_, arguments); });
   if (c.waits) {
@@ -519,6 +510,25 @@ TEST_F(GraphicLayerCommands, DeleteShowHideAndTextSettings) {
   EXPECT_EQ(list_.FindLayer(kShownLayer), shown_);
 }
 
+TEST_F(GraphicLayerCommands, ColourEffectsTakeExactlyTwoArguments) {
+  RunScript("GraphicSepia(30, 5); GraphicMonochrome(30, 1); GraphicNegaposi(30, 0); GraphicAddColor(30, 0x102030);"
+            "GraphicSubColor(30, 0x010203); GraphicNegaposi(30); GraphicMonochrome(30, 0, 0); GraphicSepia(99, 1);");
+  EXPECT_EQ(shown_->Sepia, 1);
+  EXPECT_EQ(shown_->Monochrome, 1);
+  EXPECT_EQ(shown_->Negative, 0);
+  EXPECT_EQ(shown_->AddColor, 0x102030u);
+  EXPECT_EQ(shown_->SubColor, 0x010203u);
+}
+
+TEST_F(GraphicLayerCommands, CacheIsBuiltAtTheWindowSizeAndFreed) {
+  RunScript("GraphicCache(25);");
+  ASSERT_NE(list_.Cache, nullptr);
+  EXPECT_EQ(list_.Cache->width, theMainWindow.width);
+  EXPECT_EQ(list_.CachedUpTo, 25);
+  RunScript("GraphicCacheDelete();");
+  EXPECT_EQ(list_.Cache, nullptr);
+}
+
 // Runs a command on its own thread under a virtual clock, so its 100 ms polls can be
 // counted and let pass.
 class LayerWaits : public GraphicLayerCommands {
@@ -588,8 +598,7 @@ TEST_P(WaitsThatEndAtOnce, DoNotPoll) {
   CommandGraphicScroll(*engine_, Integers({kLayer, 500, 300, 0}));
   CommandGraphicTransmittanceScroll(*engine_, Integers({kShownLayer, 1000, 100}));
   c.prepare(*engine_);
-  arguments_ = {};
-  for (int32_t value : c.awaited) arguments_.items[arguments_.count++] = Integers({value}).items[0];
+  arguments_ = IntegerArguments(c.awaited);
   auto command = c.fade ? CommandGraphicTransmittanceScrollWait : CommandGraphicScrollWait;
   std::future<void> done = std::async(std::launch::async, [&] { command(*engine_, arguments_); });
   EXPECT_TRUE(EndsAtOnce(done));

@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "graphics/frame_thread_fixture.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/surface_helpers.h"
+#include "integer_arguments.h"
 #include "platform/core/clock.h"
+#include "platform/ui/window.h"
+#include "script/commands/commands.h"
 #include "script_run_support.h"
 #include "shell/global_objects.h"
 
@@ -39,22 +43,29 @@ void AddGroup(CellTable& table, const std::vector<FrameRecord>& records) {
   ++table.groupCount;
 }
 
-// Layer 20 shown, layer 30 holding a 12 x 4 sheet of three 4 x 4 cells.
+constexpr uint32_t kCellColours[] = {0x404040, 0x808080, 0xFFFFFF};
+
+// A 12 x 4 sheet of three 4 x 4 cells in the groups above.
+void PaintSheet(classSurface& sheet) {
+  std::vector<uint32_t> cells;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 12; ++x) cells.push_back(kCellColours[x / 4]);
+  }
+  Paint(sheet, 12, 4, cells);
+  CellTable& table = sheet.cellTable;
+  AddGroup(table, {{0, 0, 4, 4, 10, 0, 0, 0}});
+  AddGroup(table, {{0, 0, 4, 4, 10, 0, 0, 0}, {4, 0, 4, 4, 10, 0, 0, 0}, {8, 0, 4, 4, 10, 0, 0, 0}});
+  AddGroup(table, {{0, 0, 4, 4, 10, 104, 0, 0}, {4, 0, 4, 4, 10, 0, 0, 0}, {8, 0, 4, 4, 10, 0, 0, 0}});
+}
+
+// Layer 20 shown, layer 30 holding the sheet.
 class SpriteCommands : public ScriptRunTest {
  protected:
   SpriteCommands() {
     target_ = list_.CreateLayer(kTarget);
     target_->SetVisible(1);
     source_ = list_.CreateLayer(kSource);
-    std::vector<uint32_t> cells;
-    for (int y = 0; y < 4; ++y) {
-      for (int x = 0; x < 12; ++x) cells.push_back(static_cast<uint32_t>(x / 4 + 1));
-    }
-    Paint(source_->Image, 12, 4, cells);
-    CellTable& table = source_->Image.cellTable;
-    AddGroup(table, {{0, 0, 4, 4, 10, 0, 0, 0}});
-    AddGroup(table, {{0, 0, 4, 4, 10, 0, 0, 0}, {4, 0, 4, 4, 10, 0, 0, 0}, {8, 0, 4, 4, 10, 0, 0, 0}});
-    AddGroup(table, {{0, 0, 4, 4, 10, 104, 0, 0}, {4, 0, 4, 4, 10, 0, 0, 0}, {8, 0, 4, 4, 10, 0, 0, 0}});
+    PaintSheet(source_->Image);
     engine_->layerList = &list_;
   }
   ~SpriteCommands() override { engine_->layerList = nullptr; }
@@ -262,7 +273,7 @@ TEST_F(MotionWaits, LoopingSpriteEndsOnARequest) {
   std::future<bool> done = StartWait();
   Poll();
   EXPECT_TRUE(Waiting(done));
-  theSystemData.TitleRequested = 1;
+  theSystemData.AppClosing = 1;
   clock_.Advance(10);
   EXPECT_TRUE(EndsAtOnce(done));
 }
@@ -279,6 +290,49 @@ TEST_F(MotionWaits, GroupThatTurnsItselfToPlayOnceEndsOnItsLastFrame) {
   clock_.Advance(10);
   EXPECT_TRUE(EndsAtOnce(done));
   EXPECT_EQ(Only(kId)->Frame, 2);
+}
+
+// theFrameThread on a virtual clock presents the sprite's layer in a window of its own.
+class SpriteMotionScenario : public FrameThreadFixture {
+ protected:
+  static constexpr int kSide = 8;
+
+  SpriteMotionScenario() : FrameThreadFixture(kSide) {}
+  std::unique_ptr<WindowLayers> MakeLayers() override {
+    auto list = std::make_unique<classGraphicLayerList>();
+    classGraphicLayer* target = list->CreateLayer(kTarget);
+    Paint(target->Image, kSide, kSide, std::vector<uint32_t>(kSide * kSide, 0));
+    target->Visible = 1;
+    PaintSheet(list->CreateLayer(kSource)->Image);
+    engine_.layerList = list.get();
+    return list;
+  }
+  void TearDown() override {
+    FrameThreadFixture::TearDown();
+    engine_.layerList = nullptr;
+  }
+
+  ScriptEngine engine_;
+};
+
+TEST_F(SpriteMotionScenario, WaitEndsOnceTheLastCellIsPresented) {
+  Start();
+  CommandSpriteCreate(engine_, IntegerArguments({kTarget, kId, 0, 0, kSource, kTurnsToPlayOnce}));
+  std::vector<uint32_t> shownAtTheEnd;
+  auto done = std::async(std::launch::async, [&] {
+    CommandSpriteMotionWait(engine_, IntegerArguments({kTarget, kId}));
+    std::lock_guard lock(ScreenLock);
+    shownAtTheEnd = platform::PresentedPixels(window_.hwnd);
+  });
+  for (int ms = 0; ms < 1000 && done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready; ++ms) {
+    clock_.Advance(1);
+    clock_.AwaitWaiters(1);
+  }
+  ASSERT_EQ(done.wait_for(kEnds), std::future_status::ready);
+  ASSERT_EQ(shownAtTheEnd.size(), static_cast<size_t>(kSide * kSide));
+  EXPECT_EQ(shownAtTheEnd[0] & 0xFFFFFF, kCellColours[2]);
+  EXPECT_EQ(shownAtTheEnd[kSide + 3] & 0xFFFFFF, kCellColours[2]);
+  EXPECT_EQ(shownAtTheEnd[4] & 0xFFFFFF, 0u);
 }
 
 }  // namespace

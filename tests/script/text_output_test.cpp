@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -64,6 +66,7 @@ class FakeHost final : public TextOutputHost {
     speedsSeen.push_back(theSystemData.TextSpeed);
     skippingSeen.push_back(IsSkipping(engine));
     voice = "the next voice";
+    if (duringWait) duringWait(engine);
   }
   void HistoryStore(ScriptEngine&) override { ++pages; }
   std::string PendingVoiceText() override { return voice; }
@@ -75,6 +78,7 @@ class FakeHost final : public TextOutputHost {
   std::vector<int32_t> speedsSeen;
   std::vector<bool> skippingSeen;
   std::string voice;
+  std::function<void(ScriptEngine&)> duringWait;
 };
 
 struct Input {
@@ -414,6 +418,8 @@ TEST_F(TextOutputTest, InlineCodes) {
        {{kText, -8, -7, kRubySlot}, {kText, -2, -7, kRubySlot}}, 10, 5},
       {"a line feed ends the code", 0, "@r(1,a\nb)", 4,
        {{kText, -5, -7, kRubySlot}, {kText, 10, 5, 0}, {kText, 22, 5, 0}, {kText, 34, 5, 0}}, 46, 5},
+      {"a huge ruby count saturates", 0, "@r(-2147483647,a)", 1, {{kText, INT32_MAX, -7, kRubySlot}}, 10, 5},
+      {"a huge negative offset saturates", 0, "@r(2147483647,a)", 1, {{kText, INT32_MIN, -7, kRubySlot}}, 10, 5},
       {"@rx is plain text", 0, "@rx", 3, {{kText, 10, 5, 0}, {kText, 22, 5, 0}, {kText, 34, 5, 0}}, 46, 5},
       {"keep-together breaks before the edge", 22, "@m(3)" + kA + kI + kU, 4,
        {{kBreak, 10, 29, 0}, {kText, 10, 29, 0}, {kText, 34, 29, 0}, {kText, 58, 29, 0}}, 82, 29},
@@ -483,6 +489,18 @@ TEST_F(TextOutputTest, PageBreakWaitsFeedsAndKeepsTheVoice) {
       EXPECT_EQ(Elapsed(), start) << c.name;
     }
   }
+}
+
+// The 70th character finds the page full; the wait pushes a sub-menu frame.
+TEST_F(TextOutputTest, StepKeepsToItsFrameWhenTheWaitPushesOne) {
+  ScriptFrame& own = Frame();
+  host_.duringWait = [](ScriptEngine& engine) { ScriptFramePush(engine); };
+  const CommandArguments arguments = Args({Repeat(kA, 71)});
+  for (int i = 0; i < 70; ++i) CommandStrOut(*engine_, arguments);
+  ASSERT_NE(engine_->frameTop, &own);
+  EXPECT_EQ(own.textPos[0], 140);
+  EXPECT_TRUE(std::all_of(std::begin(engine_->frameTop->textPos), std::end(engine_->frameTop->textPos),
+                          [](int32_t pos) { return pos == 0; }));
 }
 
 TEST_F(TextOutputTest, CentredTextsAndTheMissingLayerBox) {
