@@ -9,6 +9,7 @@
 #include "graphics/compositor_3d.h"
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
+#include "graphics/pixel_blend.h"
 #include "graphics/render_mode.h"
 #include "graphics/saturating_math.h"
 #include "graphics/stretch_blit.h"
@@ -18,12 +19,6 @@
 namespace {
 
 bool IsEmpty(const platform::Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-int32_t AlphaOf(double transparency) {
-  if (!(transparency >= 0)) return 0;
-  if (transparency >= 1000) return 255;
-  return TruncToInt(transparency * 0.255);
-}
 
 bool HasMaskPlane(const classSurface& picture) {
   return picture.maskPixels != nullptr &&

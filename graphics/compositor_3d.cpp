@@ -12,11 +12,6 @@
 
 namespace {
 
-float ClampedTransparency(double t) {
-  if (!(t >= 0)) return 0;
-  return static_cast<float>(std::min(t, 1000.0));
-}
-
 // An endless rotation grows without bound; the turn repeats every 2000.
 double ReducedAngle(double angle) { return std::isfinite(angle) ? std::fmod(angle, 2000.0) : 0.0; }
 
@@ -80,10 +75,45 @@ platform::ShaderId ShaderFor(const classGraphicLayer& layer) {
   return shader;
 }
 
+// theCaptureSurface at the size of the device's targets; false when it cannot be made.
+bool EnsureCaptureSurface(int width, int height) {
+  if (!theCaptureSurface || theCaptureSurface->width != width || theCaptureSurface->height != height ||
+      theCaptureSurface->imagePixels == nullptr) {
+    theCaptureSurface = std::make_unique<classSurface>();
+    theCaptureSurface->Create(width, height, 32);
+  }
+  return theCaptureSurface->imagePixels != nullptr;
+}
+
+// The capture target's colours into theCaptureSurface; it keeps its old pixels when the
+// read fails.
+void ReadCaptureBack(platform::GraphicsDevice& device) {
+  const int width = theCaptureSurface->width;
+  const int height = theCaptureSurface->height;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (!device.ReadPixels(platform::RenderTarget::Capture, pixels.data())) return;
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* from = &pixels[static_cast<size_t>(y) * static_cast<size_t>(width)];
+    std::transform(from, from + width, theCaptureSurface->imagePixels + theCaptureSurface->IndexOf(0, y),
+                   [](uint32_t argb) { return argb & 0x00FFFFFF; });
+  }
+}
+
+// Tiles are made once from the planes; a copy between layers or a colour effect changes
+// the pixels in place afterwards, and the tiles are filled again from them.
+void FollowPictureChanges(classGraphicLayer& layer) {
+  const uint64_t generation = layer.PictureGeneration();
+  if (layer.TiledPictureGeneration == generation) return;
+  layer.TiledPictureGeneration = generation;
+  layer.Image.RefreshTextureTiles({0, 0, layer.Image.width, layer.Image.height});
+}
+
 }  // namespace
 
 void classGraphicLayer::DrawD3D() {
-  if (theD3DDevice == nullptr || !Image.EnsureTextureTiles()) return;
+  if (theD3DDevice == nullptr) return;
+  FollowPictureChanges(*this);
+  if (!Image.EnsureTextureTiles()) return;
   const platform::Matrix world = WorldOf(*this);
   Image.DrawTiles(static_cast<float>(X - DrawOffsetX), static_cast<float>(Y - DrawOffsetY),
                   ClampedTransparency(Transparency), FilterOf(*this), &world);
@@ -133,29 +163,14 @@ bool ComposeD3D(classGraphicLayerList& list, int32_t last, int32_t first, uint32
 
 bool CaptureD3DFrame(classGraphicLayerList& list) {
   platform::GraphicsDevice* device = theD3DDevice.get();
-  if (device != nullptr) {
-    const int width = device->Width();
-    const int height = device->Height();
-    if (!theCaptureSurface || theCaptureSurface->width != width || theCaptureSurface->height != height ||
-        theCaptureSurface->imagePixels == nullptr) {
-      theCaptureSurface = std::make_unique<classSurface>();
-      theCaptureSurface->Create(width, height, 32);
+  if (device != nullptr && EnsureCaptureSurface(device->Width(), device->Height()) &&
+      device->SetRenderTarget(platform::RenderTarget::Capture)) {
+    if (D3DSetCamera(list.CameraX, list.CameraY, list.CameraZ)) {
+      device->Clear(0xFF000000);
+      ComposeD3D(list, INT32_MAX, INT32_MIN, kComposeDirect3D);
+      ReadCaptureBack(*device);
     }
-    if (theCaptureSurface->imagePixels != nullptr && device->SetRenderTarget(platform::RenderTarget::Capture)) {
-      if (D3DSetCamera(list.CameraX, list.CameraY, list.CameraZ)) {
-        device->Clear(0xFF000000);
-        ComposeD3D(list, INT32_MAX, INT32_MIN, kComposeDirect3D);
-        std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-        if (device->ReadPixels(platform::RenderTarget::Capture, pixels.data())) {
-          for (int y = 0; y < height; ++y) {
-            const uint32_t* from = &pixels[static_cast<size_t>(y) * static_cast<size_t>(width)];
-            std::transform(from, from + width, theCaptureSurface->imagePixels + theCaptureSurface->IndexOf(0, y),
-                           [](uint32_t argb) { return argb & 0x00FFFFFF; });
-          }
-        }
-      }
-      device->SetRenderTarget(platform::RenderTarget::Frame);
-    }
+    device->SetRenderTarget(platform::RenderTarget::Frame);
   }
   list.CaptureRequest = 0;
   return true;

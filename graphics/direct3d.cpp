@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -122,10 +123,11 @@ void DeletePixelShaders() {
   }
 }
 
-// Device thread. No device made is GDI mode, not a failure.
+// Device thread, under ScreenLock. The old device goes first, with the tiles and
+// shaders made on it, so that nothing keeps names the new one hands out again. No
+// device made is GDI mode, not a failure.
 bool CreateDeviceHere(bool fullScreen) {
-  theD3DSettings.KeepResolutionWidth = 0;
-  theD3DSettings.KeepResolutionHeight = 0;
+  D3DReleaseDeviceResources();
   if (!AttachDeviceThread()) return true;
   std::unique_ptr<platform::GraphicsDevice> device =
       theDirect3D->CreateDevice(theD3DSettings.DeviceWidth, theD3DSettings.DeviceHeight);
@@ -162,13 +164,13 @@ bool CreateOnFrameThread(bool fullScreen) {
   return servedResult;
 }
 
-bool CameraReady(bool& result) {
-  if (theD3DSettings.DeviceWindow.load() == nullptr) {
-    result = false;
-    return false;
-  }
-  result = theDirect3D == nullptr;
-  return theDirect3D != nullptr && theD3DDevice != nullptr;
+// The camera's answer when there is nothing to set it on: false without a window
+// recorded or without a device, true in GDI mode; none when the device is there.
+std::optional<bool> CameraRefusal() {
+  if (theD3DSettings.DeviceWindow.load() == nullptr) return false;
+  if (!theDirect3D) return true;
+  if (!theD3DDevice) return false;
+  return std::nullopt;
 }
 
 // Row vectors: the offset applies in view space, so +x moves the picture right, +y up
@@ -214,10 +216,11 @@ bool RequestDeviceScreenMode(bool fullScreen) {
 
 // A device that fails right after it was rebuilt is not rebuilt again.
 void RecoverFromFailure() {
-  const bool giveUp = rebuiltAfterLoss;
-  D3DReleaseDeviceResources();
-  rebuiltAfterLoss = false;
-  if (giveUp) return;
+  if (rebuiltAfterLoss) {
+    D3DReleaseDeviceResources();
+    rebuiltAfterLoss = false;
+    return;
+  }
   CreateDeviceHere(deviceFullScreen);
   rebuiltAfterLoss = theD3DDevice != nullptr;
 }
@@ -255,8 +258,9 @@ bool D3DCreateDevice(platform::HWND window, int32_t width, int32_t height, bool 
     platform::MessageBox(window, kNoPixelShaderText, kNoPixelShaderCaption, platform::MB_ICONEXCLAMATION);
     return false;
   }
-  if (OnDeviceThread()) return CreateDeviceHere(fullScreen);
-  return CreateOnFrameThread(fullScreen);
+  if (!OnDeviceThread()) return CreateOnFrameThread(fullScreen);
+  std::lock_guard screen(ScreenLock);
+  return CreateDeviceHere(fullScreen);
 }
 
 void D3DServeDeviceRequest() {
@@ -273,7 +277,6 @@ void D3DServeDeviceRequest() {
   bool result = false;
   {
     std::lock_guard screen(ScreenLock);
-    D3DReleaseDeviceResources();
     result = CreateDeviceHere(fullScreen);
   }
   {
@@ -295,9 +298,8 @@ void D3DReleaseOnFrameThreadExit() {
 }
 
 bool D3DBeginFrame(float cameraX, float cameraY, float cameraZ) {
-  bool result = false;
   frameBegun = false;
-  if (!CameraReady(result)) return result;
+  if (const std::optional<bool> refusal = CameraRefusal()) return *refusal;
   if (!theD3DDevice->SetRenderTarget(platform::RenderTarget::Frame)) return false;
   theD3DDevice->Clear(kClearColour);
   SetCamera(cameraX, cameraY, cameraZ);
@@ -306,8 +308,7 @@ bool D3DBeginFrame(float cameraX, float cameraY, float cameraZ) {
 }
 
 bool D3DSetCamera(float cameraX, float cameraY, float cameraZ) {
-  bool result = false;
-  if (!CameraReady(result)) return result;
+  if (const std::optional<bool> refusal = CameraRefusal()) return *refusal;
   SetCamera(cameraX, cameraY, cameraZ);
   theD3DDevice->SetPixelShader(0);
   return true;
@@ -330,7 +331,6 @@ bool D3DApplyScreenMode() {
   const bool wanted = theD3DSettings.FullScreenRequest;
   if (!theDirect3D || wanted == theD3DSettings.FullScreenApplied) return true;
   theD3DSettings.FullScreenApplied = wanted;
-  D3DReleaseDeviceResources();
   CreateDeviceHere(wanted);
   if (theD3DDevice) {
     fallbackTried = false;
@@ -379,6 +379,10 @@ void ResetDirect3DForTest() {
   theD3DSettings.DeviceHeight = 0;
   theD3DSettings.FullScreenRequest = false;
   theD3DSettings.FullScreenApplied = false;
+  theD3DSettings.DeviceVsync = false;
+  theD3DSettings.DeviceKeepResolution = false;
+  theD3DSettings.KeepResolutionWidth = 0;
+  theD3DSettings.KeepResolutionHeight = 0;
   std::lock_guard lock(requestMutex);
   requestsServed = requestsMade;
 }

@@ -1,5 +1,7 @@
 #include "graphics/frame_thread.h"
 
+#include <utility>
+
 #include "graphics/direct3d.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/render_mode.h"
@@ -19,31 +21,46 @@ void DrawFrame3D(classWindow& target) {
   D3DPresentFrame();
 }
 
-void RunCycle(classFrameThread& self, uint32_t now, uint32_t& last) {
+// What one cycle leaves the next.
+struct CycleState {
+  uint32_t last;
+  bool lastFrameIn3D;
+};
+
+// The window's own planes were not drawn while the device drew, so the first frame
+// without it draws the whole scene into them.
+void DrawFrameGdi(classWindow& target, bool moved, CycleState& state) {
+  const bool after3D = std::exchange(state.lastFrameIn3D, false);
+  if (after3D && target.layers) target.layers->InvalidateAll();
+  if (moved || after3D) target.UpdateScreen();
+}
+
+void RunCycle(classFrameThread& self, uint32_t now, CycleState& state) {
   D3DServeDeviceRequest();
   classWindow* target = self.window;
   if (target == nullptr || target->updatesPaused) return;
   std::lock_guard lock(self.lock);
-  const uint32_t elapsed = now - last;
-  last = now;
+  const uint32_t elapsed = now - state.last;
+  state.last = now;
   const bool moved = target->TickLayers(elapsed);
   D3DApplyScreenMode();
   if (Direct3DMode() && theD3DDevice) {
     DrawFrame3D(*target);
-  } else if (moved || Direct3DMode() || theDirect3D) {
-    target->UpdateScreen();
+    state.lastFrameIn3D = true;
+  } else {
+    DrawFrameGdi(*target, moved, state);
   }
   self.frameDone.Set();
 }
 
 uint32_t FrameThreadProc(classThread* holder) {
   auto& self = static_cast<classFrameThread&>(*holder);
-  uint32_t last = platform::timeGetTime();
+  CycleState state{platform::timeGetTime(), false};
   while (!self.stop) {
     const uint32_t now = platform::timeGetTime();
     self.wake.Wait(self.period);
     if (self.stop) break;
-    RunCycle(self, now, last);
+    RunCycle(self, now, state);
   }
   D3DReleaseOnFrameThreadExit();
   return 0;

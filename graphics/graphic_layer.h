@@ -64,6 +64,12 @@ class classGraphicLayer {
                              int32_t effect, uint32_t shadowColor, uint32_t borderColor);
   // Frees the text, glyph and marker sprites, leaving holes; other sprites stay.
   bool ClearText();
+  struct FontMetrics {
+    int32_t charWidth;
+    int32_t lineHeight;
+  };
+  // CharWidth and LineHeight of a font slot, read under the FontTable lock.
+  static FontMetrics MetricsOf(int32_t fontSlot);
 
   // Animation steps of the tick.
 
@@ -91,10 +97,14 @@ class classGraphicLayer {
   // The 3D drawing.
   // Through theD3DDevice on the frame thread (compositor_3d.cpp); nothing without a
   // device or when the picture has no textures. The transparency is clamped to 0..1000.
+  // Changes to Image's pixels in place (PictureChanged) reach its tiles first.
   void DrawD3D();
   // The sprite's SourceRect of its source (on an additive layer the original-font image
   // filled with the sprite's colour), with the layer's filter and matrix.
   void DrawSpriteD3D(const classSprite& sprite);
+  // The picture generation Image's tiles show; a new layer starts at its first one, so
+  // that tiles filled otherwise (the transition layer's capture) are kept.
+  uint64_t TiledPictureGeneration = 1;
 
   classSurface Image;
   classGraphicLayer* Prev = nullptr;

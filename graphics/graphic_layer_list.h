@@ -4,6 +4,7 @@
 // screen update redraws, the camera offset of screen shakes, the animation time scale
 // and the layer cache. Structural changes run under ScreenLock.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -91,7 +92,9 @@ class classGraphicLayerList final : public WindowLayers {
   bool FreeBackBuffers();
   bool BuildCache(int32_t upTo, int32_t width, int32_t height);
 
-  // The sprite-frame step of the animations; true when a sprite changed its frame.
+  // One frame of every layer's scroll, fade, scale, rotation and raster wave and of the
+  // cell animation of the sprites on shown layers. True when a scroll moved a layer by a
+  // whole pixel or a sprite changed its frame; the other steps only mark the screen dirty.
   bool TickLayers(uint32_t elapsedMs);
 
   // WindowLayers.
@@ -107,7 +110,8 @@ class classGraphicLayerList final : public WindowLayers {
   float CameraX = 0;
   float CameraY = 0;
   float CameraZ = 0;
-  uint8_t CaptureRequest = 0;
+  // Set by the game thread, which waits until the frame thread has captured and cleared it.
+  std::atomic<uint8_t> CaptureRequest{0};
   double TimeScale = 1.0;
   int32_t TickCarry = 0;
   int32_t TickSkip = 0;

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "graphics/frame_thread.h"
-#include "graphics/saturating_math.h"
+#include "graphics/pixel_blend.h"
 
 namespace {
 
@@ -26,13 +26,6 @@ double WrapInto(double value, double low, double high) {
 bool ApproachTarget(double& value, double speed, double target) {
   if ((speed <= 0 && value <= target) || (speed > 0 && value >= target)) value = target;
   return value == target;
-}
-
-// What the compositor draws the transparency with.
-int32_t AlphaOf(double transparency) {
-  if (!(transparency >= 0)) return 0;
-  if (transparency >= 1000) return 255;
-  return TruncToInt(transparency * 0.255);
 }
 
 bool Inside(const classGraphicLayer& layer, double x, double y) {
@@ -132,6 +125,8 @@ void StopRasterWave(classGraphicLayer& layer) {
   layer.Invalidate();
 }
 
+namespace {
+
 bool StepScroll(classGraphicLayer& layer, double dt) {
   if (layer.ScrollMode == kScrollNone || layer.Visible != 1) return false;
   if (layer.ScrollMode == kScrollOnce && layer.ScrollSpeedX == 0 && layer.ScrollSpeedY == 0) {
@@ -201,6 +196,8 @@ void StepRaster(classGraphicLayer& layer, uint32_t elapsedMs, int32_t quality) {
   if (layer.RasterAmplitude == 0 && layer.RasterRampLeft == 0) layer.Raster = 0;
   layer.Invalidate();
 }
+
+}  // namespace
 
 bool AnimateLayer(classGraphicLayer& layer, uint32_t elapsedMs, double timeScale, int32_t quality) {
   const double dt = elapsedMs * timeScale;

@@ -45,14 +45,8 @@ void SetRotation(classGraphicLayer& layer, double angle, int32_t mode, double sp
 void StartRasterWave(classGraphicLayer& layer, int32_t amplitude, int32_t waves, int32_t period, int32_t rampMs);
 void StopRasterWave(classGraphicLayer& layer);
 
-// The steps; dt is the elapsed time times the list's time scale, elapsedMs the plain
-// elapsed time. True when the layer's whole-pixel position changed.
-bool StepScroll(classGraphicLayer& layer, double dt);
-void StepFade(classGraphicLayer& layer, double dt);
-void StepScaleAnimation(classGraphicLayer& layer, double dt);
-void StepRotation(classGraphicLayer& layer, double dt);
-// Nothing at effect quality 0 or below.
-void StepRaster(classGraphicLayer& layer, uint32_t elapsedMs, int32_t quality);
-
-// The five steps in order; true when the scroll moved the layer.
+// Scroll, fade, scale, rotation and raster wave of one tick, in that order: the first
+// four by elapsedMs times timeScale, the raster wave by elapsedMs and only at effect
+// quality 1 or more. True when the scroll moved the layer by a whole pixel; the others
+// only mark the screen dirty.
 bool AnimateLayer(classGraphicLayer& layer, uint32_t elapsedMs, double timeScale, int32_t quality);

@@ -11,21 +11,7 @@
 
 namespace {
 
-struct SlotMetrics {
-  int32_t charWidth;
-  int32_t lineHeight;
-};
-
-// The font menu may recreate a slot on the UI thread meanwhile.
-SlotMetrics MetricsOf(int32_t slot) {
-  std::lock_guard lock(FontTableLock);
-  const classFont& font = FontSlotAt(slot);
-  return {font.CharWidth, font.LineHeight};
-}
-
-bool IsDoubleByte(const char* text) {
-  return platform::IsDBCSLeadByte(static_cast<uint8_t>(text[0])) && text[1] != '\0';
-}
+bool IsDoubleByte(const char* text) { return platform::NextChar(text) == text + 2; }
 
 bool IsAllZero(const platform::Rect& rect) {
   return rect.left == 0 && rect.top == 0 && rect.right == 0 && rect.bottom == 0;
@@ -50,7 +36,7 @@ bool PutGlyph(classGraphicLayer& layer, std::unique_ptr<classSprite> glyph) {
   glyph->X = layer.CursorX;
   glyph->Y = layer.CursorY;
   glyph->Visible = 1;
-  const SlotMetrics metrics = MetricsOf(layer.FontSlot);
+  const classGraphicLayer::FontMetrics metrics = classGraphicLayer::MetricsOf(layer.FontSlot);
   const int32_t advance = std::max(glyph->Width, metrics.charWidth);
   const int32_t lineAdvance = std::max(glyph->Height, metrics.lineHeight);
   if (layer.AddSprite(std::move(glyph)) == nullptr) return true;
@@ -60,13 +46,20 @@ bool PutGlyph(classGraphicLayer& layer, std::unique_ptr<classSprite> glyph) {
 
 }  // namespace
 
+// The font menu may recreate a slot on the UI thread meanwhile.
+classGraphicLayer::FontMetrics classGraphicLayer::MetricsOf(int32_t fontSlot) {
+  std::lock_guard lock(FontTableLock);
+  const classFont& font = FontSlotAt(fontSlot);
+  return {font.CharWidth, font.LineHeight};
+}
+
 bool classGraphicLayer::PutCharacter(const char* text, int32_t fontSlot, uint32_t color, int32_t effect,
                                      uint32_t shadowColor, uint32_t borderColor) {
   if (text == nullptr) return true;
   auto sprite = std::make_unique<classSprite>();
   sprite->SetTextChar(text, CursorX, CursorY, fontSlot, color, effect, shadowColor, borderColor);
   sprite->Visible = 1;
-  const SlotMetrics metrics = MetricsOf(fontSlot);
+  const FontMetrics metrics = MetricsOf(fontSlot);
   const int32_t advance = metrics.charWidth < 1 ? sprite->Width
                           : IsDoubleByte(text)  ? metrics.charWidth
                                                 : metrics.charWidth / 2;

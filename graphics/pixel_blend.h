@@ -59,3 +59,11 @@ inline uint32_t PixelBlendWeighted(uint32_t a, uint32_t b, uint32_t weight) {
   if (w == 0) return a;
   return BlendByWeights(a, b, w);
 }
+
+// The 0..255 transparency the software blitter draws a layer with, from its 0..1000
+// transparency: values outside (and NaN) are clamped.
+inline int32_t AlphaOf(double transparency) {
+  if (!(transparency >= 0)) return 0;
+  if (transparency >= 1000) return 255;
+  return static_cast<int32_t>(transparency * 0.255);
+}

@@ -116,13 +116,8 @@ bool ClippedQuad(const TextureTile& tile, float drawX, float drawY, int32_t clip
   return true;
 }
 
-float ClampTransparency(float t) {
-  if (!(t >= 0)) return 0;
-  return std::min(t, 1000.0f);
-}
-
 uint32_t DiffuseFor(float t) {
-  const auto alpha = static_cast<uint32_t>(255.0 - static_cast<double>(ClampTransparency(t)) * 0.255);
+  const auto alpha = static_cast<uint32_t>(255.0 - static_cast<double>(ClampedTransparency(t)) * 0.255);
   return (alpha << 24) | kColor;
 }
 
@@ -142,13 +137,32 @@ platform::BlendMode BlendFor(SurfaceKind kind) {
 bool DiffuseOf(const classSurface& surface, float t, uint32_t& diffuse) {
   if (surface.kind == SurfaceAdditive || surface.kind == SurfaceSubtractive) {
     diffuse = 0xFFFFFFFF;
-    return ClampTransparency(t) < 1000;
+    return ClampedTransparency(t) < 1000;
   }
   diffuse = DiffuseFor(t);
   return true;
 }
 
+size_t BlocksAcross(int32_t side) {
+  return side <= 0 ? 0 : (static_cast<size_t>(side) + kTextureSize - 1) / kTextureSize;
+}
+
+struct Block {
+  int32_t x, y;
+};
+
+// The picture block of tile i of a surface of that width, the tiles in row-major order.
+Block BlockOf(int32_t width, size_t i) {
+  const size_t columns = BlocksAcross(width);
+  return {static_cast<int32_t>((i % columns) * kTextureSize), static_cast<int32_t>((i / columns) * kTextureSize)};
+}
+
 }  // namespace
+
+float ClampedTransparency(double t) {
+  if (!(t >= 0)) return 0;
+  return static_cast<float>(std::min(t, 1000.0));
+}
 
 void TileQuad::SetPosition(float x, float y, float w, float h, uint32_t diffuse) {
   vertices[0] = {x, y, 0, diffuse, 0, 0};
@@ -355,11 +369,7 @@ size_t PendingReleasedTextures() {
                                            }));
 }
 
-size_t classSurface::TileCount() const {
-  if (width <= 0 || height <= 0) return 0;
-  const auto blocks = [](int32_t side) { return (static_cast<size_t>(side) + kTextureSize - 1) / kTextureSize; };
-  return blocks(width) * blocks(height);
-}
+size_t classSurface::TileCount() const { return BlocksAcross(width) * BlocksAcross(height); }
 
 bool classSurface::EnsureTextureTiles() {
   // Without a plane there is nothing to show, and the recorded size need not be real.
@@ -378,10 +388,8 @@ bool classSurface::FillTextureTiles() {
 
 void classSurface::RefreshTextureTiles(const SurfaceRect& rect) {
   if (tiles.empty() || tiles.size() != TileCount()) return;
-  const size_t columns = (static_cast<size_t>(width) + kTextureSize - 1) / kTextureSize;
   for (size_t i = 0; i < tiles.size(); ++i) {
-    const auto blockX = static_cast<int32_t>((i % columns) * kTextureSize);
-    const auto blockY = static_cast<int32_t>((i / columns) * kTextureSize);
+    const auto [blockX, blockY] = BlockOf(width, i);
     if (blockX >= rect.right || blockX + kTextureSize <= rect.left || blockY >= rect.bottom ||
         blockY + kTextureSize <= rect.top) {
       continue;
@@ -414,15 +422,7 @@ bool classSurface::SetTilesAlpha(const uint32_t* mask) {
 }
 
 bool classSurface::DrawTiles(float x, float y, float t, int32_t filter, const platform::Matrix* world) {
-  platform::GraphicsDevice* device = theD3DDevice.get();
-  uint32_t diffuse = 0;
-  if (device == nullptr || tiles.empty() || !DiffuseOf(*this, t, diffuse)) return false;
-  TileRun run(*device, BlendFor(kind), filter, world);
-  for (TextureTile& tile : tiles) {
-    TileQuad quad;
-    if (ClippedQuad(tile, x, y, 0, 0, width, height, diffuse, quad)) run.Draw(tile, quad);
-  }
-  return true;
+  return DrawTilesClipped(x, y, 0, 0, width, height, t, world, filter);
 }
 
 bool classSurface::DrawTilesClipped(float x, float y, int32_t clipLeft, int32_t clipTop, int32_t clipRight,
@@ -448,11 +448,9 @@ void classSurface::LoadTilesFromCapture() {
     DropTextureTiles();
     tiles.resize(TileCount());
   }
-  const size_t columns = (static_cast<size_t>(std::max(width, 0)) + kTextureSize - 1) / kTextureSize;
   for (size_t i = 0; i < tiles.size(); ++i) {
-    tiles[i].UploadFromCapture(static_cast<int32_t>((i % columns) * kTextureSize),
-                               static_cast<int32_t>((i / columns) * kTextureSize), theCaptureSurface.get(), width,
-                               height);
+    const auto [blockX, blockY] = BlockOf(width, i);
+    tiles[i].UploadFromCapture(blockX, blockY, theCaptureSurface.get(), width, height);
   }
 }
 

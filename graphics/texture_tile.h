@@ -22,6 +22,9 @@ constexpr int32_t kTileFilterPoint = 1;
 constexpr int32_t kTileFilterLinear = 2;
 constexpr int32_t kTileFilterAnisotropic = 3;
 
+// A transparency taken as 0 (opaque) to 1000 (clear); one that is not a number is 0.
+float ClampedTransparency(double t);
+
 // Four vertices in screen pixels of the 2D camera: top-left, top-right, bottom-left,
 // bottom-right.
 struct TileQuad {

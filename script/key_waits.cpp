@@ -309,9 +309,10 @@ class KeyWaitSession {
   int32_t IgnoreWheelRightAfterBacklog(int32_t id, const SelecterOutcome& outcome) {
     const bool wheelDown = id == 1 && outcome.message == platform::WM_MOUSEWHEEL;
     if (!wheelDown || !backlogClosedAt_) return id;
-    const bool tooSoon = platform::timeGetTime() - *backlogClosedAt_ < kWheelAfterBacklogMs;
-    backlogClosedAt_.reset();
-    if (!tooSoon) return id;
+    if (platform::timeGetTime() - *backlogClosedAt_ >= kWheelAfterBacklogMs) {
+      backlogClosedAt_.reset();
+      return id;
+    }
     goOn_ = true;
     return -1;
   }
@@ -565,8 +566,7 @@ void WaitSprites::ListDeleted(classGraphicLayerList&) {
 }
 
 SelectArea* AddSelectArea(const AreaRecord& record, int32_t id, uint8_t notNavigable, uint8_t unselectable,
-                          ScriptEngine& engine, classSelecter& selecter, WaitSprites& sprites,
-                          uint8_t indicationOnly) {
+                          ScriptEngine& engine, classSelecter& selecter, WaitSprites& sprites, uint8_t indicationOnly) {
   classGraphicLayer* layer = RecordLayer(record, engine);
   if (layer == nullptr) return nullptr;
   SelectArea* area = selecter.AddArea(id);

@@ -103,8 +103,7 @@ class WaitSprites final : public SceneWatcher {
 // layer is missing or hidden. The state sprites (invisible) go on the record's layer and
 // into sprites.
 SelectArea* AddSelectArea(const AreaRecord& record, int32_t id, uint8_t notNavigable, uint8_t unselectable,
-                          ScriptEngine& engine, classSelecter& selecter, WaitSprites& sprites,
-                          uint8_t indicationOnly);
+                          ScriptEngine& engine, classSelecter& selecter, WaitSprites& sprites, uint8_t indicationOnly);
 // Replaces the area's state sprites by those of the record; null, with nothing changed,
 // for a null area or a record that AddSelectArea would refuse.
 SelectArea* RefreshSelectAreaSprites(SelectArea* area, const AreaRecord& record, ScriptEngine& engine,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -37,26 +36,12 @@ constexpr uint32_t kNoAlreadyColor = 0xFFFFFFFF;
 constexpr uint32_t kSleepSliceMs = 100;
 constexpr char kIdeographicSpace[] = "\x81\x40";
 
-bool StartsPair(const char* at) { return platform::IsDBCSLeadByte(static_cast<uint8_t>(at[0])) && at[1] != '\0'; }
-
 int32_t CharLength(const char* at) { return static_cast<int32_t>(platform::NextChar(at) - at); }
 
 int32_t TextLength(const char* text) { return SaturateToInt(static_cast<int64_t>(std::strlen(text))); }
 
-struct SlotMetrics {
-  int32_t charWidth;
-  int32_t lineHeight;
-};
-
-SlotMetrics MetricsOf(int32_t slot) {
-  std::lock_guard lock(FontTableLock);
-  const classFont& font = FontSlotAt(slot);
-  return {font.CharWidth, font.LineHeight};
-}
-
 platform::TextExtent Measure(int32_t slot, const char* text) {
   platform::TextExtent size{0, 0};
-  std::lock_guard lock(FontTableLock);
   if (!FontSlotAt(slot).MeasureText(text, size)) return {0, 0};
   return size;
 }
@@ -79,7 +64,7 @@ void SleepTextSpeed(int32_t speed) {
 // A LineHeadManageCharacter list is compared pair by pair, so a stray single byte at
 // its end never matches.
 bool IsLineHeadManaged(const char* at) {
-  if (!StartsPair(at)) return false;
+  if (CharLength(at) != 2) return false;
   const char* list = theSystemData.LineHeadManageCharacter.get();
   if (list == nullptr) return false;
   for (; list[0] != '\0' && list[1] != '\0'; list += 2) {
@@ -114,7 +99,8 @@ bool ScanEscape(const char* text, std::string_view opening, Escape& escape) {
 
 int32_t NumberOf(const std::string& text) { return platform::strtol(text.c_str(), nullptr, 0); }
 
-// Saved around the ruby, which is put above the line without moving the text cursor.
+// Saved around the ruby, which is put above the line: it neither moves the text cursor
+// nor, by a wrap of its own, fills the page.
 struct CursorState {
   int32_t cursorX, cursorY, lastPutX, lastPutY;
   uint8_t pageFull;
@@ -246,6 +232,10 @@ void BeginText(const ScriptEngine& engine, int32_t speed, bool noWait) {
   TextOutputState& state = theTextOutputState;
   const bool instant = IsSkipping(engine) || speed == 0 || (engine.readMark == 1 && engine.alreadyNoWaitMode == 1) ||
                        noWait;
+  // A freeze still taken belongs to a text that never came to its end (a request
+  // stopped the script, or a pushed frame printed meanwhile); lifted here, drawing
+  // cannot stay frozen for good.
+  if (state.TextFreezeTaken == 1) theMainWindow.transitionRunning = 0;
   state.TextFreezeTaken = 0;
   if (instant && theMainWindow.transitionRunning == 0) {
     theMainWindow.transitionRunning = 1;
@@ -289,11 +279,13 @@ void RunTextStep(ScriptEngine& engine, const CommandArguments& arguments, const 
     BeginText(engine, speed, noWait);
   }
   for (uint32_t i = 0; i < targets.count; ++i) StepTarget(engine, targets.items[i]);
-  if (AllComplete(targets) && theTextOutputState.TextFreezeTaken == 1) {
+  const bool unfreeze = AllComplete(targets) && theTextOutputState.TextFreezeTaken == 1;
+  if (unfreeze) {
     theMainWindow.transitionRunning = 0;
     CurrentTextOutputHost().WaitFrame();
   }
   DelayAfterStep(engine, speed, noWait);
+  if (unfreeze) theTextOutputState.TextFreezeTaken = 0;
   theSystemData.AutoModeCharacterCount = static_cast<int32_t>(
       static_cast<uint32_t>(theSystemData.AutoModeCharacterCount) +
       static_cast<uint32_t>(theSystemData.AutoModeCharactorWait));
@@ -331,8 +323,8 @@ int32_t StrOutStep(classGraphicLayer* layer, const char* text, ScriptEngine& eng
   const bool hung = HangLineHead(*layer, text);
   if (layer->PageFull != 0) BreakPage(*layer, engine);
   int32_t consumed = PutOne(*layer, text);
-  if (hung && StartsPair(text + consumed)) {
-    while (StartsPair(text + consumed) && IsIdeographicSpace(text + consumed)) consumed += 2;
+  if (hung) {
+    while (IsIdeographicSpace(text + consumed)) consumed += 2;
   }
   return consumed;
 }
@@ -350,7 +342,7 @@ int32_t ParseRubyEscape(classGraphicLayer& layer, const char* text) {
   const char* ruby = comma + 1;
   const int32_t rubySlot = theSystemData.RubyFont;
   const platform::TextExtent size = Measure(rubySlot, ruby);
-  const SlotMetrics metrics = MetricsOf(layer.FontSlot);
+  const classGraphicLayer::FontMetrics metrics = classGraphicLayer::MetricsOf(layer.FontSlot);
   const int64_t cell = metrics.charWidth == 0 ? metrics.lineHeight : metrics.charWidth;
   const CursorState saved = CursorState::Of(layer);
   layer.CursorY = SaturateToInt(int64_t{layer.CursorY} - size.cy);

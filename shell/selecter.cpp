@@ -11,6 +11,7 @@
 #include "platform/ui/virtual_keys.h"
 #include "platform/ui/window.h"
 #include "shell/global_objects.h"
+#include "shell/test_input.h"
 
 using platform::LPARAM;
 using platform::Point;
@@ -58,8 +59,6 @@ bool ShowSprites(SelectArea& area, bool normal, bool selected, bool disabled) {
   changed |= ShowSprite(area.disabledSprite, disabled);
   return changed;
 }
-
-bool ListHoldsKey(const KeyCodeList& list, uint32_t key) { return key != 0 && list.Contains(key); }
 
 void SetKeyList(KeyCodeList& list, std::span<const uint32_t> keys) {
   std::vector<int32_t> values;
@@ -414,6 +413,7 @@ int32_t classSelecter::Wait(uint32_t timeoutMs) {
 
   event->Reset();
   const bool hooked = owner && owner->AddMessageHook(this);
+  if (hooked) TestInputWaitBegins(owner);
   {
     // A request made before the hook was in place sent no message that could end the wait.
     std::lock_guard lock(decideMutex_);
@@ -506,7 +506,7 @@ void classSelecter::PushLastKey(uint32_t key) {
 
 bool classSelecter::IsDecideKey(uint32_t key) const {
   const KeyCodeList& keys = decideKeys.Count() != 0 ? decideKeys : theSystemData.DecideKeys;
-  return ListHoldsKey(keys, key);
+  return keys.Contains(key);
 }
 
 namespace {
@@ -555,8 +555,8 @@ bool classSelecter::NavigateByLinks(uint32_t key) {
 }
 
 bool classSelecter::NavigateList(uint32_t key) {
-  const bool back = ListHoldsKey(prevKeys, key);
-  const bool forward = !back && ListHoldsKey(nextKeys, key);
+  const bool back = prevKeys.Contains(key);
+  const bool forward = !back && nextKeys.Contains(key);
   if (!back && !forward) return false;
   SelectArea* area = current ? (back ? current->prev : current->next) : (back ? last : first);
   while (area && !IsSelectable(area)) area = back ? area->prev : area->next;
@@ -568,7 +568,8 @@ bool classSelecter::NavigateList(uint32_t key) {
 bool classSelecter::OnKeyDown(uint32_t key, LPARAM lParam) {
   const bool repeat = IsKeyRepeat(lParam);
   if (!repeat) PushLastKey(key);
-  if (SelectArea* area = FindKeySequenceArea(); area && !area->noDecide) {
+  // A repeat adds no key, so it would match the sequence its press matched again.
+  if (SelectArea* area = repeat ? nullptr : FindKeySequenceArea(); area && !area->noDecide) {
     MakeCurrent(area);
     return true;
   }

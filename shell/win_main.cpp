@@ -11,6 +11,7 @@
 #include "shell/global_objects.h"
 #include "shell/instance_lock.h"
 #include "shell/session_notifications.h"
+#include "shell/test_input.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ constexpr uint32_t kExitWriteFlags = platform::MB_RETRYCANCEL | platform::MB_ICO
                                      platform::MB_TOPMOST;
 
 constexpr uint32_t kGameThreadWaitMs = 1000;
+// A scripted run whose steps or frame folder cannot be used does not start.
+constexpr int kTestRunRefused = 2;
 
 InstanceLock instanceLock;
 DisplayModeSource displayModesForTest;
@@ -176,6 +179,7 @@ bool HasUsableDisplayMode(const Size2& gameSize, const DisplayModeSource& modes)
 }
 
 int WinMain(void* instance, void*, const char*, int) {
+  if (!StartTestRun()) return kTestRunRefused;
   theSystemData.SetDefaults(instance);
   if (!TakeInstanceLock()) {
     MessageBox(nullptr, kAlreadyRunningText, kAlreadyRunningCaption,
@@ -192,7 +196,9 @@ int WinMain(void* instance, void*, const char*, int) {
   ReadDesktopMode();
   platform::SetQuitHandler(QuitAtSystemRequest);
   StartGameThread();
-  return ShutDown(RunMessageLoop());
+  const int exitCode = RunMessageLoop();
+  EndTestRun(theMainWindow);
+  return ShutDown(exitCode);
 }
 
 void SetDisplayModeSourceForTest(DisplayModeSource modes) { displayModesForTest = std::move(modes); }

@@ -5,6 +5,7 @@
 
 #include "graphics/direct3d.h"
 #include "graphics/render_mode.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/display.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
@@ -93,6 +94,7 @@ bool classWindow::Create() {
   spec.createParam = this;
   const HWND created = platform::CreateWindow(spec);
   if (!created) return false;
+  platform::SetClassCursor(created, cursor);
 
   ScreenPlane current;
   ScreenPlane next;

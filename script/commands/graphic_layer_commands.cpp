@@ -17,13 +17,16 @@ std::vector<int32_t> IntegersFrom(const CommandArguments& arguments, uint32_t fi
   return values;
 }
 
-// The layer named by the first argument; null when there is none or no such layer.
+// The layer named by the first argument; null with fewer arguments or no such layer.
 classGraphicLayer* FirstLayer(const ScriptEngine& engine, const CommandArguments& arguments, uint32_t atLeast) {
   if (arguments.count < atLeast) return nullptr;
   return FindSceneLayer(engine, arguments.Int(0));
 }
 
-// Loading.
+// As FirstLayer for a command whose one form has exactly that many arguments.
+classGraphicLayer* LayerOfOnlyForm(const ScriptEngine& engine, const CommandArguments& arguments, uint32_t count) {
+  return arguments.count == count ? FirstLayer(engine, arguments, count) : nullptr;
+}
 
 void LoadIntoLayer(const ScriptEngine& engine, const CommandArguments& arguments, LoadForm form) {
   classGraphicLayerList* list = SceneLayers(engine);
@@ -32,7 +35,7 @@ void LoadIntoLayer(const ScriptEngine& engine, const CommandArguments& arguments
   const int32_t number = arguments.Int(0);
   classGraphicLayer* layer = list->FindLayer(number);
   if (layer == nullptr) layer = list->CreateLayer(number);
-  const LoadVisibility visibility = LoadKindRule(form, count, SurfaceEmpty, false).visibility;
+  const LoadVisibility visibility = VisibilityAfterLoad(form, count);
   if (visibility == LoadVisibility::Hidden) layer->SetVisible(0);
   if (LoadsPicture(count)) {
     const bool withAlpha = count == 3 || count == 5;
@@ -58,8 +61,6 @@ void LoadIntoLayer(const ScriptEngine& engine, const CommandArguments& arguments
   RedrawAfterChange(engine);
 }
 
-// Motion.
-
 void ApplyMotion(classGraphicLayer& layer, const MotionSetup& setup) {
   if (setup.action == MotionSetup::Action::None) return;
   SetScrollMotion(layer, setup.motion);
@@ -72,8 +73,6 @@ void SetUpLayerMotion(const ScriptEngine& engine, const CommandArguments& argume
   std::lock_guard lock(ScreenLock);
   ApplyMotion(*layer, SetUpMotion(layer->X, layer->Y, IntegersFrom(arguments, 1), wrap));
 }
-
-// Copies.
 
 struct CopyArea {
   int32_t dx, dy;
@@ -103,8 +102,6 @@ void CopyBetweenLayers(const ScriptEngine& engine, const CopyArea& area, int32_t
   WaitFrameUnlessQualityZero();
 }
 
-// Swaps.
-
 void ExchangePlaces(classGraphicLayerList& list, classGraphicLayer& a, classGraphicLayer& b) {
   std::vector<classGraphicLayer*> order;
   for (classGraphicLayer* layer = list.First; layer != nullptr; layer = layer->Next) order.push_back(layer);
@@ -133,18 +130,19 @@ void SetVisibility(const ScriptEngine& engine, classGraphicLayer& layer, uint8_t
   RedrawAfterChange(engine);
 }
 
-CommandResult PositionOf(const ScriptEngine& engine, const CommandArguments& arguments, double classGraphicLayer::*axis) {
-  if (arguments.count != 1) return nullptr;
-  const classGraphicLayer* layer = FindSceneLayer(engine, arguments.Int(0));
+CommandResult PositionOf(const ScriptEngine& engine, const CommandArguments& arguments,
+                         double classGraphicLayer::*axis) {
+  const classGraphicLayer* layer = LayerOfOnlyForm(engine, arguments, 1);
   if (layer == nullptr) return nullptr;
+  // The frame thread's scroll writes the position.
+  std::lock_guard lock(ScreenLock);
   return IntegerResult(TruncToInt(layer->*axis));
 }
 
 template <typename Value>
 void SetColorEffect(const ScriptEngine& engine, const CommandArguments& arguments,
                     bool (classGraphicLayer::*setter)(Value), Value value) {
-  if (arguments.count != 2) return;
-  if (classGraphicLayer* layer = FindSceneLayer(engine, arguments.Int(0))) (layer->*setter)(value);
+  if (classGraphicLayer* layer = LayerOfOnlyForm(engine, arguments, 2)) (layer->*setter)(value);
 }
 
 void RotateTowards(classGraphicLayer& layer, int32_t target, int32_t ms, int32_t mode) {
@@ -222,14 +220,18 @@ CommandResult CommandGraphicCopy2(ScriptEngine& engine, const CommandArguments& 
   if (arguments.count != 8) return nullptr;
   const int32_t sx = arguments.Int(4);
   const int32_t sy = arguments.Int(5);
-  const CopyArea area = {arguments.Int(1), arguments.Int(2), sx, sy, SaturatingAdd(sx, arguments.Int(6)),
+  const CopyArea area = {arguments.Int(1),
+                         arguments.Int(2),
+                         sx,
+                         sy,
+                         SaturatingAdd(sx, arguments.Int(6)),
                          SaturatingAdd(sy, arguments.Int(7))};
   CopyBetweenLayers(engine, area, arguments.Int(0), arguments.Int(3));
   return nullptr;
 }
 
 CommandResult CommandGraphicMove(ScriptEngine& engine, const CommandArguments& arguments) {
-  classGraphicLayer* layer = FirstLayer(engine, arguments, 3);
+  classGraphicLayer* layer = LayerOfOnlyForm(engine, arguments, 3);
   if (layer == nullptr) return nullptr;
   layer->SetPosition(arguments.Int(1), arguments.Int(2));
   WaitFrameUnlessQualityZero();
@@ -290,12 +292,12 @@ CommandResult CommandGraphicDelete(ScriptEngine& engine, const CommandArguments&
 }
 
 CommandResult CommandGraphicShow(ScriptEngine& engine, const CommandArguments& arguments) {
-  if (classGraphicLayer* layer = FirstLayer(engine, arguments, 1)) SetVisibility(engine, *layer, 1);
+  if (classGraphicLayer* layer = LayerOfOnlyForm(engine, arguments, 1)) SetVisibility(engine, *layer, 1);
   return nullptr;
 }
 
 CommandResult CommandGraphicHide(ScriptEngine& engine, const CommandArguments& arguments) {
-  if (classGraphicLayer* layer = FirstLayer(engine, arguments, 1)) SetVisibility(engine, *layer, 0);
+  if (classGraphicLayer* layer = LayerOfOnlyForm(engine, arguments, 1)) SetVisibility(engine, *layer, 0);
   return nullptr;
 }
 
@@ -307,9 +309,9 @@ CommandResult CommandGraphicVisible(ScriptEngine& engine, const CommandArguments
   return IntegerResult(layer->Visible == 1 ? 1 : 0);
 }
 
-CommandResult CommandGraphicRefresh(ScriptEngine& engine, const CommandArguments&) {
+CommandResult CommandGraphicRefresh(ScriptEngine& engine, const CommandArguments& arguments) {
   classGraphicLayerList* list = SceneLayers(engine);
-  if (list == nullptr) return nullptr;
+  if (list == nullptr || arguments.count != 0) return nullptr;
   list->RefreshTextSprites();
   RedrawAfterChange(engine);
   return nullptr;
@@ -341,17 +343,20 @@ CommandResult CommandGraphicSwap(ScriptEngine& engine, const CommandArguments& a
 
 CommandResult CommandGraphicCache(ScriptEngine& engine, const CommandArguments& arguments) {
   classGraphicLayerList* list = SceneLayers(engine);
-  if (list != nullptr && arguments.count >= 1) list->BuildCache(arguments.Int(0), theMainWindow.width, theMainWindow.height);
+  if (list != nullptr && arguments.count == 1) {
+    list->BuildCache(arguments.Int(0), theMainWindow.width, theMainWindow.height);
+  }
   return nullptr;
 }
 
-CommandResult CommandGraphicCacheDelete(ScriptEngine& engine, const CommandArguments&) {
-  if (classGraphicLayerList* list = SceneLayers(engine)) list->DeleteCache();
+CommandResult CommandGraphicCacheDelete(ScriptEngine& engine, const CommandArguments& arguments) {
+  classGraphicLayerList* list = SceneLayers(engine);
+  if (list != nullptr && arguments.count == 0) list->DeleteCache();
   return nullptr;
 }
 
 CommandResult CommandGraphicTextRect(ScriptEngine& engine, const CommandArguments& arguments) {
-  classGraphicLayer* layer = FirstLayer(engine, arguments, 5);
+  classGraphicLayer* layer = LayerOfOnlyForm(engine, arguments, 5);
   if (layer == nullptr) return nullptr;
   std::lock_guard lock(ScreenLock);
   layer->TextRect = {arguments.Int(1), arguments.Int(2), arguments.Int(3), arguments.Int(4)};

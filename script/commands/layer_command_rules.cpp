@@ -83,9 +83,7 @@ classGraphicLayer* FindSceneLayer(const ScriptEngine& engine, int32_t number) {
   return list != nullptr ? list->FindLayer(number) : nullptr;
 }
 
-bool RedrawsAtOnce(const ScriptEngine& engine) {
-  return !(theSystemData.SkipDrawSmooth == 1 && IsSkipping(engine));
-}
+bool RedrawsAtOnce(const ScriptEngine& engine) { return !(theSystemData.SkipDrawSmooth == 1 && IsSkipping(engine)); }
 
 void RedrawAfterChange(const ScriptEngine& engine) {
   if (RedrawsAtOnce(engine)) theMainWindow.UpdateScreenLocked();
@@ -109,13 +107,14 @@ void ApplySpriteAttribute(classGraphicLayer& layer) {
 
 bool LoadsPicture(uint32_t count) { return count >= 2 && count <= 5; }
 
+LoadVisibility VisibilityAfterLoad(LoadForm form, uint32_t count) {
+  if (LoadsPicture(count)) return form.hide ? LoadVisibility::Hidden : LoadVisibility::Shown;
+  return form.hide && form.variant == LoadVariant::Plain ? LoadVisibility::Hidden : LoadVisibility::Untouched;
+}
+
 LoadOutcome LoadKindRule(LoadForm form, uint32_t count, SurfaceKind loaded, bool alphaNameEmpty) {
-  if (!LoadsPicture(count)) {
-    const bool hides = form.hide && form.variant == LoadVariant::Plain;
-    return {loaded, hides ? LoadVisibility::Hidden : LoadVisibility::Untouched};
-  }
-  const LoadVisibility visibility = form.hide ? LoadVisibility::Hidden : LoadVisibility::Shown;
-  if (loaded == SurfaceEmpty) return {loaded, visibility};
+  const LoadVisibility visibility = VisibilityAfterLoad(form, count);
+  if (!LoadsPicture(count) || loaded == SurfaceEmpty) return {loaded, visibility};
   if ((count == 3 || count == 5) && alphaNameEmpty) return {SurfaceColorKey, visibility};
   switch (form.variant) {
     case LoadVariant::Additive:

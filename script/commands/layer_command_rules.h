@@ -51,6 +51,8 @@ struct LoadOutcome {
 
 // Whether a form with that many arguments (layer and file included) loads a picture.
 bool LoadsPicture(uint32_t count);
+// The visibility that a load of that form and argument count leaves, whatever it loads.
+LoadVisibility VisibilityAfterLoad(LoadForm form, uint32_t count);
 // The kind and visibility that a load of that form and argument count leaves, given the
 // kind the picture loaded as and whether the alpha file name was empty.
 LoadOutcome LoadKindRule(LoadForm form, uint32_t count, SurfaceKind loaded, bool alphaNameEmpty);

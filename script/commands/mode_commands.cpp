@@ -6,8 +6,8 @@ namespace {
 
 // The decide, window-erase, left and right presses that came so far count as seen.
 void TakeFourPresses() {
-  for (PressCounter* counter : {&theMainWindow.decide, &theMainWindow.windowErase, &theMainWindow.leftButton,
-                                &theMainWindow.rightButton}) {
+  for (PressCounter* counter :
+       {&theMainWindow.decide, &theMainWindow.windowErase, &theMainWindow.leftButton, &theMainWindow.rightButton}) {
     counter->acknowledged = counter->presses.load();
   }
 }

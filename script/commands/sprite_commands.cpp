@@ -57,8 +57,7 @@ void CreateScriptSprite(const ScriptEngine& engine, const CommandArguments& argu
 
 // Applies the change to the named sprite and invalidates its layer.
 template <typename Change>
-void ChangeScriptSprite(const ScriptEngine& engine, const CommandArguments& arguments, uint32_t count,
-                        Change change) {
+void ChangeScriptSprite(const ScriptEngine& engine, const CommandArguments& arguments, uint32_t count, Change change) {
   if (arguments.count != count) return;
   std::lock_guard lock(ScreenLock);
   if (classSprite* sprite = NamedSprite(engine, arguments)) {
@@ -75,14 +74,31 @@ bool Loops(int32_t mode) {
   return base == 2 || base == 3 || base == 6 || base == 7;
 }
 
+bool PlaysOnce(int32_t mode) { return PlaysOnceForwards(mode) || PlaysOnceBackwards(mode); }
+
+// A loop ends only through a frame record that switches it to play-once, or one that
+// switches to another group, which may hold such a record.
+bool MaySwitchToPlayOnce(const classSprite& sprite) {
+  return std::ranges::any_of(sprite.Frames,
+                             [](const FrameRecord& r) { return r.kind == 2 || (r.kind == 0 && PlaysOnce(r.mode)); });
+}
+
+// The tick steps the frames of shown, unheld sprites on shown layers only; a hidden one
+// stands still until a command shows it, and commands wait for this one.
+bool FramesAdvance(const classSprite& sprite) {
+  return sprite.Visible != 0 && sprite.AnimationHold == 0 && sprite.Owner != nullptr && sprite.Owner->Visible == 1;
+}
+
 // Whether the wait on the sprite is over: it is gone or has no source, it has no frame
-// to go to, its play-once animation has ended, or its mode never ends one.
+// to go to or its frames stand still, its play-once animation has ended, or its mode
+// will never end one.
 bool MotionOver(const classSprite* sprite) {
   if (sprite == nullptr || sprite->Source == nullptr || sprite->FrameCount() < 2) return true;
+  if (!FramesAdvance(*sprite)) return true;
   const int32_t mode = sprite->AnimMode;
   if (PlaysOnceForwards(mode)) return sprite->Frame >= sprite->FrameCount() - 1;
   if (PlaysOnceBackwards(mode)) return sprite->Frame <= 0;
-  return !Loops(mode);
+  return !(Loops(mode) && MaySwitchToPlayOnce(*sprite));
 }
 
 }  // namespace

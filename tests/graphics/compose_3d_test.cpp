@@ -25,6 +25,7 @@ using platform::BlendMode;
 using platform::TextureFilter;
 using platform::testing::RecordingGraphicsContext;
 using platform::testing::RecordingGraphicsDevice;
+using quon_test::Grey;
 using quon_test::Paint;
 using quon_test::PaintMask;
 
@@ -268,6 +269,29 @@ TEST_F(Compose3D, WorldMatrixKeepsTheCentresOfThePictureInPlace) {
   }
 }
 
+// A copy between layers writes into the picture in place: the tiles follow at the next
+// frame, and only then.
+TEST_F(Compose3D, PixelsChangedInPlaceReachTheTiles) {
+  classGraphicLayer* layer = Picture(10, 40, 8);
+  ASSERT_TRUE(Frame());
+  const int uploads = device_->uploads;
+  classSurface red;
+  Paint(red, 4, 4, std::vector<uint32_t>(16, 0xFF0000));
+  classSurface::Blit(layer->Image, 34, 2, red, 0, 0, 4, 4, 0);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(device_->uploads, uploads);
+
+  layer->PictureChanged();
+  device_->quads.clear();
+  ASSERT_TRUE(Frame());
+  ASSERT_EQ(device_->quads.size(), 2u);
+  const std::vector<uint32_t>& texels = device_->textures.at(device_->quads[1].texture);
+  EXPECT_EQ(texels[2 * 32 + 2], 0xFFFF0000u);
+  EXPECT_EQ(texels[2 * 32 + 6], 0xFF123456u);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(device_->uploads, uploads + 2);
+}
+
 TEST_F(Compose3D, AdditiveAndSubtractivePicturesBlendWithWhatLiesBeneath) {
   struct Case {
     SurfaceKind kind;
@@ -347,7 +371,7 @@ TEST_F(Compose3D, CaptureReadsTheWholeSceneBack) {
   device_->readPixel = 0xFF123456;
   list_.CaptureRequest = 1;
   ASSERT_TRUE(ComposeD3DFrame(list_));
-  EXPECT_EQ(list_.CaptureRequest, 0);
+  EXPECT_EQ(list_.CaptureRequest.load(), 0);
   ASSERT_NE(theCaptureSurface, nullptr);
   EXPECT_EQ(theCaptureSurface->width, kWidth);
   EXPECT_EQ(theCaptureSurface->height, kHeight);
@@ -376,13 +400,13 @@ TEST_F(Compose3D, AFailedCaptureStillClearsTheRequest) {
   device_->failTargets = true;
   list_.CaptureRequest = 1;
   ASSERT_TRUE(CaptureD3DFrame(list_));
-  EXPECT_EQ(list_.CaptureRequest, 0);
+  EXPECT_EQ(list_.CaptureRequest.load(), 0);
   for (const std::string& call : device_->calls) EXPECT_NE(call.rfind("ReadPixels", 0), 0u) << call;
 
   CloseDevice();
   list_.CaptureRequest = 1;
   EXPECT_TRUE(CaptureD3DFrame(list_));
-  EXPECT_EQ(list_.CaptureRequest, 0);
+  EXPECT_EQ(list_.CaptureRequest.load(), 0);
   EXPECT_FALSE(Frame());
   EXPECT_FALSE(ComposeD3DFrame(list_));
   auto context = std::make_unique<RecordingGraphicsContext>();
@@ -565,8 +589,9 @@ TEST_F(ComposeOnGl, PictureKindsAndShadersOverABackground) {
 }
 
 // The scene drawn by the software compositor and by the device, away from the
-// differences of the two paths (filters, additive kinds, transformed layers, colour
-// keys with a transparency).
+// differences of the two paths (filters, transformed layers, colour keys with a
+// transparency, additive and subtractive pixels under an opaque mask: the software path
+// copies those).
 TEST_F(ComposeOnGl, ASceneLooksAsInTheSoftwarePath) {
   classGraphicLayer* back = list_.CreateLayer(0);
   Paint(back->Image, kWidth, kHeight, Pattern(kWidth, kHeight));
@@ -596,6 +621,21 @@ TEST_F(ComposeOnGl, ASceneLooksAsInTheSoftwarePath) {
   classSurface spriteSource;
   Paint(spriteSource, 20, 10, std::vector<uint32_t>(200, 0xFFFF00));
   AddSpriteOf(*faded, spriteSource, -60, 5);
+  // Their transparency counts for nothing, in both paths.
+  std::vector<uint32_t> partlyClear;
+  for (int i = 0; i < 2400; ++i) {
+    partlyClear.push_back(i % 3 == 0 ? 0xFFFFFF : Grey(static_cast<uint32_t>(i % 250 + 1)));
+  }
+  for (const auto& [number, kind] : std::vector<std::pair<int32_t, SurfaceKind>>{{13, SurfaceAdditive},
+                                                                                {14, SurfaceSubtractive}}) {
+    classGraphicLayer* blended = list_.CreateLayer(number);
+    Paint(blended->Image, 60, 40, Pattern(60, 40));
+    PaintMask(blended->Image, partlyClear, kind);
+    blended->X = 10 * number;
+    blended->Y = 20 * number;
+    blended->Transparency = 400;
+    blended->Visible = 1;
+  }
 
   const std::vector<uint32_t> frame = DrawFrame();
   classSurface software;
@@ -609,6 +649,28 @@ TEST_F(ComposeOnGl, ASceneLooksAsInTheSoftwarePath) {
   EXPECT_LE(worst, 3);
 }
 
+// The frame is captured as drawn, and a transition layer made from the capture shows it
+// again over a scene that has moved on.
+TEST_F(ComposeOnGl, ACapturedFrameShowsAgainOnTheTransitionLayer) {
+  classGraphicLayer* layer = list_.CreateLayer(10);
+  Paint(layer->Image, 40, 40, Pattern(40, 40));
+  layer->X = 17;
+  layer->Y = 3;
+  layer->Visible = 1;
+  list_.CaptureRequest = 1;
+  const std::vector<uint32_t> captured = DrawFrame();
+  EXPECT_EQ(list_.CaptureRequest.load(), 0);
+  ASSERT_NE(theCaptureSurface, nullptr);
+  EXPECT_TRUE(quon_test::Colours(*theCaptureSurface) == captured);
+
+  layer->X = 300;
+  classGraphicLayer* transition = list_.CreateLayer(TransitionLayerNumber);
+  transition->Image.Create(kWidth, kHeight, 32);
+  transition->Image.LoadTilesFromCapture();
+  transition->Visible = 1;
+  EXPECT_TRUE(DrawFrame() == captured);
+}
+
 // The game thread loads and releases pictures while the frame thread draws: every GL
 // call stays on the frame thread and the released textures are deleted there.
 TEST(ComposeOnGlThreads, PicturesChangeWhileFramesAreDrawn) {
@@ -617,6 +679,7 @@ TEST(ComposeOnGlThreads, PicturesChangeWhileFramesAreDrawn) {
   classGraphicLayer* layer = list.CreateLayer(10);
   layer->Visible = 1;
   std::atomic<bool> done{false};
+  std::atomic<bool> ended{false};
   std::atomic<int> frames{0};
   bool failed = true;
   size_t pending = 1;
@@ -624,6 +687,7 @@ TEST(ComposeOnGlThreads, PicturesChangeWhileFramesAreDrawn) {
     OpenDevice(std::make_unique<BorrowedContext>(*GlContext()));
     if (!theD3DDevice) {
       CloseDevice();
+      ended = true;
       return;
     }
     while (!done || frames < 5) {
@@ -639,6 +703,7 @@ TEST(ComposeOnGlThreads, PicturesChangeWhileFramesAreDrawn) {
       pending = PendingReleasedTextures();
     }
     CloseDevice();
+    ended = true;
   });
   for (int round = 0; round < 40; ++round) {
     std::lock_guard lock(ScreenLock);
@@ -646,6 +711,23 @@ TEST(ComposeOnGlThreads, PicturesChangeWhileFramesAreDrawn) {
       Paint(layer->Image, 64 + round, 40, Pattern(64 + round, 40));
     } else {
       layer->Image.Release();
+    }
+  }
+  // A capture is asked for as the command that stops the screen asks: the game thread
+  // waits until the frame thread has taken it and cleared the request.
+  {
+    std::lock_guard lock(ScreenLock);
+    Paint(layer->Image, 8, 8, std::vector<uint32_t>(64, 0x336699));
+  }
+  list.CaptureRequest = 1;
+  while (list.CaptureRequest != 0 && !ended) std::this_thread::yield();
+  {
+    std::lock_guard lock(ScreenLock);
+    // No assertion may leave before the frame thread is joined.
+    EXPECT_NE(theCaptureSurface, nullptr);
+    if (theCaptureSurface) {
+      EXPECT_EQ(quon_test::ColourAt(*theCaptureSurface, 7, 7), 0x336699u);
+      EXPECT_EQ(quon_test::ColourAt(*theCaptureSurface, 8, 8), 0u);
     }
   }
   done = true;

@@ -33,14 +33,29 @@ class RecordingLayers : public WindowLayers {
   void ClearDirty() override { dirty = {0, 0, 0, 0}; }
   void InvalidateAll() override { dirty = kWholeScreen; }
   bool Tick(uint32_t) override { return false; }
-  bool Compose(ScreenPlane&, const platform::Rect&, uint32_t flags) override {
+  bool Compose(ScreenPlane&, const platform::Rect& rect, uint32_t flags) override {
     composeFlags.push_back(flags);
+    composedPixels.push_back((rect.right - rect.left) * (rect.bottom - rect.top));
     return true;
   }
   bool ParticleEffectOn() override { return false; }
 
+  // The GDI compositions since the last clear, as pixels composed each.
+  std::vector<int32_t> GdiPixels() const {
+    std::vector<int32_t> pixels;
+    for (size_t i = 0; i < composeFlags.size(); ++i) {
+      if (composeFlags[i] == 0) pixels.push_back(composedPixels[i]);
+    }
+    return pixels;
+  }
+  void ClearComposed() {
+    composeFlags.clear();
+    composedPixels.clear();
+  }
+
   platform::Rect dirty{0, 0, 0, 0};
   std::vector<uint32_t> composeFlags;
+  std::vector<int32_t> composedPixels;
 };
 
 // theFrameThread on the virtual clock, started by GraphicDeviceInit; the test thread
@@ -211,6 +226,34 @@ TEST_F(Direct3DTest, TheCreationWaitEndsAtARequestFlag) {
   EXPECT_TRUE(Direct3DMode()) << "the frame thread serves the request once it can";
 }
 
+// A device that cannot be made is GDI mode, not a failure of the creation.
+TEST_F(Direct3DTest, ACreationFailingAtAnyStepLeavesGdiMode) {
+  struct Case {
+    const char* name;
+    bool failMakeCurrent;
+    bool failCreateDevice;
+  };
+  for (const Case c : {Case{"context not current", true, false}, Case{"no device", false, true}}) {
+    ResetDirect3DForTest();
+    Start(1);
+    context_->failMakeCurrent = c.failMakeCurrent;
+    context_->failCreateDevice = c.failCreateDevice;
+    EXPECT_TRUE(CreateDevice(kSide, kSide)) << c.name;
+    EXPECT_FALSE(Direct3DMode()) << c.name;
+    layers().ClearComposed();
+    layers().dirty = kWholeScreen;
+    Cycle(16);
+    EXPECT_EQ(layers().GdiPixels(), std::vector<int32_t>{kSide * kSide}) << c.name;
+    GraphicSystemShutdown();
+  }
+}
+
+TEST_F(Direct3DTest, WithoutARunningFrameThreadTheCreationDoesNotWait) {
+  theDirect3D = std::make_unique<RecordingGraphicsContext>();
+  EXPECT_FALSE(D3DCreateDevice(window_.hwnd, kSide, kSide, false, false, false));
+  EXPECT_FALSE(Direct3DMode());
+}
+
 TEST_F(Direct3DTest, TheFrameThreadDrawsEveryCycleAndOtherUpdatesDrawNothing) {
   StartWithDevice();
   RecordingGraphicsDevice& device = *Device();
@@ -294,6 +337,7 @@ TEST_F(Direct3DTest, AFailedFullScreenSwitchFallsBackOnceThenStaysInGdi) {
     ResetDirect3DForTest();
     StartWithDevice();
     const int before = context_->createDeviceCalls;
+    layers().ClearComposed();
     ASSERT_TRUE(DisplayModeFullScreen(window_.hwnd, kSide, kSide));
     EXPECT_TRUE(theD3DSettings.FullScreenRequest);
     for (size_t i = 0; i < 4; ++i) {
@@ -305,6 +349,7 @@ TEST_F(Direct3DTest, AFailedFullScreenSwitchFallsBackOnceThenStaysInGdi) {
     EXPECT_EQ(theD3DSettings.FullScreenApplied, c.applied) << c.name;
     EXPECT_EQ(theD3DSettings.FullScreenRequest, c.applied) << c.name;
     if (!c.device) {
+      EXPECT_EQ(layers().GdiPixels(), std::vector<int32_t>{kSide * kSide}) << "the whole scene once, in GDI";
       context_->failCreateDevice = false;
       EXPECT_TRUE(DisplayModeRestore(window_.hwnd)) << "the player's next switch tries again";
       Cycle(16);
@@ -331,6 +376,7 @@ TEST_F(Direct3DTest, AFailingDeviceIsMadeAnewOnceThenGdi) {
   for (const Case& c : cases) {
     ResetDirect3DForTest();
     StartWithDevice();
+    layers().ClearComposed();
     for (const char* step = c.cycles; *step != 0; ++step) {
       if (RecordingGraphicsDevice* device = Device()) {
         device->failurePending = *step == 'f';
@@ -341,7 +387,9 @@ TEST_F(Direct3DTest, AFailingDeviceIsMadeAnewOnceThenGdi) {
     EXPECT_EQ(context_->devicesCreated, c.devices) << c.cycles;
     EXPECT_EQ(Direct3DMode(), c.device) << c.cycles;
     if (!c.device) {
-      layers().composeFlags.clear();
+      EXPECT_EQ(layers().GdiPixels(), std::vector<int32_t>{kSide * kSide})
+          << "the first frame without the device draws the whole scene, nothing marked";
+      layers().ClearComposed();
       layers().dirty = kWholeScreen;
       Cycle(16);
       EXPECT_EQ(layers().composeFlags, std::vector<uint32_t>{0}) << "drawn through GDI";
@@ -361,6 +409,28 @@ TEST_F(Direct3DTest, TheFrameThreadReleasesItsObjectsAsItEnds) {
   EXPECT_EQ(ShaderRuleSoft, 0u);
   GraphicSystemShutdown();
   EXPECT_EQ(theDirect3D, nullptr);
+}
+
+// The test thread is the device thread here, as where the compositor is tested alone.
+// The second device hands out the first one's texture names again: tiles made on the
+// first must not keep theirs.
+TEST_F(Direct3DTest, ADeviceMadeAgainOnItsThreadTakesNoTilesOfTheOldOne) {
+  theDirect3D = std::make_unique<RecordingGraphicsContext>();
+  D3DServeDeviceRequest();
+  ASSERT_TRUE(D3DCreateDevice(window_.hwnd, kSide, kSide, false, false, false));
+  classSurface surface;
+  quon_test::Paint(surface, 40, 40, std::vector<uint32_t>(40 * 40, 0xFF808080));
+  ASSERT_TRUE(surface.EnsureTextureTiles());
+  ASSERT_TRUE(surface.DrawTiles(0, 0, 0, kTileFilterPoint, nullptr));
+  ASSERT_EQ(Count(*Device(), "CreateTexture"), 4);
+
+  ASSERT_TRUE(D3DCreateDevice(window_.hwnd, kSide, kSide, false, false, false));
+  ASSERT_TRUE(surface.EnsureTextureTiles());
+  ASSERT_TRUE(surface.DrawTiles(0, 0, 0, kTileFilterPoint, nullptr));
+  EXPECT_EQ(Count(*Device(), "CreateTexture"), 4) << "made anew on the new device";
+  ASSERT_EQ(Device()->quads.size(), 4u);
+  for (const RecordingGraphicsDevice::DrawnQuad& quad : Device()->quads) EXPECT_NE(quad.texture, 0u);
+  D3DReleaseOnFrameThreadExit();
 }
 
 // The real device on the driver the test runs on.
@@ -403,7 +473,7 @@ class GlFrameTest : public DeviceFixture {
   }
   void StartOnGl() {
     Start(1);
-    if (!theDirect3D) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+    ASSERT_NE(theDirect3D, nullptr) << "no OpenGL 3.3 core context here";
     std::printf("GL renderer: %s\n", theDirect3D->Renderer().c_str());
     ASSERT_TRUE(CreateDevice(kGlSide, kGlSide));
     ASSERT_TRUE(Direct3DMode());
@@ -413,8 +483,7 @@ class GlFrameTest : public DeviceFixture {
 };
 
 TEST_F(GlFrameTest, AnOpaquePictureAtWholePixelsShowsExactly) {
-  StartOnGl();
-  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(StartOnGl());
   for (const auto [x, y] : {std::array<int, 2>{0, 0}, std::array<int, 2>{17, 3}}) {
     {
       std::lock_guard screen(ScreenLock);
@@ -430,8 +499,7 @@ TEST_F(GlFrameTest, AnOpaquePictureAtWholePixelsShowsExactly) {
 // The game thread replaces the picture, dropping its tiles, between frames: the device
 // sees no call from it, and the textures it gave up are deleted at the next frame.
 TEST_F(GlFrameTest, PicturesReplacedOnTheGameThreadReachTheFrameThreadOnly) {
-  StartOnGl();
-  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(StartOnGl());
   for (int seed = 1; seed <= 4; ++seed) {
     {
       std::lock_guard screen(ScreenLock);

@@ -84,8 +84,8 @@ TEST_P(WrappingScroll, MovesBackByTheWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WrappingScroll,
-                         testing::Values(WrapCase{90, 1, 20, 10}, WrapCase{5, -1, 10, 95},
-                                         WrapCase{50, 1, 50, 100}, WrapCase{50, 1, 60, 10},
+                         testing::Values(WrapCase{90, 1, 20, 10}, WrapCase{5, -1, 10, 95}, WrapCase{50, 1, 50, 100},
+                                         WrapCase{50, 1, 60, 10},
                                          // More than a width in one tick still lands inside.
                                          WrapCase{0, 1, 350, 50}, WrapCase{0, -1, 250, 50}));
 
@@ -191,6 +191,86 @@ TEST_F(LayerAnimation, RasterStandsStillAtQualityZeroAndWithoutAPeriod) {
   Run(100);
   EXPECT_EQ(layer_->RasterPhase, 0);
   EXPECT_EQ(layer_->Raster, 1);
+}
+
+struct FirstTickCase {
+  const char* name;
+  double from;
+  double step;
+  double to;
+};
+
+class OneShotFirstTick : public LayerAnimation, public testing::WithParamInterface<FirstTickCase> {};
+
+TEST_P(OneShotFirstTick, EndsAtOnce) {
+  const FirstTickCase& c = GetParam();
+  layer_->X = c.from;
+  SetScrollMotion(*layer_, {kScrollOnce, c.step, 0, 0, 0, 100, 0});
+  list_.TickLayers(10);
+  EXPECT_EQ(layer_->X, c.to);
+  EXPECT_EQ(layer_->ScrollMode, kScrollNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OneShotFirstTick,
+                         testing::Values(FirstTickCase{"beyondItsBoundsMovingAway", 500, 1, 100},
+                                         FirstTickCase{"beyondItsBoundsMovingBack", 500, -1, 100},
+                                         FirstTickCase{"withoutASpeed", 50, 0, 50}),
+                         [](const testing::TestParamInfo<FirstTickCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LayerAnimation, HiddenLayerKeepsItsScrollAndStillFades) {
+  layer_->SetVisible(0);
+  SetScrollMotion(*layer_, {kScrollOnce, 1, 0, 0, 0, 100, 0});
+  SetFade(*layer_, 1000, 1);
+  Run(50);
+  EXPECT_EQ(layer_->X, 0);
+  EXPECT_EQ(layer_->Transparency, 50);
+  layer_->SetVisible(1);
+  Run(50);
+  EXPECT_EQ(layer_->X, 50);
+  EXPECT_EQ(layer_->ScrollMode, kScrollOnce);
+}
+
+struct ScaledTimeCase {
+  const char* name;
+  void (*start)(classGraphicLayer& layer);
+  double (*read)(const classGraphicLayer& layer);
+  double after100ms;  // at TimeScale 2
+};
+
+class ScaledTime : public LayerAnimation, public testing::WithParamInterface<ScaledTimeCase> {};
+
+TEST_P(ScaledTime, DrivesAllButTheRasterWave) {
+  const ScaledTimeCase& c = GetParam();
+  list_.TimeScale = 2;
+  c.start(*layer_);
+  Run(100);
+  EXPECT_DOUBLE_EQ(c.read(*layer_), c.after100ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScaledTime,
+    testing::Values(
+        ScaledTimeCase{"scroll", [](classGraphicLayer& l) { SetScrollMotion(l, {kScrollOnce, 0.5, 0, 0, 0, 1000, 0}); },
+                       [](const classGraphicLayer& l) { return l.X; }, 100},
+        ScaledTimeCase{"fade", [](classGraphicLayer& l) { SetFade(l, 1000, 1); },
+                       [](const classGraphicLayer& l) { return l.Transparency; }, 200},
+        ScaledTimeCase{"scale", [](classGraphicLayer& l) { SetScaleAnimation(l, 3, 3, 0.001, 0.001); },
+                       [](const classGraphicLayer& l) { return l.ScaleX; }, 1.2},
+        ScaledTimeCase{"rotation", [](classGraphicLayer& l) { SetRotation(l, 0, kRotateEndless, 1, 0); },
+                       [](const classGraphicLayer& l) { return l.Angle; }, 200},
+        ScaledTimeCase{"rasterPhase", [](classGraphicLayer& l) { StartRasterWave(l, 5, 2, 10, 0); },
+                       [](const classGraphicLayer& l) { return l.RasterPhase; }, 10},
+        ScaledTimeCase{"rasterRamp", [](classGraphicLayer& l) { StartRasterWave(l, 5, 2, 10, 300); },
+                       [](const classGraphicLayer& l) { return l.RasterRampLeft; }, 200}),
+    [](const testing::TestParamInfo<ScaledTimeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LayerAnimation, RasterWithoutAmplitudeOrRampEndsOnTheNextTick) {
+  StartRasterWave(*layer_, 0, 2, 100, 0);
+  EXPECT_EQ(layer_->Raster, 1);
+  list_.ClearDirty();
+  EXPECT_FALSE(list_.TickLayers(0));
+  EXPECT_EQ(layer_->Raster, 0);
+  EXPECT_EQ(Sides(list_.Dirty()), kEverything);
 }
 
 TEST_F(LayerAnimation, FinishedOneShotMotionEndsAtTheFarEdge) {

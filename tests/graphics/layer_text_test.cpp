@@ -7,25 +7,15 @@
 #include "graphics/font_slot_interface.h"
 #include "graphics/font_table.h"
 #include "graphics/graphic_layer.h"
+#include "graphics/size_only_renderer.h"
 #include "platform/ui/message_box.h"
 #include "shell/global_objects.h"
 
 namespace {
 
-constexpr char kKana[] = "\x82\xA0";  // a double-byte character
+using quon_test::SizeOnlyRenderer;
 
-// Text pictures without a font: 12 wide per byte, 24 high.
-class SizeOnlyRenderer final : public FontSlotRenderer {
- public:
-  void RenderCharWithFont(classSprite& sprite) override {
-    sprite.Width = sprite.Char[1] != 0 ? 24 : 12;
-    sprite.Height = 24;
-  }
-  void RenderStringWithFont(classSprite& sprite) override {
-    sprite.Width = static_cast<int32_t>(std::string(sprite.Text.get()).size()) * 12;
-    sprite.Height = 24;
-  }
-};
+constexpr char kKana[] = "\x82\xA0";  // a double-byte character
 
 class LayerTextTest : public ::testing::Test {
  protected:
@@ -116,6 +106,31 @@ TEST_F(LayerTextTest, CursorWrapAndPageFull) {
     EXPECT_EQ(layer_.CursorY, c.y) << c.name;
     EXPECT_EQ(layer_.PageFull, c.pageFull) << c.name;
     EXPECT_EQ(CountKind(SpriteLineBreak), c.markers) << c.name;
+  }
+}
+
+TEST_F(LayerTextTest, AdvanceFollowsTheSlotsCharWidth) {
+  struct Case {
+    const char* name;
+    int32_t slot;
+    int32_t charWidth;  // of slot 0
+    const char* text;
+    int32_t x;
+  };
+  const Case cases[] = {
+      {"CharWidth 0 takes a single byte's picture width", 0, 0, "a", 22},
+      {"CharWidth 0 takes a double byte's picture width", 0, 0, kKana, 34},
+      {"a lone lead byte is a single byte", 0, 24, "\x82", 22},
+      {"slot 16 reads slot 0", 16, 30, kKana, 40},
+      {"slot -1 reads slot 0", -1, 30, "a", 25},
+  };
+  for (const Case& c : cases) {
+    FontTable[0].CharWidth = c.charWidth;
+    layer_.FontSlot = c.slot;
+    layer_.ResetTextCursor();
+    layer_.PutCharacterCurrentFont(c.text);
+    EXPECT_EQ(layer_.CursorX, c.x) << c.name;
+    EXPECT_EQ(layer_.CursorY, 5) << c.name;
   }
 }
 

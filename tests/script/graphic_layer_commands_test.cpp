@@ -135,27 +135,26 @@ TEST_P(LoadKinds, GiveKindVisibilityAndPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadKinds,
-    testing::Values(
-        LoadCase{"GraphicLoad(20, \"opaque.bmp\");", 20, SurfaceOpaque, 1, 0, 0},
-        LoadCase{"GraphicLoad(20, \"alpha.png\");", 20, SurfaceMasked, 1, 0, 0},
-        LoadCase{"GraphicLoad(20, \"opaque.bmp\", \"\");", 20, SurfaceColorKey, 1, 0, 0},
-        LoadCase{"GraphicLoad(20, \"opaque.bmp\", 7, -8);", 20, SurfaceOpaque, 1, 7, -8},
-        LoadCase{"GraphicLoad(21, \"alpha.png\", \"\", 3, 4);", 21, SurfaceColorKey, 1, 3, 4},
-        LoadCase{"GraphicLoadADD(20, \"opaque.bmp\");", 20, SurfaceAdditive, 1, 0, 0},
-        LoadCase{"GraphicLoadADD(20, \"opaque.bmp\", \"\");", 20, SurfaceColorKey, 1, 0, 0},
-        LoadCase{"GraphicLoadADD(20, \"opaque.bmp\", 1, 2);", 20, SurfaceOpaque, 1, 1, 2},
-        LoadCase{"GraphicLoadADD(20, \"alpha.png\", 1, 2);", 20, SurfaceAdditive, 1, 1, 2},
-        LoadCase{"GraphicLoadADD(22, 1, 2, 3, 4, 5);", 22, SurfaceEmpty, 0, 0, 0},
-        LoadCase{"GraphicLoadSUB(20, \"opaque.bmp\");", 20, SurfaceOpaque, 1, 0, 0},
-        LoadCase{"GraphicLoadSUB(20, \"alpha.png\");", 20, SurfaceSubtractive, 1, 0, 0},
-        LoadCase{"GraphicLoadSUB(20, \"alpha.png\", \"\");", 20, SurfaceColorKey, 1, 0, 0},
-        LoadCase{"GraphicLoadHide(30, \"opaque.bmp\");", 30, SurfaceOpaque, 0, 0, 0},
-        LoadCase{"GraphicLoadHide(30, \"opaque.bmp\", \"\", 5, 6);", 30, SurfaceColorKey, 0, 5, 6},
-        LoadCase{"GraphicLoadHide(30);", 30, SurfaceEmpty, 0, 0, 0},
-        LoadCase{"GraphicLoadHideADD(30, \"opaque.bmp\");", 30, SurfaceAdditive, 0, 0, 0},
-        LoadCase{"GraphicLoadHideADD(30);", 30, SurfaceEmpty, 1, 0, 0},
-        LoadCase{"GraphicLoadHideSUB(30, \"alpha.png\", 9, 9);", 30, SurfaceSubtractive, 0, 9, 9},
-        LoadCase{"GraphicLoadHideSUB(30, 1, 2, 3, 4, 5, 6);", 30, SurfaceEmpty, 1, 0, 0}));
+    testing::Values(LoadCase{"GraphicLoad(20, \"opaque.bmp\");", 20, SurfaceOpaque, 1, 0, 0},
+                    LoadCase{"GraphicLoad(20, \"alpha.png\");", 20, SurfaceMasked, 1, 0, 0},
+                    LoadCase{"GraphicLoad(20, \"opaque.bmp\", \"\");", 20, SurfaceColorKey, 1, 0, 0},
+                    LoadCase{"GraphicLoad(20, \"opaque.bmp\", 7, -8);", 20, SurfaceOpaque, 1, 7, -8},
+                    LoadCase{"GraphicLoad(21, \"alpha.png\", \"\", 3, 4);", 21, SurfaceColorKey, 1, 3, 4},
+                    LoadCase{"GraphicLoadADD(20, \"opaque.bmp\");", 20, SurfaceAdditive, 1, 0, 0},
+                    LoadCase{"GraphicLoadADD(20, \"opaque.bmp\", \"\");", 20, SurfaceColorKey, 1, 0, 0},
+                    LoadCase{"GraphicLoadADD(20, \"opaque.bmp\", 1, 2);", 20, SurfaceOpaque, 1, 1, 2},
+                    LoadCase{"GraphicLoadADD(20, \"alpha.png\", 1, 2);", 20, SurfaceAdditive, 1, 1, 2},
+                    LoadCase{"GraphicLoadADD(22, 1, 2, 3, 4, 5);", 22, SurfaceEmpty, 0, 0, 0},
+                    LoadCase{"GraphicLoadSUB(20, \"opaque.bmp\");", 20, SurfaceOpaque, 1, 0, 0},
+                    LoadCase{"GraphicLoadSUB(20, \"alpha.png\");", 20, SurfaceSubtractive, 1, 0, 0},
+                    LoadCase{"GraphicLoadSUB(20, \"alpha.png\", \"\");", 20, SurfaceColorKey, 1, 0, 0},
+                    LoadCase{"GraphicLoadHide(30, \"opaque.bmp\");", 30, SurfaceOpaque, 0, 0, 0},
+                    LoadCase{"GraphicLoadHide(30, \"opaque.bmp\", \"\", 5, 6);", 30, SurfaceColorKey, 0, 5, 6},
+                    LoadCase{"GraphicLoadHide(30);", 30, SurfaceEmpty, 0, 0, 0},
+                    LoadCase{"GraphicLoadHideADD(30, \"opaque.bmp\");", 30, SurfaceAdditive, 0, 0, 0},
+                    LoadCase{"GraphicLoadHideADD(30);", 30, SurfaceEmpty, 1, 0, 0},
+                    LoadCase{"GraphicLoadHideSUB(30, \"alpha.png\", 9, 9);", 30, SurfaceSubtractive, 0, 9, 9},
+                    LoadCase{"GraphicLoadHideSUB(30, 1, 2, 3, 4, 5, 6);", 30, SurfaceEmpty, 1, 0, 0}));
 
 TEST_F(GraphicLayerCommands, ListedLayerDrawsItsSpritesWithoutItsTransparency) {
   theSystemData.SpriteWithoutGraphicAttributeList = {kLayer, 99};
@@ -203,32 +202,71 @@ const double kDistance = std::sqrt(50.7 * 50.7 + 49.3 * 49.3);
 INSTANTIATE_TEST_SUITE_P(
     Cases, MotionSetups,
     testing::Values(
-        MotionCase{"targetDown", 100.7, 50.7, {10, 50, 100}, false, Action::Start,
+        MotionCase{"targetDown",
+                   100.7,
+                   50.7,
+                   {10, 50, 100},
+                   false,
+                   Action::Start,
                    {kScrollOnce, -5.07, 4.93, 50, 50, 101, 100}},
-        MotionCase{"targetUp", 50.7, 100.7, {10, 100, 50}, false, Action::Start,
-                   {kScrollOnce, 4.93, -5.07, 50, 50, 100, 101}},
-        MotionCase{"speed", 100.7, 50.7, {10, -5, 50, 100}, false, Action::Start,
+        MotionCase{
+            "targetUp", 50.7, 100.7, {10, 100, 50}, false, Action::Start, {kScrollOnce, 4.93, -5.07, 50, 50, 100, 101}},
+        MotionCase{"speed",
+                   100.7,
+                   50.7,
+                   {10, -5, 50, 100},
+                   false,
+                   Action::Start,
                    {kScrollOnce, -50.7 * 5 / kDistance / 10, 49.3 * 5 / kDistance / 10, 50, 50, 101, 100}},
-        MotionCase{"velocity", 100.7, 50.7, {1500, -250, 0, 10, 640, 480}, false, Action::Start,
+        MotionCase{"velocity",
+                   100.7,
+                   50.7,
+                   {1500, -250, 0, 10, 640, 480},
+                   false,
+                   Action::Start,
                    {kScrollOnce, 1.5, -0.25, 0, 10, 640, 480}},
-        MotionCase{"velocityWraps", 50.7, 100.7, {1500, -250, 0, 10, 640, 480}, true, Action::Start,
+        MotionCase{"velocityWraps",
+                   50.7,
+                   100.7,
+                   {1500, -250, 0, 10, 640, 480},
+                   true,
+                   Action::Start,
                    {kScrollWrap, 1.5, -0.25, 0, 10, 640, 480}},
-        MotionCase{"distance", 100.7, 50.7, {100, 50, -20, 0, 0, 640, 480}, false, Action::Start,
+        MotionCase{"distance",
+                   100.7,
+                   50.7,
+                   {100, 50, -20, 0, 0, 640, 480},
+                   false,
+                   Action::Start,
                    {kScrollOnce, 0.5, -0.2, 0, 0, 640, 480}},
-        MotionCase{"distanceWraps", 100.7, 50.7, {100, 50, -20, 0, 0, 640, 480}, true, Action::Start,
+        MotionCase{"distanceWraps",
+                   100.7,
+                   50.7,
+                   {100, 50, -20, 0, 0, 640, 480},
+                   true,
+                   Action::Start,
                    {kScrollWrap, 0.5, -0.2, 0, 0, 640, 480}},
         MotionCase{"ownPosition", 50, 100, {10, 50, 100}, false, Action::None, {}},
         MotionCase{"ownPositionBySpeed", 50, 100, {10, 3, 50, 100}, false, Action::None, {}},
         MotionCase{"targetFormsDoNotWrap", 100.7, 50.7, {10, 50, 100}, true, Action::None, {}},
-        MotionCase{"noDuration", 100.7, 50.7, {0, 50, 100}, false, Action::Finish,
+        MotionCase{
+            "noDuration", 100.7, 50.7, {0, 50, 100}, false, Action::Finish, {kScrollOnce, 0, 0, 50, 50, 101, 100}},
+        MotionCase{"negativeDuration",
+                   100.7,
+                   50.7,
+                   {-3, 7, 50, 100},
+                   false,
+                   Action::Finish,
                    {kScrollOnce, 0, 0, 50, 50, 101, 100}},
-        MotionCase{"negativeDuration", 100.7, 50.7, {-3, 7, 50, 100}, false, Action::Finish,
-                   {kScrollOnce, 0, 0, 50, 50, 101, 100}},
-        MotionCase{"noDurationInBounds", 1, 1, {0, 5, 5, 0, 0, 640, 480}, false, Action::Finish,
+        MotionCase{"noDurationInBounds",
+                   1,
+                   1,
+                   {0, 5, 5, 0, 0, 640, 480},
+                   false,
+                   Action::Finish,
                    {kScrollOnce, 0, 0, 0, 0, 640, 480}},
         MotionCase{"wrapWithoutDuration", 1, 1, {0, 5, 5, 0, 0, 640, 480}, true, Action::None, {}},
-        MotionCase{"still", 1, 1, {0, 0, 0, 0, 640, 480}, false, Action::Finish,
-                   {kScrollOnce, 0, 0, 0, 0, 640, 480}},
+        MotionCase{"still", 1, 1, {0, 0, 0, 0, 640, 480}, false, Action::Finish, {kScrollOnce, 0, 0, 0, 0, 640, 480}},
         MotionCase{"otherCount", 1, 1, {1, 2}, false, Action::None, {}}),
     [](const testing::TestParamInfo<MotionCase>& info) { return std::string(info.param.name); });
 
@@ -241,8 +279,9 @@ TEST_F(GraphicLayerCommands, LayerAloneTurnsAWrappingMotionIntoAOneShotOne) {
 }
 
 TEST_F(GraphicLayerCommands, OwnPositionLeavesTheRunningMotion) {
-  RunScript("GraphicMove(30, 50, 100); GraphicScroll(30, 100, 2000, 0, 0, 0, 640, 480);"
-            "GraphicScroll(30, 10, 50, 100);");
+  RunScript(
+      "GraphicMove(30, 50, 100); GraphicScroll(30, 100, 2000, 0, 0, 0, 640, 480);"
+      "GraphicScroll(30, 10, 50, 100);");
   EXPECT_EQ(shown_->ScrollMode, kScrollOnce);
   EXPECT_DOUBLE_EQ(shown_->ScrollSpeedX, 20);
 }
@@ -272,8 +311,7 @@ std::vector<double> Rotation(const classGraphicLayer& l) {
   return {l.Angle, static_cast<double>(l.RotateMode), l.RotateSpeed};
 }
 std::vector<double> Raster(const classGraphicLayer& l) {
-  return {static_cast<double>(l.Raster), static_cast<double>(l.RasterAmplitude), l.RasterRampLeft,
-          l.RasterRampRate};
+  return {static_cast<double>(l.Raster), static_cast<double>(l.RasterAmplitude), l.RasterRampLeft, l.RasterRampRate};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -287,20 +325,20 @@ INSTANTIATE_TEST_SUITE_P(
         DurationCase{"GraphicTransmittanceScroll(30, 700, 0);", Fade, {700, 0}},
         DurationCase{"GraphicTransmittanceScroll(30, 700, -1);", Fade, {700, 0}},
         DurationCase{"GraphicScaleScroll(30, 2000, 500, 0);", Scale, {2, 0.5, 0, 1}},
-        DurationCase{"GraphicScale(30, 3000, 3000); GraphicScaleScroll(30, 1000, 1000, -7);", Scale,
-                     {1, 1, 0, 0}},
+        DurationCase{"GraphicScale(30, 3000, 3000); GraphicScaleScroll(30, 1000, 1000, -7);", Scale, {1, 1, 0, 0}},
         DurationCase{"GraphicRotateScroll(30, 500, 0);", Rotation, {500, 0, 0}},
         DurationCase{"GraphicRotateScrollLoop(30, -500, -10);", Rotation, {-500, 0, 0}},
         DurationCase{"GraphicRasterScroll(30, 8, 2, 100);", Raster, {1, 8, 0, 0}},
         DurationCase{"GraphicRasterScroll(30, 8, 2, 100, -50);", Raster, {1, 8, 0, 0}},
-        DurationCase{"GraphicRasterScroll(30, 8, 2, 100); GraphicRasterScroll(30, 0, 2, 100, 0);", Raster,
-                     {1, 0, 0, 0}}));
+        DurationCase{
+            "GraphicRasterScroll(30, 8, 2, 100); GraphicRasterScroll(30, 0, 2, 100, 0);", Raster, {1, 0, 0, 0}}));
 
 TEST_F(GraphicLayerCommands, AnimationsSetTheirSteps) {
-  RunScript("GraphicTransmittance(30, 200); GraphicTransmittanceScroll(30, 1200, 500);"
-            "GraphicRotate(30, 100); GraphicRotateScroll(30, -300, 200);"
-            "GraphicScaleScroll(30, 3000, 0, 1000);"
-            "GraphicRasterScroll(30, 10, 3, 400, 100); GraphicRasterScroll(30, 0, 9, 9, 1000);");
+  RunScript(
+      "GraphicTransmittance(30, 200); GraphicTransmittanceScroll(30, 1200, 500);"
+      "GraphicRotate(30, 100); GraphicRotateScroll(30, -300, 200);"
+      "GraphicScaleScroll(30, 3000, 0, 1000);"
+      "GraphicRasterScroll(30, 10, 3, 400, 100); GraphicRasterScroll(30, 0, 9, 9, 1000);");
   EXPECT_EQ(Fade(*shown_), (std::vector<double>{200, 2}));
   EXPECT_EQ(shown_->FadeTarget, 1200);
   EXPECT_EQ(Rotation(*shown_), (std::vector<double>{100, kRotateToTarget, -2}));
@@ -313,15 +351,16 @@ TEST_F(GraphicLayerCommands, AnimationsSetTheirSteps) {
 }
 
 TEST_F(GraphicLayerCommands, BadValuesLeaveNoNaN) {
-  RunScript("GraphicMove(30, 2147483647, -2147483647-1); GraphicTransmittance(30, -5000);"
-            "GraphicScroll(30, 1, 2147483647, -2147483647-1, 5);"
-            "GraphicRasterScroll(30, 5, 0, 0, 1); GraphicScaleScroll(30, 2147483647, -2147483647-1, 1);");
+  RunScript(
+      "GraphicMove(30, 2147483647, -2147483647-1); GraphicTransmittance(30, -5000);"
+      "GraphicScroll(30, 1, 2147483647, -2147483647-1, 5);"
+      "GraphicRasterScroll(30, 5, 0, 0, 1); GraphicScaleScroll(30, 2147483647, -2147483647-1, 1);");
   theSystemData.TransitionMode = 1;
   for (int i = 0; i < 3; ++i) list_.TickLayers(16);
   RunScript("GraphicScrollLoop(30, 2147483647, 2147483647, 10, 0, 0, 0);");
   for (int i = 0; i < 3; ++i) list_.TickLayers(16);
-  for (double value : {shown_->X, shown_->Y, shown_->Transparency, shown_->RasterPhase, shown_->ScaleX,
-                       shown_->ScaleY}) {
+  for (double value :
+       {shown_->X, shown_->Y, shown_->Transparency, shown_->RasterPhase, shown_->ScaleX, shown_->ScaleY}) {
     EXPECT_FALSE(std::isnan(value));
   }
   EXPECT_EQ(shown_->Transparency, -5000);
@@ -352,17 +391,16 @@ TEST_P(Swaps, ExchangeNumbersAndPlaces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Swaps,
-    testing::Values(SwapCase{"both", {{20, 1}, {25, 5}, {30, 2}}, "GraphicSwap(20, 30);", {{20, 2}, {25, 5}, {30, 1}}},
-                    SwapCase{"onlyA", {{20, 1}, {25, 5}}, "GraphicSwap(20, 30);", {{25, 5}, {30, 1}}},
-                    SwapCase{"onlyB", {{25, 5}, {30, 2}}, "GraphicSwap(20, 30);", {{20, 2}, {25, 5}}},
-                    SwapCase{"neither", {{25, 5}}, "GraphicSwap(20, 30);", {{25, 5}}},
-                    SwapCase{"same", {{20, 1}}, "GraphicSwap(20, 20);", {{20, 1}}},
-                    SwapCase{"sameMissing", {{25, 5}}, "GraphicSwap(20, 20);", {{25, 5}}},
-                    SwapCase{"repeatedNumber", {{20, 1}, {20, 3}, {30, 2}}, "GraphicSwap(30, 20);",
-                             {{20, 2}, {20, 3}, {30, 1}}},
-                    SwapCase{"repeatedNumberOneSided", {{30, 1}, {30, 3}}, "GraphicSwap(20, 30);",
-                             {{20, 1}, {30, 3}}},
-                    SwapCase{"tooFew", {{20, 1}}, "GraphicSwap(20);", {{20, 1}}}),
+    testing::Values(
+        SwapCase{"both", {{20, 1}, {25, 5}, {30, 2}}, "GraphicSwap(20, 30);", {{20, 2}, {25, 5}, {30, 1}}},
+        SwapCase{"onlyA", {{20, 1}, {25, 5}}, "GraphicSwap(20, 30);", {{25, 5}, {30, 1}}},
+        SwapCase{"onlyB", {{25, 5}, {30, 2}}, "GraphicSwap(20, 30);", {{20, 2}, {25, 5}}},
+        SwapCase{"neither", {{25, 5}}, "GraphicSwap(20, 30);", {{25, 5}}},
+        SwapCase{"same", {{20, 1}}, "GraphicSwap(20, 20);", {{20, 1}}},
+        SwapCase{"sameMissing", {{25, 5}}, "GraphicSwap(20, 20);", {{25, 5}}},
+        SwapCase{"repeatedNumber", {{20, 1}, {20, 3}, {30, 2}}, "GraphicSwap(30, 20);", {{20, 2}, {20, 3}, {30, 1}}},
+        SwapCase{"repeatedNumberOneSided", {{30, 1}, {30, 3}}, "GraphicSwap(20, 30);", {{20, 1}, {30, 3}}},
+        SwapCase{"tooFew", {{20, 1}}, "GraphicSwap(20);", {{20, 1}}}),
     [](const testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 
 struct RedrawCase {
@@ -424,11 +462,54 @@ INSTANTIATE_TEST_SUITE_P(
                     FrameWaitCase{"copyAtZero", CommandGraphicCopy, {20, 0, 0, 30, 0, 0, 1, 1}, 0, false},
                     FrameWaitCase{"copyAtOne", CommandGraphicCopy, {20, 0, 0, 30, 0, 0, 1, 1}, 1, true},
                     FrameWaitCase{"copy2AtZero", CommandGraphicCopy2, {20, 0, 0, 30, 0, 0, 1, 1}, 0, false},
-                    FrameWaitCase{"copy2AtNoTransitions", CommandGraphicCopy2, {20, 0, 0, 30, 0, 0, 1, 1}, -1,
-                                  true},
+                    FrameWaitCase{"copy2AtNoTransitions", CommandGraphicCopy2, {20, 0, 0, 30, 0, 0, 1, 1}, -1, true},
                     FrameWaitCase{"filterAtZero", CommandGraphicFilter, {20, 1}, 0, true},
                     FrameWaitCase{"transmittanceAtZero", CommandGraphicTransmittance, {20, 500}, 0, true}),
     [](const testing::TestParamInfo<FrameWaitCase>& info) { return std::string(info.param.name); });
+
+struct OtherCountCase {
+  const char* name;
+  const char* script;
+};
+
+class OtherCounts : public GraphicLayerCommands, public testing::WithParamInterface<OtherCountCase> {
+ protected:
+  // What the commands below could change: the cache, the screen updates and each layer.
+  std::vector<int64_t> SceneState() const {
+    std::vector<int64_t> state = {reinterpret_cast<intptr_t>(list_.Cache.get()), list_.CachedUpTo,
+                                  countingLayers_->updates};
+    for (const classGraphicLayer* l = list_.First; l != nullptr; l = l->Next) {
+      state.insert(state.end(), {l->Number, static_cast<int64_t>(l->X), static_cast<int64_t>(l->Y), l->Visible,
+                                 l->TextRect.left, l->TextRect.right, l->CursorX, l->ScrollMode, l->RotateMode,
+                                 l->Raster, l->Sepia, l->Image.kind, static_cast<int64_t>(l->Transparency)});
+    }
+    return state;
+  }
+};
+
+TEST_P(OtherCounts, ChangeNothing) {
+  FakeWindow();
+  list_.BuildCache(5, 4, 4);
+  const std::vector<int64_t> before = SceneState();
+  RunScript(GetParam().script);
+  EXPECT_EQ(SceneState(), before) << GetParam().script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OtherCounts,
+    testing::Values(OtherCountCase{"move", "GraphicMove(30, 5, 6, 7);"},
+                    OtherCountCase{"show", "GraphicShow(20, 1);"}, OtherCountCase{"hide", "GraphicHide(30, 0);"},
+                    OtherCountCase{"textRect", "GraphicTextRect(20, 1, 2, 3, 4, 5);"},
+                    OtherCountCase{"cache", "GraphicCache(25, 1);"},
+                    OtherCountCase{"cacheDelete", "GraphicCacheDelete(1);"},
+                    OtherCountCase{"refresh", "GraphicRefresh(1);"}, OtherCountCase{"filter", "GraphicFilter(20);"},
+                    OtherCountCase{"visible", "GraphicVisible(30, 0, 0);"},
+                    OtherCountCase{"scrollLoop", "GraphicScrollLoop(30, 1, 2, 3, 4);"},
+                    OtherCountCase{"rotateScrollLoop", "GraphicRotateScrollLoop(30, 5);"},
+                    OtherCountCase{"rasterScroll", "GraphicRasterScroll(30, 1, 2);"},
+                    OtherCountCase{"sepia", "GraphicSepia(30);"},
+                    OtherCountCase{"copy", "GraphicCopy(20, 0, 0, 30, 0, 0, 1);"}),
+    [](const testing::TestParamInfo<OtherCountCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GraphicLayerCommands, CopyBlitsAndMarksPictureAndScreenAreas) {
   Paint(layer_->Image, 4, 4, std::vector<uint32_t>(16, 0x111111));
@@ -438,17 +519,18 @@ TEST_F(GraphicLayerCommands, CopyBlitsAndMarksPictureAndScreenAreas) {
   theSystemData.TransitionMode = 0;
   list_.ClearDirty();
   RunScript("GraphicCopy(20, 1, 1, 30, 2, 2, 4, 4);");
-  EXPECT_EQ(Colours(layer_->Image), (std::vector<uint32_t>{0x111111, 0x111111, 0x111111, 0x111111, 0x111111, 11,
-                                                           12, 0x111111, 0x111111, 15, 16, 0x111111, 0x111111,
-                                                           0x111111, 0x111111, 0x111111}));
+  EXPECT_EQ(Colours(layer_->Image),
+            (std::vector<uint32_t>{0x111111, 0x111111, 0x111111, 0x111111, 0x111111, 11, 12, 0x111111, 0x111111, 15, 16,
+                                   0x111111, 0x111111, 0x111111, 0x111111, 0x111111}));
   EXPECT_EQ(Sides(list_.Dirty()), (std::vector<int32_t>{1, 1, 103, 53}));
   // Within one picture a row written ahead of where it is read repeats its first pixel;
   // negative sizes copy nothing.
-  RunScript("GraphicCopy2(20, 1, 1, 20, 0, 1, 3, 1); GraphicCopy(20, 0, 0, 30, 3, 3, 1, 1);"
-            "GraphicCopy2(20, 0, 0, 30, 0, 0, -1, 5);");
-  EXPECT_EQ(Colours(layer_->Image), (std::vector<uint32_t>{0x111111, 0x111111, 0x111111, 0x111111, 0x111111,
-                                                           0x111111, 0x111111, 0x111111, 0x111111, 15, 16,
-                                                           0x111111, 0x111111, 0x111111, 0x111111, 0x111111}));
+  RunScript(
+      "GraphicCopy2(20, 1, 1, 20, 0, 1, 3, 1); GraphicCopy(20, 0, 0, 30, 3, 3, 1, 1);"
+      "GraphicCopy2(20, 0, 0, 30, 0, 0, -1, 5);");
+  EXPECT_EQ(Colours(layer_->Image),
+            (std::vector<uint32_t>{0x111111, 0x111111, 0x111111, 0x111111, 0x111111, 0x111111, 0x111111, 0x111111,
+                                   0x111111, 15, 16, 0x111111, 0x111111, 0x111111, 0x111111, 0x111111}));
 }
 
 TEST_F(GraphicLayerCommands, CopyOfHugeAreasSaturates) {
@@ -456,17 +538,19 @@ TEST_F(GraphicLayerCommands, CopyOfHugeAreasSaturates) {
   Paint(shown_->Image, 2, 2, std::vector<uint32_t>(4, 9));
   theSystemData.TransitionMode = 0;
   list_.ClearDirty();
-  RunScript("GraphicCopy2(20, 2147483647, -2147483647-1, 30, 2147483647, 1, 2147483647, 2147483647);"
-            "GraphicCopy(20, 0, 0, 30, 0, 0, 2147483647, 2147483647);");
+  RunScript(
+      "GraphicCopy2(20, 2147483647, -2147483647-1, 30, 2147483647, 1, 2147483647, 2147483647);"
+      "GraphicCopy(20, 0, 0, 30, 0, 0, 2147483647, 2147483647);");
   EXPECT_EQ(Colours(layer_->Image), (std::vector<uint32_t>(4, 9)));
   EXPECT_EQ(Sides(list_.Dirty()), (std::vector<int32_t>{0, 0, INT32_MAX, INT32_MAX}));
 }
 
 TEST_F(GraphicLayerCommands, ResultsOfVisibleAndPosition) {
-  RunScript("Flag[1]=GraphicVisible(); Flag[2]=GraphicVisible(99); Flag[3]=GraphicVisible(20);"
-            "Flag[4]=GraphicVisible(30); Flag[5]=GraphicVisible(20, 7); Flag[6]=99; Flag[6]=GraphicVisible(20, 0, 1);"
-            "GraphicMove(30, -3, 4); Flag[7]=GraphicPositionX(30); Flag[8]=GraphicPositionY(30);"
-            "Flag[9]=99; Flag[9]=GraphicPositionX(30, 1); Flag[10]=99; Flag[10]=GraphicPositionX(99);");
+  RunScript(
+      "Flag[1]=GraphicVisible(); Flag[2]=GraphicVisible(99); Flag[3]=GraphicVisible(20);"
+      "Flag[4]=GraphicVisible(30); Flag[5]=GraphicVisible(20, 7); Flag[6]=99; Flag[6]=GraphicVisible(20, 0, 1);"
+      "GraphicMove(30, -3, 4); Flag[7]=GraphicPositionX(30); Flag[8]=GraphicPositionY(30);"
+      "Flag[9]=99; Flag[9]=GraphicPositionX(30, 1); Flag[10]=99; Flag[10]=GraphicPositionX(99);");
   EXPECT_EQ((std::vector<int32_t>(engine_->Flag + 1, engine_->Flag + 11)),
             (std::vector<int32_t>{-1, -1, 0, 1, 1, 99, -3, 4, 99, 99}));
   shown_->X = -2.7;
@@ -491,9 +575,10 @@ TEST_F(GraphicLayerCommands, FilterMakesAFreshVisibleLayer) {
 }
 
 TEST_F(GraphicLayerCommands, DeleteShowHideAndTextSettings) {
-  RunScript("GraphicShow(20); GraphicHide(30); GraphicTextRect(20, 5, 6, 100, 80); GraphicTextNoWait(20);"
-            "GraphicTextNoWait(30, 0); GraphicScale(30, 1000, 1000); GraphicScaleCenter(20, 7, 8);"
-            "GraphicRotateCenter(20, 9, 10); GraphicDelete(99);");
+  RunScript(
+      "GraphicShow(20); GraphicHide(30); GraphicTextRect(20, 5, 6, 100, 80); GraphicTextNoWait(20);"
+      "GraphicTextNoWait(30, 0); GraphicScale(30, 1000, 1000); GraphicScaleCenter(20, 7, 8);"
+      "GraphicRotateCenter(20, 9, 10); GraphicDelete(99);");
   EXPECT_EQ(layer_->Visible, 1);
   EXPECT_EQ(shown_->Visible, 0);
   EXPECT_EQ(Sides(layer_->TextRect), (std::vector<int32_t>{5, 6, 100, 80}));
@@ -511,8 +596,9 @@ TEST_F(GraphicLayerCommands, DeleteShowHideAndTextSettings) {
 }
 
 TEST_F(GraphicLayerCommands, ColourEffectsTakeExactlyTwoArguments) {
-  RunScript("GraphicSepia(30, 5); GraphicMonochrome(30, 1); GraphicNegaposi(30, 0); GraphicAddColor(30, 0x102030);"
-            "GraphicSubColor(30, 0x010203); GraphicNegaposi(30); GraphicMonochrome(30, 0, 0); GraphicSepia(99, 1);");
+  RunScript(
+      "GraphicSepia(30, 5); GraphicMonochrome(30, 1); GraphicNegaposi(30, 0); GraphicAddColor(30, 0x102030);"
+      "GraphicSubColor(30, 0x010203); GraphicNegaposi(30); GraphicMonochrome(30, 0, 0); GraphicSepia(99, 1);");
   EXPECT_EQ(shown_->Sepia, 1);
   EXPECT_EQ(shown_->Monochrome, 1);
   EXPECT_EQ(shown_->Negative, 0);
@@ -606,21 +692,20 @@ TEST_P(WaitsThatEndAtOnce, DoNotPoll) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WaitsThatEndAtOnce,
-    testing::Values(
-        AtOnceCase{"noArgument", [](ScriptEngine&) {}, {}, false},
-        AtOnceCase{"hiddenLayer", [](ScriptEngine&) {}, {20}, false},
-        AtOnceCase{"missingLayer", [](ScriptEngine&) {}, {99}, true},
-        AtOnceCase{"quit", [](ScriptEngine&) { theSystemData.QuitRequested = 1; }, {30}, false},
-        AtOnceCase{"load", [](ScriptEngine&) { theSystemData.LoadRequested = 1; }, {30}, true},
-        AtOnceCase{"title", [](ScriptEngine&) { theSystemData.TitleRequested = 1; }, {30}, false},
-        AtOnceCase{"closing", [](ScriptEngine&) { theSystemData.AppClosing = 1; }, {30}, true},
-        AtOnceCase{"skippingInSkipModeTwo",
-                   [](ScriptEngine& engine) {
-                     engine.frameTop->skipMode = 2;
-                     theSystemData.SkipMode = 1;
-                   },
-                   {30},
-                   false}),
+    testing::Values(AtOnceCase{"noArgument", [](ScriptEngine&) {}, {}, false},
+                    AtOnceCase{"hiddenLayer", [](ScriptEngine&) {}, {20}, false},
+                    AtOnceCase{"missingLayer", [](ScriptEngine&) {}, {99}, true},
+                    AtOnceCase{"quit", [](ScriptEngine&) { theSystemData.QuitRequested = 1; }, {30}, false},
+                    AtOnceCase{"load", [](ScriptEngine&) { theSystemData.LoadRequested = 1; }, {30}, true},
+                    AtOnceCase{"title", [](ScriptEngine&) { theSystemData.TitleRequested = 1; }, {30}, false},
+                    AtOnceCase{"closing", [](ScriptEngine&) { theSystemData.AppClosing = 1; }, {30}, true},
+                    AtOnceCase{"skippingInSkipModeTwo",
+                               [](ScriptEngine& engine) {
+                                 engine.frameTop->skipMode = 2;
+                                 theSystemData.SkipMode = 1;
+                               },
+                               {30},
+                               false}),
     [](const testing::TestParamInfo<AtOnceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LayerWaits, SkippingOutsideSkipModeTwoStillWaits) {
@@ -636,8 +721,8 @@ TEST_F(LayerWaits, SkippingOutsideSkipModeTwoStillWaits) {
 TEST_F(LayerWaits, PressesAreMarkedSeenExceptInSkipModeTwo) {
   for (uint32_t skipMode : {1u, 2u}) {
     engine_->frameTop->skipMode = skipMode;
-    for (PressCounter* counter : {&theMainWindow.decide, &theMainWindow.leftButton, &theMainWindow.rightButton,
-                                  &theMainWindow.windowErase}) {
+    for (PressCounter* counter :
+         {&theMainWindow.decide, &theMainWindow.leftButton, &theMainWindow.rightButton, &theMainWindow.windowErase}) {
       ++counter->presses;
     }
     std::future<void> done = Start(CommandGraphicScrollWait, {});

@@ -3,7 +3,6 @@
 // Arguments as the interpreter resolves integer constants, for calling handlers directly.
 
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 #include "script/command_arguments.h"

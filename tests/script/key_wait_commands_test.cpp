@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "shell/global_objects.h"
 #include "shell/private_messages.h"
 #include "shell/selecter.h"
+#include "shell/window_fixture.h"
 
 namespace quon_test {
 namespace {
@@ -212,30 +215,30 @@ const Modes kCancelAll{1, 1, 1};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyWaitDecisions,
-    testing::Values(
-        WaitCase{"Click", kOff, 0, kCancelAll, 0, {Decided(kClick)}, kOff, 1},
-        WaitCase{"SkipAreaTurnsSkipOn", kOff, 0, kCancelAll, 0, {Decided(kSkipId)}, {1, 0, 0}, 1},
-        WaitCase{"SkipAreaExclusive", {0, 1, 1}, 0, kOff, 1, {Decided(kSkipId)}, {1, 0, 0}, 1},
-        // Already-read skip over read text passes; over unread text it waits on, and
-        // with its cancel setting the mode goes off again at once.
-        WaitCase{"AlreadySkipOverReadText", kOff, 1, kCancelAll, 0, {Decided(kAlreadyId)}, {0, 1, 0}, 1},
-        WaitCase{"AlreadySkipUnreadCancelled", kOff, 0, kCancelAll, 0, {Decided(kAlreadyId)}, kOff, 2},
-        WaitCase{"AlreadySkipUnreadKept", kOff, 0, kOff, 0, {Decided(kAlreadyId)}, {0, 1, 0}, 2},
-        WaitCase{"AlreadySkipOnOverReadTextPasses", {0, 1, 0}, 1, kCancelAll, 0, {}, {0, 1, 0}, 0},
-        // Auto switched on ends the wait at once: the next pass has a time-out of 0.
-        WaitCase{"AutoAreaTurnsAutoOn", kOff, 0, {0, 1, 1}, 0, {Decided(kAutoId)}, {0, 0, 1}, 2},
-        WaitCase{"ClickDuringAutoStopsAutoOnly", {0, 0, 1}, 0, kCancelAll, 0, {Decided(kClick)}, kOff, 2},
-        WaitCase{"AutoAreaDuringAutoStopsAutoOnly", {0, 0, 1}, 0, kCancelAll, 0, {Decided(kAutoId)}, kOff, 2},
-        WaitCase{"AutoTimesOut", {0, 0, 1}, 0, kCancelAll, 0, {TimedOut()}, {0, 0, 1}, 1},
-        WaitCase{"EraseDuringAutoStopsAuto", {0, 0, 1}, 0, {1, 1, 0}, 0, {Decided(kEraseId)}, kOff, 2},
-        WaitCase{"EraseWaitsOn", kOff, 0, kCancelAll, 0, {Decided(kEraseId)}, kOff, 2},
-        WaitCase{"BacklogWaitsOn", kOff, 0, kCancelAll, 0, {Decided(kBacklogId)}, kOff, 2},
-        WaitCase{"SkipWhileHeldEnds", kOff, 0, kCancelAll, 0, {Decided(kHeldId)}, kOff, 1},
-        WaitCase{"SubMenuWithoutScriptWaitsOn", kOff, 0, kCancelAll, 0, {Decided(kSubMenuId)}, kOff, 2},
-        WaitCase{"AreaScriptWithoutRecordWaitsOn", kOff, 0, kCancelAll, 0, {Decided(kAreaBaseId)}, kOff, 2},
-        // An ended pass decides nothing and waits on.
-        WaitCase{"AbortWaitsOn", kOff, 0, kCancelAll, 0, {Aborted()}, kOff, 2},
-        WaitCase{"SkipOnInAFrameThatIsNotSkippedPasses", {1, 0, 0}, 0, kCancelAll, 0, {}, {1, 0, 0}, 0}),
+    testing::Values(WaitCase{"Click", kOff, 0, kCancelAll, 0, {Decided(kClick)}, kOff, 1},
+                    WaitCase{"SkipAreaTurnsSkipOn", kOff, 0, kCancelAll, 0, {Decided(kSkipId)}, {1, 0, 0}, 1},
+                    WaitCase{"SkipAreaExclusive", {0, 1, 1}, 0, kOff, 1, {Decided(kSkipId)}, {1, 0, 0}, 1},
+                    // Already-read skip over read text passes; over unread text it waits on, and
+                    // with its cancel setting the mode goes off again at once.
+                    WaitCase{"AlreadySkipOverReadText", kOff, 1, kCancelAll, 0, {Decided(kAlreadyId)}, {0, 1, 0}, 1},
+                    WaitCase{"AlreadySkipUnreadCancelled", kOff, 0, kCancelAll, 0, {Decided(kAlreadyId)}, kOff, 2},
+                    WaitCase{"AlreadySkipUnreadKept", kOff, 0, kOff, 0, {Decided(kAlreadyId)}, {0, 1, 0}, 2},
+                    WaitCase{"AlreadySkipOnOverReadTextPasses", {0, 1, 0}, 1, kCancelAll, 0, {}, {0, 1, 0}, 0},
+                    // Auto switched on ends the wait at once: the next pass has a time-out of 0.
+                    WaitCase{"AutoAreaTurnsAutoOn", kOff, 0, {0, 1, 1}, 0, {Decided(kAutoId)}, {0, 0, 1}, 2},
+                    WaitCase{"ClickDuringAutoStopsAutoOnly", {0, 0, 1}, 0, kCancelAll, 0, {Decided(kClick)}, kOff, 2},
+                    WaitCase{
+                        "AutoAreaDuringAutoStopsAutoOnly", {0, 0, 1}, 0, kCancelAll, 0, {Decided(kAutoId)}, kOff, 2},
+                    WaitCase{"AutoTimesOut", {0, 0, 1}, 0, kCancelAll, 0, {TimedOut()}, {0, 0, 1}, 1},
+                    WaitCase{"EraseDuringAutoStopsAuto", {0, 0, 1}, 0, {1, 1, 0}, 0, {Decided(kEraseId)}, kOff, 2},
+                    WaitCase{"EraseWaitsOn", kOff, 0, kCancelAll, 0, {Decided(kEraseId)}, kOff, 2},
+                    WaitCase{"BacklogWaitsOn", kOff, 0, kCancelAll, 0, {Decided(kBacklogId)}, kOff, 2},
+                    WaitCase{"SkipWhileHeldEnds", kOff, 0, kCancelAll, 0, {Decided(kHeldId)}, kOff, 1},
+                    WaitCase{"SubMenuWithoutScriptWaitsOn", kOff, 0, kCancelAll, 0, {Decided(kSubMenuId)}, kOff, 2},
+                    WaitCase{"AreaScriptWithoutRecordWaitsOn", kOff, 0, kCancelAll, 0, {Decided(kAreaBaseId)}, kOff, 2},
+                    // An ended pass decides nothing and waits on.
+                    WaitCase{"AbortWaitsOn", kOff, 0, kCancelAll, 0, {Aborted()}, kOff, 2},
+                    WaitCase{"SkipOnInAFrameThatIsNotSkippedPasses", {1, 0, 0}, 0, kCancelAll, 0, {}, {1, 0, 0}, 0}),
     [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
 
 // The menu turned skip on and ended the pass: the new mode stays and passes.
@@ -259,10 +262,10 @@ TEST_F(KeyWaitTest, AreasInIdOrder) {
   frame_->subMenuEnabled = 1;
   KeyWaitRun(*engine_);
   const std::vector<AreaSeen> expected = {
-      {kClick, AreaRectangle, 0, 0, 0},        {kClick, AreaMouse, AreaWheelDown, 0, 0},
-      {kBacklogId, AreaKeys, 0, 0, 0},         {kBacklogId, AreaMouse, AreaWheelUp, 0, 0},
-      {kEraseId, AreaKeys, 0, 0, 0},           {kEraseId, AreaMessage, 0, MsgWindowErase, 0},
-      {kHeldId, AreaKeys, 0, 0, 1},            {kSubMenuId, AreaMouse, AreaButtonRight, 0, 0}};
+      {kClick, AreaRectangle, 0, 0, 0}, {kClick, AreaMouse, AreaWheelDown, 0, 0},
+      {kBacklogId, AreaKeys, 0, 0, 0},  {kBacklogId, AreaMouse, AreaWheelUp, 0, 0},
+      {kEraseId, AreaKeys, 0, 0, 0},    {kEraseId, AreaMessage, 0, MsgWindowErase, 0},
+      {kHeldId, AreaKeys, 0, 0, 1},     {kSubMenuId, AreaMouse, AreaButtonRight, 0, 0}};
   EXPECT_EQ(host_.areas, expected);
 }
 
@@ -287,7 +290,8 @@ TEST_F(KeyWaitTest, AutoWaitsAutoSpeedPlusTheCharacters) {
     uint64_t voiceEndsAt;
     uint64_t endsAt;
   };
-  const Case cases[] = {{1000, 150, 0, 1150}, {1000, 150, 730, 800}, {-5, 0, 0, 0}, {INT32_MAX, INT32_MAX, 0, INT32_MAX}};
+  const Case cases[] = {
+      {1000, 150, 0, 1150}, {1000, 150, 730, 800}, {-5, 0, 0, 0}, {INT32_MAX, INT32_MAX, 0, INT32_MAX}};
   uint64_t start = clock_.NowMs();
   for (const Case& c : cases) {
     theSystemData.AutoMode = 1;
@@ -390,6 +394,65 @@ TEST_F(KeyWaitTest, ShowsItsIconsOnlyWhileItWaits) {
   cells = saved;
 }
 
+TEST_F(KeyWaitTest, AddSelectAreaPlacesTheRecordOnItsLayer) {
+  classGraphicLayer& layer = *list_.FindLayer(kAreaLayer);
+  layer.X = 100.9;
+  layer.Y = -20.5;
+  const AreaRecord record = {1, kAreaLayer, 1, 2, 30, 40, kCellLayer, 3, 4, 0, 1, -1, 2, 9, -1, -1, 0};
+  classSelecter selecter(nullptr);
+  WaitSprites sprites(&list_);
+  SelectArea* area = AddSelectArea(record, 5, 1, 1, *engine_, selecter, sprites, 0);
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->id, 5);
+  EXPECT_EQ(area->kind, AreaRectangle);
+  EXPECT_EQ(std::vector<int32_t>({area->rect.left, area->rect.top, area->rect.right, area->rect.bottom}),
+            std::vector<int32_t>({101, -18, 130, 20}));
+  EXPECT_EQ(area->skipInNavigation, 1);
+  EXPECT_EQ(area->disabled, 1);
+  EXPECT_EQ(area->showSelectCursor, 1);
+  // No sound manager yet: no voice is found.
+  EXPECT_EQ(area->selectSound, kNoAreaSound);
+  ASSERT_EQ(sprites.sprites.size(), 3u);
+  EXPECT_EQ(sprites.sprites[0], area->normalSprite);
+  EXPECT_EQ(sprites.sprites[2], area->disabledSprite);
+  EXPECT_EQ(area->selectedSprite->CellGroup, 1);
+  EXPECT_EQ(area->selectedSprite->Visible, 0);
+  EXPECT_EQ(area->selectedSprite->Source, &list_.FindLayer(kCellLayer)->Image);
+
+  // A hover rectangle; offsets at the limits stay inside 32 bits.
+  layer.X = 3e9;
+  AreaRecord far = record;
+  far.right = INT32_MAX;
+  far.spriteLayer = -1;
+  SelectArea* hover = AddSelectArea(far, 6, 0, 0, *engine_, selecter, sprites, 1);
+  ASSERT_NE(hover, nullptr);
+  EXPECT_EQ(hover->kind, AreaHover);
+  EXPECT_EQ(hover->rect.right, INT32_MAX);
+  EXPECT_EQ(sprites.sprites.size(), 3u);
+
+  RemoveSpriteFromList(area->selectedSprite, sprites);
+  EXPECT_EQ(sprites.sprites, std::vector<classSprite*>({area->normalSprite, area->disabledSprite}));
+  EXPECT_EQ(SpritesOn(kAreaLayer), 2);
+  EXPECT_EQ(RefreshSelectAreaSprites(nullptr, record, *engine_, sprites), nullptr);
+
+  // Refused: disabled, a missing or hidden layer.
+  AreaRecord disabled = record;
+  disabled.enabled = 0;
+  AreaRecord missing = record;
+  missing.layer = 98;
+  AreaRecord hidden = record;
+  hidden.layer = kShowLayer;
+  for (const AreaRecord& refused : {disabled, missing, hidden}) {
+    EXPECT_EQ(AddSelectArea(refused, 7, 0, 0, *engine_, selecter, sprites, 0), nullptr);
+    EXPECT_EQ(RefreshSelectAreaSprites(area, refused, *engine_, sprites), nullptr);
+  }
+  EXPECT_EQ(selecter.FindArea(7), nullptr);
+  // A sprite deleted by someone else is dropped from the list and never touched.
+  layer.DeleteAllSprites();
+  EXPECT_EQ(sprites.sprites, std::vector<classSprite*>({nullptr, nullptr}));
+  sprites.DeleteAll();
+}
+
 TEST_F(KeyWaitTest, TheAlreadySkipAreaGetsItsSpritesAgain) {
   AreaRecord& already = engine_->areas.System(SystemArea::AlreadySkip);
   already = {1, kAreaLayer, 0, 0, 50, 20, kCellLayer, 3, 4, 0, 1, -1, -1, -1, -1, -1, 0};
@@ -401,13 +464,49 @@ TEST_F(KeyWaitTest, TheAlreadySkipAreaGetsItsSpritesAgain) {
 }
 
 TEST_F(KeyWaitTest, TheBacklogRecordsThePageAndTakesItBack) {
-  host_.outcomes = {Decided(kBacklogId), Decided(kClick, platform::WM_MOUSEWHEEL)};
+  host_.outcomes = {Decided(kBacklogId), Decided(kClick, platform::WM_MOUSEWHEEL),
+                    Decided(kClick, platform::WM_MOUSEWHEEL)};
   KeyWaitRun(*engine_);
   EXPECT_EQ(host_.historyStores, 1);
   EXPECT_EQ(host_.historyViews, 1);
   EXPECT_EQ(host_.pagesTakenBack, 1);
-  // The wheel turn that closed the backlog does not end the wait.
-  EXPECT_EQ(host_.timeouts.size(), 3u);
+  // The notches of the turn that closed the backlog do not end the wait.
+  EXPECT_EQ(host_.timeouts.size(), 4u);
+}
+
+TEST_F(KeyWaitTest, AWheelTurnLaterThanHalfASecondAfterTheBacklogEndsTheWait) {
+  host_.outcomes = {Decided(kBacklogId), Decided(kClick, platform::WM_MOUSEWHEEL)};
+  host_.duringWait = [&] {
+    if (host_.timeouts.size() == 2) clock_.Advance(500);
+  };
+  KeyWaitRun(*engine_);
+  EXPECT_EQ(host_.timeouts.size(), 2u);
+}
+
+// Auto mode stopped by a click: the wait goes on showing the auto area and icon off.
+TEST_F(KeyWaitTest, AutoStoppedByAClickShowsItselfOff) {
+  engine_->areas.System(SystemArea::AutoMode) = {1, kAreaLayer, 0,  0,  50, 20, kCellLayer, 3, 4,
+                                                 0, -1,         -1, -1, -1, -1, -1,         0};
+  engine_->areas.System(SystemArea::AutoModeExecute) = {1, kAreaLayer, 0,  0,  50, 20, kCellLayer, 3, 4,
+                                                        2, -1,         -1, -1, -1, -1, -1,         0};
+  DefineModeIcon(kAutoModeIcon, kTextWindowLayerNumber, 1, 2, kCellLayer, 0);
+  theSystemData.AutoMode = 1;
+  theSystemData.AutoSpeed = 1000;
+  std::vector<int32_t> groups;
+  std::vector<bool> iconShown;
+  host_.outcomes = {Decided(kClick)};
+  host_.duringWait = [&] {
+    for (classSprite* sprite : list_.FindLayer(kAreaLayer)->Sprites) {
+      if (sprite != nullptr) groups.push_back(sprite->CellGroup);
+    }
+    iconShown.push_back(IsModeIconShown(kAutoModeIcon));
+  };
+  KeyWaitRun(*engine_);
+  EXPECT_EQ(theSystemData.AutoMode, 0);
+  EXPECT_EQ(groups, std::vector<int32_t>({2, 0}));
+  EXPECT_EQ(iconShown, std::vector<bool>({true, false}));
+  EXPECT_EQ(host_.timeouts, std::vector<std::optional<uint32_t>>({1000, std::nullopt}));
+  DefineModeIcon(kAutoModeIcon, 0, 0, 0, 0, 0);
 }
 
 TEST_F(KeyWaitTest, InASystemScriptTheBacklogAreaEndsTheWait) {
@@ -462,6 +561,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyWaitLeaves,
                                          LeaveCase{"AreaScriptKeepsVoices", kAreaBaseId + 1, 1, "area.qns", false}),
                          [](const testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
 
+TEST_F(KeyWaitTest, TheWaitRunsAgainWhenTheAreaScriptEnds) {
+  DropFrame();
+  WriteScript("area.qns", "Flag[2] = Flag[1] + 1;");
+  engine_->areas.scripts.FindOrAppend(3).SetScript("area.qns");
+  host_.outcomes = {Decided(kAreaBaseId), Decided(kClick)};
+  ASSERT_TRUE(Run("Flag[1] = 5; KeyWait(); Flag[3] = Flag[2];"));
+  EXPECT_EQ(host_.timeouts.size(), 2u);
+  EXPECT_EQ(host_.snapshots, 1);
+  EXPECT_EQ(engine_->Flag[3], 6);
+}
+
 TEST_F(KeyWaitTest, TheIconGoesWhereItsModeSays) {
   classGraphicLayer& text = *list_.FindLayer(kTextWindowLayerNumber);
   text.CursorX = 100;
@@ -470,8 +580,7 @@ TEST_F(KeyWaitTest, TheIconGoesWhereItsModeSays) {
     int32_t mode;
     platform::Point at;
   };
-  const Case cases[] = {{0, {556, 48}}, {1, {7, 9}},    {2, {17, 14}},
-                        {3, {593, 87}}, {4, {107, 49}}, {5, {556, 48}}};
+  const Case cases[] = {{0, {556, 48}}, {1, {7, 9}}, {2, {17, 14}}, {3, {593, 87}}, {4, {107, 49}}, {5, {556, 48}}};
   for (const Case& c : cases) {
     text.KeyWaitIconPos[0] = 7;
     text.KeyWaitIconPos[1] = 9;
@@ -487,11 +596,12 @@ TEST_F(KeyWaitTest, TheIconGoesWhereItsModeSays) {
 
 TEST_F(KeyWaitTest, CommandsSetTheWaitSettings) {
   DropFrame();
-  ASSERT_TRUE(Run("KeyWaitGraphicShow(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18);"
-                  "KeyWaitGraphicHide(5); KeyWaitIcon(1); KeyWaitIcon(2); KeyWaitIconNumber(7);"
-                  "KeyWaitIconNumber(8, 9); KeyWaitIconPositionSet(10, 2, 30, 40); KeyWaitIconPositionSet(99, 2, 3, 4);"
-                  "KeyWaitIconPositionSet(20, 1, 2); KeyWaitFunctionSet(5);"
-                  "Flag[1] = KeyWaitFunctionGet(); Flag[2] = KeyWaitFunctionGet(-1);"));
+  ASSERT_TRUE(
+      Run("KeyWaitGraphicShow(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18);"
+          "KeyWaitGraphicHide(5); KeyWaitIcon(1); KeyWaitIcon(2); KeyWaitIconNumber(7);"
+          "KeyWaitIconNumber(8, 9); KeyWaitIconPositionSet(10, 2, 30, 40); KeyWaitIconPositionSet(99, 2, 3, 4);"
+          "KeyWaitIconPositionSet(20, 1, 2); KeyWaitFunctionSet(5);"
+          "Flag[1] = KeyWaitFunctionGet(); Flag[2] = KeyWaitFunctionGet(-1);"));
   EXPECT_EQ(engine_->keyWaitShowCount, 16);
   EXPECT_EQ(engine_->keyWaitShowLayers[15], 16);
   EXPECT_EQ(engine_->keyWaitHideCount, 1);
@@ -500,7 +610,8 @@ TEST_F(KeyWaitTest, CommandsSetTheWaitSettings) {
   EXPECT_EQ(engine_->keyWaitIconNumber, 7);
   const int32_t* pos = list_.FindLayer(kTextWindowLayerNumber)->KeyWaitIconPos;
   EXPECT_EQ(std::vector<int32_t>(pos, pos + 3), std::vector<int32_t>({30, 40, 2}));
-  EXPECT_EQ(std::vector<int32_t>(list_.FindLayer(kAreaLayer)->KeyWaitIconPos, list_.FindLayer(kAreaLayer)->KeyWaitIconPos + 3),
+  EXPECT_EQ(std::vector<int32_t>(list_.FindLayer(kAreaLayer)->KeyWaitIconPos,
+                                 list_.FindLayer(kAreaLayer)->KeyWaitIconPos + 3),
             std::vector<int32_t>({0, 0, 0}));
   EXPECT_EQ(engine_->Flag[1], 5);
   EXPECT_EQ(engine_->Flag[2], -1);
@@ -568,6 +679,120 @@ TEST_F(TextWindowEraseTest, WithNothingVisibleReturnsAtOnce) {
   TextWindowErase(*engine_);
   EXPECT_TRUE(host_.timeouts.empty());
   EXPECT_EQ(theSystemData.SaveEnable, 1);
+}
+
+// The real game window (hidden, offscreen) with the real selecter: the test thread
+// serves the window while the key wait runs as the game thread would.
+class KeyWaitOnTheGameWindow : public ScriptRunTest {
+ protected:
+  KeyWaitOnTheGameWindow() {
+    platform::DispatchAll();
+    platform::ResetMessageQueueForTest();
+    platform::ReleaseAllKeys();
+    theSystemData.DecideKeys.SetOne(platform::VK_RETURN);
+    theSystemData.SkipKeys.SetOne(platform::VK_TAB);
+    theSystemData.ApplicationWindow = nullptr;
+    theMainWindow.width = window_test::kWidth;
+    theMainWindow.height = window_test::kHeight;
+    theMainWindow.layers = std::make_unique<window_test::FakeLayers>();
+    created_ = theMainWindow.Create();
+    platform::DispatchAll();
+  }
+  ~KeyWaitOnTheGameWindow() override {
+    theMainWindow.Destroy();
+    platform::DispatchAll();
+    theMainWindow.layers.reset();
+    platform::ResetMessageQueueForTest();
+    platform::ReleaseAllKeys();
+  }
+
+  static bool Hooked() {
+    for (const auto& slot : theMainWindow.hooks) {
+      if (slot.load() != nullptr) return true;
+    }
+    return false;
+  }
+
+  // Serves the window until the wait is hooked, pushes the events, then serves it until
+  // the wait is over; false when it never ends.
+  bool Serve(std::future<void>& wait, const std::vector<SDL_Event>& events, platform::VirtualClock* clock = nullptr) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Hooked()) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      platform::DispatchAll();
+    }
+    for (SDL_Event event : events) {
+      event.key.windowID = SDL_GetWindowID(platform::SdlWindowOf(theMainWindow.hwnd));
+      SDL_PushEvent(&event);
+    }
+    while (wait.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+      if (std::chrono::steady_clock::now() > limit) {
+        theSystemData.QuitRequested = 1;
+        return false;
+      }
+      if (clock != nullptr) clock->Advance(10);
+      platform::DispatchAll();
+    }
+    return true;
+  }
+
+  static SDL_Event Button(bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = 5;
+    event.button.y = 5;
+    return event;
+  }
+
+  static SDL_Event Key(SDL_Scancode scancode, SDL_Keycode keycode, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym = {scancode, keycode, KMOD_NONE, 0};
+    return event;
+  }
+
+  window_test::SavedSystemData saved_;
+  bool created_ = false;
+};
+
+TEST_F(KeyWaitOnTheGameWindow, AClickEndsTheWait) {
+  ASSERT_TRUE(created_);
+  std::future<void> wait = std::async(std::launch::async, [this] { KeyWaitRun(*engine_); });
+  ASSERT_TRUE(Serve(wait, {Button(true), Button(false)}));
+  EXPECT_EQ(theMainWindow.leftButton.presses, theMainWindow.leftButton.acknowledged);
+  EXPECT_FALSE(Hooked());
+  EXPECT_EQ(theSystemData.SkipMode, 0);
+}
+
+// The window turns skip on and ends the running wait; the wait keeps the mode and passes.
+TEST_F(KeyWaitOnTheGameWindow, TheSkipKeyTurnsSkipOnAndPasses) {
+  ASSERT_TRUE(created_);
+  std::future<void> wait = std::async(std::launch::async, [this] { KeyWaitRun(*engine_); });
+  ASSERT_TRUE(Serve(wait, {Key(SDL_SCANCODE_TAB, SDLK_TAB, true), Key(SDL_SCANCODE_TAB, SDLK_TAB, false)}));
+  EXPECT_EQ(theSystemData.SkipMode, 1);
+}
+
+// Ctrl does not repeat on the desktop; the platform repeats it, and each repeat ends
+// the next wait of a frame that is never skipped.
+TEST_F(KeyWaitOnTheGameWindow, CtrlHeldPassesSuccessiveWaitsInAFrameThatIsNotSkipped) {
+  ASSERT_TRUE(created_);
+  platform::ScopedVirtualClock clock;
+  theSystemData.KeyInSkip.SetOne(platform::VK_CONTROL);
+  ASSERT_NE(ScriptFramePush(*engine_), nullptr);
+  for (int pass = 0; pass < 3; ++pass) {
+    std::future<void> wait = std::async(std::launch::async, [this] { KeyWaitRun(*engine_); });
+    const std::vector<SDL_Event> press = {Key(SDL_SCANCODE_LCTRL, SDLK_LCTRL, true)};
+    ASSERT_TRUE(Serve(wait, pass == 0 ? press : std::vector<SDL_Event>{}, &clock)) << pass;
+  }
+  EXPECT_EQ(theSystemData.SkipMode, 0);
+  SDL_Event release = Key(SDL_SCANCODE_LCTRL, SDLK_LCTRL, false);
+  release.key.windowID = SDL_GetWindowID(platform::SdlWindowOf(theMainWindow.hwnd));
+  SDL_PushEvent(&release);
+  platform::DispatchAll();
 }
 
 }  // namespace

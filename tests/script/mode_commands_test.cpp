@@ -63,8 +63,8 @@ std::optional<int32_t> Call(ScriptEngine& engine, const std::string& command, co
   return result->intValue;
 }
 
-PressCounter* const kTakenCounters[] = {&theMainWindow.decide, &theMainWindow.windowErase,
-                                        &theMainWindow.leftButton, &theMainWindow.rightButton};
+PressCounter* const kTakenCounters[] = {&theMainWindow.decide, &theMainWindow.windowErase, &theMainWindow.leftButton,
+                                        &theMainWindow.rightButton};
 
 void PressAll() {
   for (PressCounter* counter : kTakenCounters) ++counter->presses;
@@ -102,9 +102,7 @@ struct ModeCase {
 class ModeCommands : public ScriptRunTest, public testing::WithParamInterface<ModeCase> {
  protected:
   ModeCommands() { frame_ = ScriptFramePush(*engine_); }
-  ~ModeCommands() override {
-    theMainWindow.middleButton.acknowledged = theMainWindow.middleButton.presses.load();
-  }
+  ~ModeCommands() override { theMainWindow.middleButton.acknowledged = theMainWindow.middleButton.presses.load(); }
 
   ScriptFrame* frame_;
 };
@@ -122,35 +120,33 @@ TEST_P(ModeCommands, SetFlagsFrameAndPresses) {
   EXPECT_NE(theMainWindow.middleButton.presses, theMainWindow.middleButton.acknowledged);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ModeCommands,
-    testing::Values(
-        ModeCase{"ScriptSkipMode", {1}, kAllOn, 0, kAllOn, 1, false, {}},
-        ModeCase{"ScriptSkipMode", {2}, kAllOff, 1, kAllOff, 2, false, {}},
-        // 0 leaves auto mode on.
-        ModeCase{"ScriptSkipMode", {0}, kAllOn, 2, {0, 0, 1}, 0, true, {}},
-        ModeCase{"ScriptSkipMode", {3}, kAllOn, 2, kAllOn, 2, false, {}},
-        ModeCase{"ScriptSkipMode", {-1}, kAllOn, 1, kAllOn, 1, false, {}},
-        ModeCase{"ScriptSkipMode", {}, kAllOn, 1, kAllOn, 1, false, {}},
-        ModeCase{"ScriptSkipMode", {0, 0}, kAllOn, 1, kAllOn, 1, false, {}},
-        ModeCase{"SkipModeSet", {}, kAllOff, 0, {1, 0, 0}, 0, true, {}},
-        ModeCase{"SkipModeSet", {4, 5}, {0, 1, 1}, 0, kAllOn, 0, true, {}},
-        ModeCase{"SkipModeReset", {}, kAllOn, 1, {0, 1, 1}, 1, true, {}},
-        ModeCase{"SkipModeCheck", {}, {1, 0, 0}, 0, {1, 0, 0}, 0, false, 1},
-        ModeCase{"SkipModeCheck", {}, {0, 1, 1}, 0, {0, 1, 1}, 0, false, 0},
-        ModeCase{"AutoModeSet", {}, kAllOff, 0, {0, 0, 1}, 0, false, {}},
-        ModeCase{"AutoModeReset", {}, kAllOn, 0, {1, 1, 0}, 0, false, {}},
-        ModeCase{"AutoModeCheck", {}, {0, 0, 1}, 0, {0, 0, 1}, 0, false, 1},
-        ModeCase{"AutoModeCheck", {}, {1, 1, 0}, 0, {1, 1, 0}, 0, false, 0},
-        ModeCase{"AlreadySkipModeSet", {}, kAllOff, 0, {0, 1, 0}, 0, false, {}},
-        ModeCase{"AlreadySkipModeReset", {}, kAllOn, 0, {1, 0, 1}, 0, false, {}},
-        ModeCase{"AlreadySkipModeCheck", {}, {0, 1, 0}, 0, {0, 1, 0}, 0, false, 1},
-        ModeCase{"AlreadySkipModeCheck", {}, {1, 0, 1}, 0, {1, 0, 1}, 0, false, 0},
-        ModeCase{"AllSkipModeReset", {}, kAllOn, 2, kAllOff, 2, true, {}},
-        ModeCase{"ScriptSkipReset", {7}, kAllOn, 1, kAllOff, 1, true, {}}),
-    [](const testing::TestParamInfo<ModeCase>& info) {
-      return std::string(info.param.command) + "_" + std::to_string(info.index);
-    });
+INSTANTIATE_TEST_SUITE_P(Rows, ModeCommands,
+                         testing::Values(ModeCase{"ScriptSkipMode", {1}, kAllOn, 0, kAllOn, 1, false, {}},
+                                         ModeCase{"ScriptSkipMode", {2}, kAllOff, 1, kAllOff, 2, false, {}},
+                                         // 0 leaves auto mode on.
+                                         ModeCase{"ScriptSkipMode", {0}, kAllOn, 2, {0, 0, 1}, 0, true, {}},
+                                         ModeCase{"ScriptSkipMode", {3}, kAllOn, 2, kAllOn, 2, false, {}},
+                                         ModeCase{"ScriptSkipMode", {-1}, kAllOn, 1, kAllOn, 1, false, {}},
+                                         ModeCase{"ScriptSkipMode", {}, kAllOn, 1, kAllOn, 1, false, {}},
+                                         ModeCase{"ScriptSkipMode", {0, 0}, kAllOn, 1, kAllOn, 1, false, {}},
+                                         ModeCase{"SkipModeSet", {}, kAllOff, 0, {1, 0, 0}, 0, true, {}},
+                                         ModeCase{"SkipModeSet", {4, 5}, {0, 1, 1}, 0, kAllOn, 0, true, {}},
+                                         ModeCase{"SkipModeReset", {}, kAllOn, 1, {0, 1, 1}, 1, true, {}},
+                                         ModeCase{"SkipModeCheck", {}, {1, 0, 0}, 0, {1, 0, 0}, 0, false, 1},
+                                         ModeCase{"SkipModeCheck", {}, {0, 1, 1}, 0, {0, 1, 1}, 0, false, 0},
+                                         ModeCase{"AutoModeSet", {}, kAllOff, 0, {0, 0, 1}, 0, false, {}},
+                                         ModeCase{"AutoModeReset", {}, kAllOn, 0, {1, 1, 0}, 0, false, {}},
+                                         ModeCase{"AutoModeCheck", {}, {0, 0, 1}, 0, {0, 0, 1}, 0, false, 1},
+                                         ModeCase{"AutoModeCheck", {}, {1, 1, 0}, 0, {1, 1, 0}, 0, false, 0},
+                                         ModeCase{"AlreadySkipModeSet", {}, kAllOff, 0, {0, 1, 0}, 0, false, {}},
+                                         ModeCase{"AlreadySkipModeReset", {}, kAllOn, 0, {1, 0, 1}, 0, false, {}},
+                                         ModeCase{"AlreadySkipModeCheck", {}, {0, 1, 0}, 0, {0, 1, 0}, 0, false, 1},
+                                         ModeCase{"AlreadySkipModeCheck", {}, {1, 0, 1}, 0, {1, 0, 1}, 0, false, 0},
+                                         ModeCase{"AllSkipModeReset", {}, kAllOn, 2, kAllOff, 2, true, {}},
+                                         ModeCase{"ScriptSkipReset", {7}, kAllOn, 1, kAllOff, 1, true, {}}),
+                         [](const testing::TestParamInfo<ModeCase>& info) {
+                           return std::string(info.param.command) + "_" + std::to_string(info.index);
+                         });
 
 TEST(ModeCommandRows, ScriptSkipResetAndAllSkipModeResetShareOneHandler) {
   EXPECT_EQ(HandlerNamed("ScriptSkipReset"), HandlerNamed("AllSkipModeReset"));
@@ -419,8 +415,9 @@ TEST_F(ModeIcons, TheInterpreterSyncsTheIconsBeforeEachInstruction) {
 TEST_F(ModeIcons, WithModeExclusiveAllThreeLeaveSkipAfterOneInstruction) {
   SetModes(kAllOn);
   for (int slot : {kAutoModeIcon, kAlreadySkipIcon, kSkipIcon}) Define(slot);
-  ASSERT_TRUE(Run("ModeExclusive(1); Flag[1] = SkipModeCheck(); Flag[2] = AlreadySkipModeCheck();"
-                  "Flag[3] = AutoModeCheck();"));
+  ASSERT_TRUE(
+      Run("ModeExclusive(1); Flag[1] = SkipModeCheck(); Flag[2] = AlreadySkipModeCheck();"
+          "Flag[3] = AutoModeCheck();"));
   EXPECT_EQ(std::vector<int32_t>(engine_->Flag + 1, engine_->Flag + 4), std::vector<int32_t>({1, 0, 0}));
   EXPECT_EQ(CurrentModes(), Modes({1, 0, 0}));
   EXPECT_FALSE(IsModeIconShown(kAutoModeIcon));
@@ -431,8 +428,9 @@ TEST_F(ModeIcons, WithModeExclusiveAllThreeLeaveSkipAfterOneInstruction) {
 TEST_F(ModeIcons, AScriptSeesSkipOnThenOffAfterAllSkipModeReset) {
   int32_t saved[2];
   std::memcpy(saved, theSystemData.GlobalFlag, sizeof saved);
-  ASSERT_TRUE(Run("SkipModeSet(); GlobalFlag[0] = SkipModeCheck(); AllSkipModeReset(); "
-                  "GlobalFlag[1] = SkipModeCheck();"));
+  ASSERT_TRUE(
+      Run("SkipModeSet(); GlobalFlag[0] = SkipModeCheck(); AllSkipModeReset(); "
+          "GlobalFlag[1] = SkipModeCheck();"));
   EXPECT_EQ(theSystemData.GlobalFlag[0], 1);
   EXPECT_EQ(theSystemData.GlobalFlag[1], 0);
   std::memcpy(theSystemData.GlobalFlag, saved, sizeof saved);

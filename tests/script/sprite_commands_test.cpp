@@ -30,9 +30,9 @@ constexpr auto kEnds = std::chrono::seconds(10);
 // The cell groups of the source picture.
 enum Group : int32_t {
   kOneFrame,
-  kThreeFrames,     // 10 ms each
+  kThreeFrames,      // 10 ms each
   kTurnsToPlayOnce,  // its first frame switches the sprite to mode 104
-  kGroupCount,
+  kTurnsLater,       // its last frame switches the sprite to mode 4
 };
 
 void AddGroup(CellTable& table, const std::vector<FrameRecord>& records) {
@@ -56,6 +56,7 @@ void PaintSheet(classSurface& sheet) {
   AddGroup(table, {{0, 0, 4, 4, 10, 0, 0, 0}});
   AddGroup(table, {{0, 0, 4, 4, 10, 0, 0, 0}, {4, 0, 4, 4, 10, 0, 0, 0}, {8, 0, 4, 4, 10, 0, 0, 0}});
   AddGroup(table, {{0, 0, 4, 4, 10, 104, 0, 0}, {4, 0, 4, 4, 10, 0, 0, 0}, {8, 0, 4, 4, 10, 0, 0, 0}});
+  AddGroup(table, {{0, 0, 4, 4, 10, 0, 0, 0}, {4, 0, 4, 4, 10, 0, 0, 0}, {8, 0, 4, 4, 10, 4, 0, 0}});
 }
 
 // Layer 20 shown, layer 30 holding the sheet.
@@ -127,17 +128,17 @@ TEST_P(RefusedCreates, LeaveWhatTheySay) {
   EXPECT_TRUE(BoxTexts().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusedCreates,
-    testing::Values(RefusedCase{"missingSourceOnlyDeletes", "SpriteCreate(20, 7, 0, 0, 99, 0);", 0},
-                    RefusedCase{"groupBeyondTheTable", "SpriteCreate(20, 7, 0, 0, 30, 3);", 0},
-                    RefusedCase{"negativeGroup", "SpriteCreate(20, 7, 0, 0, 30, -1);", 0},
-                    RefusedCase{"missingTarget", "SpriteCreate(99, 7, 0, 0, 30, 0);", 1},
-                    RefusedCase{"tooFewArguments", "SpriteCreate(20, 7, 0, 0, 30);", 1},
-                    RefusedCase{"deleteOtherId", "SpriteDelete(20, 8);", 1},
-                    RefusedCase{"deleteOnOtherLayer", "SpriteDelete(30, 7);", 1},
-                    RefusedCase{"delete", "SpriteDelete(20, 7);", 0}),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedCreates,
+                         testing::Values(RefusedCase{"missingSourceOnlyDeletes", "SpriteCreate(20, 7, 0, 0, 99, 0);",
+                                                     0},
+                                         RefusedCase{"groupBeyondTheTable", "SpriteCreate(20, 7, 0, 0, 30, 4);", 0},
+                                         RefusedCase{"negativeGroup", "SpriteCreate(20, 7, 0, 0, 30, -1);", 0},
+                                         RefusedCase{"missingTarget", "SpriteCreate(99, 7, 0, 0, 30, 0);", 1},
+                                         RefusedCase{"tooFewArguments", "SpriteCreate(20, 7, 0, 0, 30);", 1},
+                                         RefusedCase{"deleteOtherId", "SpriteDelete(20, 8);", 1},
+                                         RefusedCase{"deleteOnOtherLayer", "SpriteDelete(30, 7);", 1},
+                                         RefusedCase{"delete", "SpriteDelete(20, 7);", 0}),
+                         [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SpriteCommands, ShowHideAndMoveTheScriptSprite) {
   RunScript("SpriteCreateHide(20, 7, 0, 0, 30, 0); SpriteShow(20, 7); SpriteMove(20, 7, -3, 9);");
@@ -225,10 +226,13 @@ TEST_P(MotionWaitsThatEndAtOnce, DoNotPoll) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MotionWaitsThatEndAtOnce,
-    testing::Values(AtOnceCase{"missingSprite", ""},
-                    AtOnceCase{"modeZero", "SpriteCreateHide(20, 7, 0, 0, 30, 1);"},
+    testing::Values(AtOnceCase{"missingSprite", ""}, AtOnceCase{"modeZero", "SpriteCreateHide(20, 7, 0, 0, 30, 1);"},
                     AtOnceCase{"loopOnOneFrame", "SpriteCreate(20, 7, 0, 0, 30, 0);"},
-                    AtOnceCase{"sourceDeleted", "SpriteCreate(20, 7, 0, 0, 30, 1); GraphicDelete(30);"}),
+                    AtOnceCase{"loopThatNeverTurnsToPlayOnce", "SpriteCreate(20, 7, 0, 0, 30, 1);"},
+                    AtOnceCase{"sourceDeleted", "SpriteCreate(20, 7, 0, 0, 30, 3); GraphicDelete(30);"},
+                    // Frames on hidden sprites and layers stand still.
+                    AtOnceCase{"hiddenSprite", "SpriteCreate(20, 7, 0, 0, 30, 2); SpriteHide(20, 7);"},
+                    AtOnceCase{"hiddenLayer", "SpriteCreate(20, 7, 0, 0, 30, 2); GraphicHide(20);"}),
     [](const testing::TestParamInfo<AtOnceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MotionWaits, PlayOnceOnOneFrameEndsAtOnce) {
@@ -254,33 +258,16 @@ TEST_F(MotionWaits, BackwardsEndsOnTheFirstFrame) {
   EXPECT_EQ(Only(kId)->Frame, 0);
 }
 
-TEST_F(MotionWaits, LoopingSpriteDeletedMeanwhile) {
-  RunScript("SpriteCreate(20, 7, 0, 0, 30, 1);");
-  std::future<bool> done = StartWait();
-  Poll();
-  Poll();
-  EXPECT_TRUE(Waiting(done));
-  {
-    std::lock_guard lock(ScreenLock);
-    target_->DeleteSprite(Only(kId));
-  }
-  clock_.Advance(10);
-  EXPECT_TRUE(EndsAtOnce(done));
-}
+struct TurnCase {
+  const char* name;
+  int32_t group;
+  int32_t modeAtTheEnd;
+};
 
-TEST_F(MotionWaits, LoopingSpriteEndsOnARequest) {
-  RunScript("SpriteCreate(20, 7, 0, 0, 30, 1);");
-  std::future<bool> done = StartWait();
-  Poll();
-  EXPECT_TRUE(Waiting(done));
-  theSystemData.AppClosing = 1;
-  clock_.Advance(10);
-  EXPECT_TRUE(EndsAtOnce(done));
-}
+class LoopsThatTurnToPlayOnce : public MotionWaits, public testing::WithParamInterface<TurnCase> {};
 
-TEST_F(MotionWaits, GroupThatTurnsItselfToPlayOnceEndsOnItsLastFrame) {
-  RunScript("SpriteCreate(20, 7, 0, 0, 30, 2);");
-  EXPECT_EQ(Only(kId)->AnimMode, 104);
+TEST_P(LoopsThatTurnToPlayOnce, EndOnTheLastFrame) {
+  CommandSpriteCreate(*engine_, IntegerArguments({kTarget, kId, 0, 0, kSource, GetParam().group}));
   std::future<bool> done = StartWait();
   for (int frame = 1; frame <= 2; ++frame) {
     Poll();
@@ -290,7 +277,41 @@ TEST_F(MotionWaits, GroupThatTurnsItselfToPlayOnceEndsOnItsLastFrame) {
   clock_.Advance(10);
   EXPECT_TRUE(EndsAtOnce(done));
   EXPECT_EQ(Only(kId)->Frame, 2);
+  EXPECT_EQ(Only(kId)->AnimMode, GetParam().modeAtTheEnd);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoopsThatTurnToPlayOnce,
+                         testing::Values(TurnCase{"onItsFirstFrame", kTurnsToPlayOnce, 104},
+                                         TurnCase{"onItsLastFrame", kTurnsLater, 4}),
+                         [](const testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
+
+struct InterruptCase {
+  const char* name;
+  void (*interrupt)(classGraphicLayer& target, classSprite& sprite);
+};
+
+class InterruptedLoops : public MotionWaits, public testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(InterruptedLoops, EndTheWait) {
+  RunScript("SpriteCreate(20, 7, 0, 0, 30, 3);");
+  std::future<bool> done = StartWait();
+  Poll();
+  Poll();
+  EXPECT_TRUE(Waiting(done));
+  {
+    std::lock_guard lock(ScreenLock);
+    GetParam().interrupt(*target_, *Only(kId));
+  }
+  clock_.Advance(10);
+  EXPECT_TRUE(EndsAtOnce(done));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterruptedLoops,
+    testing::Values(
+        InterruptCase{"spriteDeleted", [](classGraphicLayer& target, classSprite& sprite) { target.DeleteSprite(&sprite); }},
+        InterruptCase{"requestFlag", [](classGraphicLayer&, classSprite&) { theSystemData.AppClosing = 1; }}),
+    [](const testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.name); });
 
 // theFrameThread on a virtual clock presents the sprite's layer in a window of its own.
 class SpriteMotionScenario : public FrameThreadFixture {

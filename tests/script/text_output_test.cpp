@@ -12,6 +12,7 @@
 #include "graphics/font_table.h"
 #include "graphics/global_surfaces.h"
 #include "graphics/graphic_layer_list.h"
+#include "graphics/size_only_renderer.h"
 #include "graphics/surface_helpers.h"
 #include "platform/core/clock.h"
 #include "platform/core/codepage.h"
@@ -42,19 +43,6 @@ std::string Repeat(const std::string& text, int count) {
   for (int i = 0; i < count; ++i) repeated += text;
   return repeated;
 }
-
-// Pictures without a font: 12 wide per byte, 24 high.
-class SizeOnlyRenderer final : public FontSlotRenderer {
- public:
-  void RenderCharWithFont(classSprite& sprite) override {
-    sprite.Width = sprite.Char[1] != 0 ? 24 : 12;
-    sprite.Height = 24;
-  }
-  void RenderStringWithFont(classSprite& sprite) override {
-    sprite.Width = static_cast<int32_t>(std::strlen(sprite.Text.get())) * 12;
-    sprite.Height = 24;
-  }
-};
 
 // Counts what the text output asks for; the key wait stands for one in which a new
 // voice became pending.
@@ -364,6 +352,24 @@ TEST_F(TextOutputTest, RequestCutsTheDelayShort) {
   EXPECT_LE(Elapsed(), 100u);
 }
 
+// A request leaves a frozen text half printed; the next text must not inherit the
+// freeze, nor lift a freeze that is not its own.
+TEST_F(TextOutputTest, OnlyTheTextsOwnFreezeOutlivesIt) {
+  ScriptFrame& frame = Frame();
+  CommandStrOutNW(*engine_, Args({kA + kI}));
+  ASSERT_EQ(theMainWindow.transitionRunning, 1);
+  std::fill(std::begin(frame.textPos), std::end(frame.textPos), 0);
+  theSystemData.TextSpeed = 30;
+  Print(CommandStrOut, {kA});
+  EXPECT_EQ(theMainWindow.transitionRunning, 0);
+  EXPECT_EQ(host_.updates, 1);
+
+  Print(CommandStrOutNW, {kA});
+  theMainWindow.transitionRunning = 1;
+  Print(CommandStrOut, {kA});
+  EXPECT_EQ(theMainWindow.transitionRunning, 1);
+}
+
 // 23 characters fill a line; the 23rd wraps the cursor to (10, 29).
 TEST_F(TextOutputTest, LineHeadRule) {
   struct Case {
@@ -440,6 +446,16 @@ TEST_F(TextOutputTest, InlineCodes) {
     EXPECT_EQ(window_->CursorX, c.cursorX) << c.name;
     EXPECT_EQ(window_->CursorY, c.cursorY) << c.name;
   }
+}
+
+// A ruby of 30-pixel lines over the last line wraps inside the band above it; the page
+// still has room for the next character.
+TEST_F(TextOutputTest, RubyNeverFillsThePage) {
+  FontTable[kRubySlot].LineHeight = 30;
+  Print(CommandStrOut, {Repeat(kA, 68) + "@r(1," + std::string(20, 'a') + ")" + kI});
+  EXPECT_EQ(host_.pages, 0);
+  const std::vector<SpriteAt> last = PlacesFrom(*window_, 88);
+  EXPECT_EQ(last, (std::vector<SpriteAt>{{SpriteText, 538, 53, 0}}));
 }
 
 TEST_F(TextOutputTest, LongCodesStayInTheirBounds) {
@@ -563,6 +579,33 @@ TEST_F(TextOutputTest, LineAndPageFeeds) {
   EXPECT_EQ(window_->CursorY, 5);
   EXPECT_EQ(host_.pages, 2);
   EXPECT_EQ(host_.updates, 2);
+}
+
+// Through the interpreter, which executes a text instruction again while a text is
+// left; each execution adds the auto-mode wait once.
+TEST_F(TextOutputTest, InterpreterRunsTheInstructionOncePerStep) {
+  std::string sixteenPairs;
+  for (int i = 0; i < 16; ++i) sixteenPairs += "10, \"a\", ";
+  struct Case {
+    std::string call;
+    int32_t executions;
+  };
+  const std::vector<Case> cases = {
+      {"StrOut(\"あいう\")", 3},
+      {"StrOut(\"\")", 1},
+      {"StrOut(10, \"\", 10, \"あい\")", 2},
+      {"StrOut(10, \"a\", 20, \"bcd\", 20)", 3},
+      {"StrOut(" + sixteenPairs + "20, \"bcdef\")", 1},
+      {"StrOutNWC(\"@r(1,る)字\")", 2},
+      {"NameOut(\"名前\")", 2},
+  };
+  theSystemData.AutoModeCharactorWait = 1;
+  engine_->nameWindowLayerNumber = kOtherLayer;
+  for (const Case& c : cases) {
+    theSystemData.AutoModeCharacterCount = 0;
+    ASSERT_TRUE(Run(c.call + ";")) << c.call;
+    EXPECT_EQ(theSystemData.AutoModeCharacterCount, c.executions) << c.call;
+  }
 }
 
 // Through the interpreter: the instruction keeps the read mark of its first execution.

@@ -308,6 +308,20 @@ TEST_F(SelecterTest, AKeySequenceDecidesOnItsLastKeyOnlyAfterTheKeysBefore) {
   EXPECT_EQ(ChosenId(), 9);
 }
 
+// The keys a decided sequence leaves behind stay for the selecter's next wait, where
+// the held last key must not decide again.
+TEST_F(SelecterTest, AHeldKeyDoesNotRepeatTheSequenceItEnded) {
+  Arm();
+  selecter_->AddArea(9)->SetKeySequence(std::vector<uint32_t>{'B', 'A'});
+  selecter_->lastKeys[0] = 'A';
+  selecter_->lastKeys[1] = 'B';
+  Key('A', kRepeated);
+  EXPECT_FALSE(Decided());
+  Key('B');
+  Key('A');
+  EXPECT_EQ(ChosenId(), 9);
+}
+
 TEST_F(SelecterTest, AnEmptySequenceNeverMatches) {
   Arm();
   SelectArea* empty = selecter_->AddArea(9);
@@ -590,6 +604,18 @@ TEST_F(SelecterTest, TheClassCursorFollowsTheAreasAndADecisionPutsBackTheNormalO
   EXPECT_EQ(platform::GetClassCursor(hwnd()), &normal);
   theSystemData.NormalCursor = savedNormal;
   theSystemData.SelectCursor = savedSelect;
+}
+
+// What the selecter puts back at a decision is what the game window shows from the start.
+TEST_F(SelecterTest, TheGameWindowStartsWithTheNormalCursor) {
+  platform::Cursor normal;
+  const platform::HCURSOR saved = theSystemData.NormalCursor;
+  theSystemData.NormalCursor = &normal;
+  std::unique_ptr<classWindow> window = MakeWindow();
+  ASSERT_TRUE(window->Create());
+  EXPECT_EQ(platform::GetClassCursor(window->hwnd), &normal);
+  window.reset();
+  theSystemData.NormalCursor = saved;
 }
 
 struct AreaSprites {

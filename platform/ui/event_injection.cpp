@@ -1,0 +1,128 @@
+#include "platform/ui/event_injection.h"
+
+#include <SDL.h>
+
+#include <optional>
+
+#include "platform/ui/virtual_keys.h"
+#include "platform/ui/window_internal.h"
+
+namespace platform {
+namespace {
+
+struct KeyOfCode {
+  SDL_Scancode scancode;
+  SDL_Keycode keycode;
+};
+
+// The scancode whose key the mapping turns into this code, with a keycode that keeps it
+// so whatever the layout: the layout's own where that still maps back, else the
+// scancode's, which the mapping reads by position.
+std::optional<KeyOfCode> KeyOf(int virtualKey) {
+  if (virtualKey <= 0) return std::nullopt;
+  for (int index = 0; index < SDL_NUM_SCANCODES; ++index) {
+    const auto scancode = static_cast<SDL_Scancode>(index);
+    const SDL_Keycode positional = SDL_SCANCODE_TO_KEYCODE(scancode);
+    if (VirtualKeyOf(scancode, positional).code != virtualKey) continue;
+    const SDL_Keycode layout = SDL_GetKeyFromScancode(scancode);
+    const bool layoutKeeps = layout != SDLK_UNKNOWN && VirtualKeyOf(scancode, layout).code == virtualKey;
+    return KeyOfCode{scancode, layoutKeeps ? layout : positional};
+  }
+  return std::nullopt;
+}
+
+Window* OnScreen(HWND handle) {
+  Window* window = ui::Live(handle);
+  return window && window->sdl ? window : nullptr;
+}
+
+Point WindowPointOf(Window& window, Point game) {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window.sdl, &width, &height);
+  const Rect picture = PictureRect(window.gameWidth, window.gameHeight, width, height);
+  return GameToOutput(picture, window.gameWidth, window.gameHeight, game);
+}
+
+bool Push(SDL_Event& event) { return SDL_PushEvent(&event) == 1; }
+
+bool PushMotion(const Window& window, Point at, uint32_t buttons) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.windowID = window.sdlId;
+  event.motion.state = buttons;
+  event.motion.x = at.x;
+  event.motion.y = at.y;
+  return Push(event);
+}
+
+bool PushButton(const Window& window, Point at, uint8_t button, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  event.button.windowID = window.sdlId;
+  event.button.button = button;
+  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.button.clicks = 1;
+  event.button.x = at.x;
+  event.button.y = at.y;
+  return Push(event);
+}
+
+}  // namespace
+
+bool InjectClick(HWND handle, Point game, InjectedButton button) {
+  Window* window = OnScreen(handle);
+  if (!window) return false;
+  const Point at = WindowPointOf(*window, game);
+  const uint8_t sdlButton = button == InjectedButton::Left ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
+  return PushMotion(*window, at, 0) && PushButton(*window, at, sdlButton, true) &&
+         PushButton(*window, at, sdlButton, false);
+}
+
+bool InjectWheel(HWND handle, Point game, int notches) {
+  Window* window = OnScreen(handle);
+  if (!window) return false;
+  const Point at = WindowPointOf(*window, game);
+  if (!PushMotion(*window, at, 0)) return false;
+  SDL_Event event{};
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.windowID = window->sdlId;
+  event.wheel.y = notches;
+  event.wheel.preciseY = static_cast<float>(notches);
+  event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  event.wheel.mouseX = at.x;
+  event.wheel.mouseY = at.y;
+  return Push(event);
+}
+
+bool InjectKey(HWND handle, int virtualKey, bool down) {
+  Window* window = OnScreen(handle);
+  const std::optional<KeyOfCode> key = KeyOf(virtualKey);
+  if (!window || !key) return false;
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.windowID = window->sdlId;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = key->scancode;
+  event.key.keysym.sym = key->keycode;
+  return Push(event);
+}
+
+bool HasKeyForVirtualKey(int virtualKey) { return KeyOf(virtualKey).has_value(); }
+
+uint64_t PresentedFrameCount(HWND handle) {
+  Window* window = ui::Live(handle);
+  return window && window->presenter ? window->presenter->StoredCount() : 0;
+}
+
+PresentedFrame ReadPresentedFrame(HWND handle) {
+  PresentedFrame frame;
+  Window* window = ui::Live(handle);
+  if (!window || !window->presenter) return frame;
+  frame.width = window->presenter->Width();
+  frame.height = window->presenter->Height();
+  frame.pixels = window->presenter->Pixels();
+  return frame;
+}
+
+}  // namespace platform

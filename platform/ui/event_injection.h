@@ -1,0 +1,42 @@
+#pragma once
+
+// Input made up by the program itself, for runs driven without a player: each event is
+// pushed into SDL's queue, so the window receives exactly the messages a real mouse or
+// keyboard would give. Any thread. False for a gone or message-only window, or when SDL
+// refuses the event.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/ui/window_handle.h"
+#include "platform/ui/window_messages.h"
+
+namespace platform {
+
+enum class InjectedButton { Left, Right };
+
+// The pointer moves to the game point, then the button goes down and up there. The game
+// point is mapped into the window through the picture's current scale and bars.
+bool InjectClick(HWND window, Point game, InjectedButton button);
+// The pointer moves to the game point, then the wheel turns by notches (positive:
+// away from the player).
+bool InjectWheel(HWND window, Point game, int notches);
+// The key with this virtual-key code goes down or up; a down while already down is a
+// repeat, as a held key's are.
+bool InjectKey(HWND window, int virtualKey, bool down);
+// Whether some key gives this virtual-key code in key messages.
+bool HasKeyForVirtualKey(int virtualKey);
+
+// How many frames have been presented to the window so far (0 for a gone window).
+uint64_t PresentedFrameCount(HWND window);
+
+// The window's latest presented picture at the game size, top-down 0x00RRGGBB; empty
+// for a gone or message-only window.
+struct PresentedFrame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+PresentedFrame ReadPresentedFrame(HWND window);
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+#include "shell/test_input.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "graphics/render_mode.h"
+#include "platform/core/clock.h"
+#include "platform/ui/event_injection.h"
+#include "shell/global_objects.h"
+#include "shell/test_frames.h"
+#include "shell/window.h"
+
+namespace {
+
+constexpr char kInputVariable[] = "QUONGAME_TEST_INPUT";
+constexpr char kFramesVariable[] = "QUONGAME_TEST_FRAMES";
+
+// In 3D mode the frame thread presents every cycle; this long without one means it has
+// stopped, and the step goes ahead with the frame there is.
+constexpr uint32_t kFrameWaitMs = 2000;
+constexpr uint32_t kFramePollMs = 2;
+
+std::unique_ptr<TestFrames> runFrames;
+std::unique_ptr<TestInput> runInput;
+std::atomic<TestInput*> activeInput{nullptr};
+
+const char* Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+bool KeyStroke(platform::HWND window, int32_t key) {
+  return platform::InjectKey(window, key, true) && platform::InjectKey(window, key, false);
+}
+
+}  // namespace
+
+TestInput::TestInput(std::vector<TestStep> steps, TestFrames* frames) : steps_(std::move(steps)), frames_(frames) {}
+
+void TestInput::OnWait(classWindow& owner) {
+  if (next_ == steps_.size()) {
+    theSystemData.QuitRequested = 1;
+    return;
+  }
+  PresentCurrentFrame(owner);
+  if (frames_) frames_->Write(owner.hwnd);
+  const TestStep& step = steps_[next_++];
+  if (!Deliver(step, owner)) {
+    std::fprintf(stderr, "%s: step %zu could not be given to the window\n", kInputVariable, next_);
+  }
+}
+
+bool TestInput::Deliver(const TestStep& step, classWindow& owner) {
+  const platform::HWND window = owner.hwnd;
+  const platform::Point at{step.x, step.y};
+  switch (step.kind) {
+    case TestStepKind::Click:
+      pointer_ = at;
+      return platform::InjectClick(window, at, platform::InjectedButton::Left);
+    case TestStepKind::RightClick:
+      pointer_ = at;
+      return platform::InjectClick(window, at, platform::InjectedButton::Right);
+    case TestStepKind::Key:
+      return KeyStroke(window, step.value);
+    case TestStepKind::Hold:
+    case TestStepKind::Release:
+      return platform::InjectKey(window, step.value, step.kind == TestStepKind::Hold);
+    case TestStepKind::Wheel: {
+      const platform::Point centre{owner.width / 2, owner.height / 2};
+      return platform::InjectWheel(window, pointer_.value_or(centre), step.value);
+    }
+    case TestStepKind::None:
+      return true;
+  }
+  return false;
+}
+
+void PresentCurrentFrame(classWindow& window) {
+  const platform::HWND handle = window.hwnd;
+  const uint64_t before = platform::PresentedFrameCount(handle);
+  {
+    std::lock_guard lock(ScreenLock);
+    window.UpdateScreen();
+    // Nothing changed since the last frame: that same picture again.
+    if (!Direct3DMode() && platform::PresentedFrameCount(handle) == before) window.PresentRect(nullptr);
+  }
+  for (uint32_t waited = 0; waited < kFrameWaitMs && platform::PresentedFrameCount(handle) == before;
+       waited += kFramePollMs) {
+    platform::Sleep(kFramePollMs);
+  }
+}
+
+bool StartTestRun() {
+  if (const char* folder = Variable(kFramesVariable)) {
+    runFrames = std::make_unique<TestFrames>(folder);
+    if (!runFrames->error().empty()) {
+      std::fprintf(stderr, "%s: %s\n", kFramesVariable, runFrames->error().c_str());
+      return false;
+    }
+  }
+  if (const char* file = Variable(kInputVariable)) {
+    TestStepFile parsed = ReadTestSteps(file);
+    if (!parsed.error.empty()) {
+      std::fprintf(stderr, "%s: %s\n", kInputVariable, parsed.error.c_str());
+      return false;
+    }
+    runInput = std::make_unique<TestInput>(std::move(parsed.steps), runFrames.get());
+    activeInput = runInput.get();
+  }
+  return true;
+}
+
+void EndTestRun(classWindow& window) {
+  activeInput = nullptr;
+  if (runFrames) runFrames->Write(window.hwnd);
+}
+
+void TestInputWaitBegins(classWindow* owner) {
+  TestInput* input = activeInput.load();
+  if (input && owner) input->OnWait(*owner);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// Scripted runs, off unless their environment variables are set:
+// QUONGAME_TEST_INPUT names a file of steps (shell/test_steps.h), one of which is given
+// to each wait of the game thread in a selecter, through the same event path as a
+// player's input; once they are used up, the next wait ends the game as a close does.
+// QUONGAME_TEST_FRAMES names a folder where the presented frame is written before each
+// step and at exit (shell/test_frames.h).
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "platform/ui/window_messages.h"
+#include "shell/test_steps.h"
+
+class classWindow;
+class TestFrames;
+
+class TestInput {
+ public:
+  // frames may be null: no pictures.
+  TestInput(std::vector<TestStep> steps, TestFrames* frames);
+
+  // Game thread, in a wait whose hook is in place: makes sure a frame of the waiting
+  // screen has been presented, writes it, and gives the next step; with none left, asks
+  // the game to quit, which ends the wait.
+  void OnWait(classWindow& owner);
+  size_t delivered() const { return next_; }
+
+ private:
+  bool Deliver(const TestStep& step, classWindow& owner);
+
+  std::vector<TestStep> steps_;
+  TestFrames* frames_;
+  size_t next_ = 0;
+  // Where the pointer was put last; the wheel turns there.
+  std::optional<platform::Point> pointer_;
+};
+
+// A frame of the window as it is now has been presented once this returns, or the frame
+// thread failed to give one in time.
+void PresentCurrentFrame(classWindow& window);
+
+// From WinMain before anything else: reads both variables. False, with the reason on
+// standard error, when one names something that cannot be used.
+bool StartTestRun();
+// From WinMain when the message loop has ended: the exit frame of the window.
+void EndTestRun(classWindow& window);
+// The selecter's wait, game thread, once its hook is in place.
+void TestInputWaitBegins(classWindow* owner);

@@ -1,0 +1,43 @@
+#pragma once
+
+// The steps of a scripted run: one a line, each the player's input for one wait of the
+// game.
+//   click X Y    left click at the game point
+//   rclick X Y   right click at the game point
+//   key VK       the key with that virtual-key code pressed and released
+//   hold VK      the key pressed and kept down
+//   release VK   the key let go
+//   wheel N      the wheel turned N notches (positive: away from the player)
+//   none         nothing: the wait ends by itself
+// Numbers are decimal or 0x hexadecimal; blank lines are passed over.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+enum class TestStepKind { Click, RightClick, Key, Hold, Release, Wheel, None };
+
+struct TestStep {
+  TestStepKind kind = TestStepKind::None;
+  int32_t x = 0;
+  int32_t y = 0;
+  // The virtual-key code of Key, Hold and Release; the notches of Wheel.
+  int32_t value = 0;
+
+  bool operator==(const TestStep&) const = default;
+};
+
+// A step, or what is wrong with the line.
+using ParsedTestStep = std::variant<TestStep, std::string>;
+ParsedTestStep ParseTestStep(std::string_view line);
+
+// Every step of the file in order; on failure a message that names the file, the line
+// and what is wrong with it.
+struct TestStepFile {
+  std::vector<TestStep> steps;
+  std::string error;
+};
+TestStepFile ReadTestSteps(const std::filesystem::path& file);

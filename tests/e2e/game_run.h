@@ -1,0 +1,57 @@
+#pragma once
+
+// Runs of the built program on a copy of the demo, headless, driven by a steps file and
+// ended by force when they outlast their limit.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A fresh folder under the system's temporary folder, removed when the object goes
+// unless Keep was called.
+class RunFolder {
+ public:
+  RunFolder();
+  ~RunFolder();
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void Keep() { keep_ = true; }
+
+ private:
+  std::filesystem::path path_;
+  bool keep_ = false;
+};
+
+// The demo's files without its generator.
+void CopyDemo(const std::filesystem::path& to);
+
+struct GameRun {
+  int exitCode = -1;
+  bool timedOut = false;
+  std::string log;  // standard error and output
+};
+
+// quongame started in gameFolder with the steps (one a line) and frames written into
+// framesFolder; killed once it has run for limit.
+GameRun RunGame(const std::filesystem::path& gameFolder, const std::string& steps,
+                const std::filesystem::path& framesFolder, std::chrono::seconds limit);
+
+// Whether the log holds a report of AddressSanitizer, LeakSanitizer or UBSan.
+bool HasSanitizerReport(const std::string& log);
+
+// The numbered frames of the folder in order.
+std::vector<std::filesystem::path> FramesIn(const std::filesystem::path& folder);
+
+// GlobalFlag[0] as the engine reads System.dat of the folder; nothing when it cannot.
+std::optional<int32_t> PlayCounter(const std::filesystem::path& gameFolder);
+
+std::string ReadFile(const std::filesystem::path& file);
+
+}  // namespace e2e

@@ -1,0 +1,134 @@
+#include "shell/test_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/surface.h"
+#include "platform/ui/event_injection.h"
+#include "shell/test_frames.h"
+#include "support/temp_dir.h"
+#include "window_fixture.h"
+
+namespace {
+
+using platform::UINT;
+
+std::vector<uint32_t> DecodedTopDown(const std::string& bmp, int32_t* width, int32_t* height) {
+  classSurface surface;
+  if (!surface.DecodeBmp(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size())) return {};
+  *width = surface.width;
+  *height = surface.height;
+  std::vector<uint32_t> pixels;
+  for (int32_t y = 0; y < surface.height; ++y) {
+    const uint32_t* row = surface.imagePixels + static_cast<size_t>(surface.height - 1 - y) * surface.width;
+    pixels.insert(pixels.end(), row, row + surface.width);
+  }
+  return pixels;
+}
+
+TEST(TestFrames, EncodedFrameDecodesToTheSamePicture) {
+  const int width = 3;
+  const int height = 2;
+  const std::vector<uint32_t> topDown = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000001};
+  const std::vector<uint8_t> bmp = EncodeFrameBmp(topDown, width, height);
+  int32_t decodedWidth = 0;
+  int32_t decodedHeight = 0;
+  EXPECT_EQ(DecodedTopDown(std::string(bmp.begin(), bmp.end()), &decodedWidth, &decodedHeight), topDown);
+  EXPECT_EQ(decodedWidth, width);
+  EXPECT_EQ(decodedHeight, height);
+
+  EXPECT_TRUE(EncodeFrameBmp({}, 0, 0).empty());
+  EXPECT_TRUE(EncodeFrameBmp(topDown, 2, 2).empty()) << "a size that does not match the pixels";
+}
+
+TEST(TestFrames, FolderIsMadeOrRefused) {
+  const quon_test::TempDir dir(false);
+  const TestFrames made(dir.path() / "a" / "b");
+  EXPECT_EQ(made.error(), "");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "a" / "b"));
+
+  dir.Write("file", "x");
+  const TestFrames refused(dir.path() / "file");
+  EXPECT_EQ(refused.error(), (dir.path() / "file").string() + ": cannot be made a folder for frames");
+}
+
+class TestInputRun : public window_test::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    theSystemData.QuitRequested = 0;
+    window_->AddMessageHook(&hook_);
+  }
+  void TearDown() override {
+    window_->RemoveMessageHook(&hook_);
+    theSystemData.QuitRequested = 0;
+    WindowTest::TearDown();
+  }
+
+  std::vector<UINT> MouseAndKeys() const {
+    std::vector<UINT> seen;
+    for (const platform::MSG& msg : hook_.seen) {
+      if ((msg.message >= platform::WM_KEYDOWN && msg.message <= platform::WM_KEYUP) ||
+          (msg.message >= platform::WM_MOUSEMOVE && msg.message <= platform::WM_MOUSEWHEEL)) {
+        seen.push_back(msg.message);
+      }
+    }
+    return seen;
+  }
+
+  quon_test::TempDir dir_{false};
+  window_test::RecordingHook hook_;
+};
+
+// A frame before each step, each step through the window's own messages, and the wait
+// after the last step asks the game to quit.
+TEST_F(TestInputRun, EachWaitTakesOneStepThenTheGameQuits) {
+  TestFrames frames(dir_.path() / "frames");
+  TestInput input({{TestStepKind::Click, 5, 6, 0}, {TestStepKind::None, 0, 0, 0}, {TestStepKind::Key, 0, 0, 13}},
+                  &frames);
+  layers_->dirty = {0, 0, window_test::kWidth, window_test::kHeight};
+
+  input.OnWait(*window_);
+  platform::DispatchAll();
+  EXPECT_EQ(MouseAndKeys(), (std::vector<UINT>{platform::WM_MOUSEMOVE, platform::WM_LBUTTONDOWN,
+                                               platform::WM_LBUTTONUP}));
+  ASSERT_FALSE(hook_.seen.empty());
+  hook_.seen.clear();
+
+  input.OnWait(*window_);
+  platform::DispatchAll();
+  EXPECT_TRUE(MouseAndKeys().empty()) << "none gives nothing";
+
+  input.OnWait(*window_);
+  platform::DispatchAll();
+  EXPECT_EQ(MouseAndKeys(), (std::vector<UINT>{platform::WM_KEYDOWN, platform::WM_KEYUP}));
+  EXPECT_EQ(theSystemData.QuitRequested, 0);
+  EXPECT_EQ(input.delivered(), 3u);
+
+  input.OnWait(*window_);
+  EXPECT_EQ(theSystemData.QuitRequested, 1);
+  EXPECT_EQ(frames.written(), 3u);
+
+  int32_t width = 0;
+  int32_t height = 0;
+  const std::vector<uint32_t> first = DecodedTopDown(dir_.Read("frames/frame0001.bmp"), &width, &height);
+  EXPECT_EQ(width, window_test::kWidth);
+  EXPECT_EQ(height, window_test::kHeight);
+  EXPECT_EQ(first, std::vector<uint32_t>(width * height, window_test::kComposed)) << "the composed screen";
+  EXPECT_TRUE(dir_.Exists("frames/frame0003.bmp"));
+  EXPECT_FALSE(dir_.Exists("frames/frame0004.bmp"));
+}
+
+// Nothing new to draw: the screen as it stands is presented again, so the step never
+// waits for a frame that would not come.
+TEST_F(TestInputRun, AnUnchangedScreenIsPresentedAgain) {
+  TestInput input({{TestStepKind::None, 0, 0, 0}}, nullptr);
+  const uint64_t before = platform::PresentedFrameCount(hwnd());
+  input.OnWait(*window_);
+  EXPECT_EQ(platform::PresentedFrameCount(hwnd()), before + 1);
+  EXPECT_TRUE(layers_->composed.empty());
+}
+
+}  // namespace
