@@ -6,6 +6,7 @@
 #include <mutex>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -51,15 +52,21 @@ constexpr std::string_view kRuleSoftText =
 static_assert(kMonochromeText.size() == 85 && kSepiaText.size() == 141 && kNegativeText.size() == 94 &&
               kRuleThresholdText.size() == 179 && kRuleSoftText.size() == 72);
 
+// The filter texts take their alpha from the texture alone, which would make a faded
+// or see-through layer under a filter opaque; the software path keeps its transparency,
+// so their programs weigh the alpha by the vertex alpha as the default program does.
+constexpr std::string_view kVertexAlphaLine = "mul r0.a, r0, v0\n";
+
 struct ShaderSlot {
   platform::ShaderId* handle;
   std::string_view source;
+  bool weighsVertexAlpha;
 };
-constexpr ShaderSlot kShaders[] = {{&ShaderMonochrome, kMonochromeText},
-                                   {&ShaderSepia, kSepiaText},
-                                   {&ShaderNegative, kNegativeText},
-                                   {&ShaderRuleThreshold, kRuleThresholdText},
-                                   {&ShaderRuleSoft, kRuleSoftText}};
+constexpr ShaderSlot kShaders[] = {{&ShaderMonochrome, kMonochromeText, true},
+                                   {&ShaderSepia, kSepiaText, true},
+                                   {&ShaderNegative, kNegativeText, true},
+                                   {&ShaderRuleThreshold, kRuleThresholdText, false},
+                                   {&ShaderRuleSoft, kRuleSoftText, false}};
 
 constexpr char kNoPixelShaderText[] = "PixelShader Not Found\n\nThe graphic mode is made the ordinary mode.";
 constexpr char kNoPixelShaderCaption[] = "Direct3D DeviceCreateError";
@@ -113,7 +120,11 @@ void RecordSettings(platform::HWND window, int32_t width, int32_t height, bool v
 }
 
 void CreatePixelShaders(platform::GraphicsDevice& device) {
-  for (const ShaderSlot& slot : kShaders) *slot.handle = device.CreatePixelShader(slot.source);
+  for (const ShaderSlot& slot : kShaders) {
+    std::string program(slot.source);
+    if (slot.weighsVertexAlpha) program += kVertexAlphaLine;
+    *slot.handle = device.CreatePixelShader(program);
+  }
 }
 
 void DeletePixelShaders() {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "graphics/compositor_3d.h"
 #include "graphics/direct3d.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/render_mode.h"
@@ -10,14 +11,25 @@
 
 namespace {
 
+// The game thread waits for a requested capture to be cleared; a cycle that cannot draw
+// the scene through the device still answers it (with nothing captured when the device
+// cannot draw either).
+void AnswerCaptureRequest(classGraphicLayerList* list) {
+  if (list != nullptr && list->CaptureRequest) CaptureD3DFrame(*list);
+}
+
 // Every cycle: the whole scene, whatever changed. The present also sees a frame that
 // could not begin, so that a failing device is made anew.
 void DrawFrame3D(classWindow& target) {
   if (!target.layers || target.transitionRunning) return;
   target.layers->ClearDirty();
-  const auto* list = dynamic_cast<const classGraphicLayerList*>(target.layers.get());
+  auto* list = dynamic_cast<classGraphicLayerList*>(target.layers.get());
   const bool begun = list ? D3DBeginFrame(list->CameraX, list->CameraY, list->CameraZ) : D3DBeginFrame(0, 0, 0);
-  if (begun) target.layers->Compose(target.newScreen, kWholeScreen, kComposeDirect3D);
+  if (begun) {
+    target.layers->Compose(target.newScreen, kWholeScreen, kComposeDirect3D);
+  } else {
+    AnswerCaptureRequest(list);
+  }
   D3DPresentFrame();
 }
 
@@ -33,6 +45,7 @@ void DrawFrameGdi(classWindow& target, bool moved, CycleState& state) {
   const bool after3D = std::exchange(state.lastFrameIn3D, false);
   if (after3D && target.layers) target.layers->InvalidateAll();
   if (moved || after3D) target.UpdateScreen();
+  AnswerCaptureRequest(dynamic_cast<classGraphicLayerList*>(target.layers.get()));
 }
 
 void RunCycle(classFrameThread& self, uint32_t now, CycleState& state) {

@@ -81,9 +81,10 @@ class classGraphicLayerList final : public WindowLayers {
   void AddDirtyRect(const platform::Rect& rect);
   void AddDirtyArea(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
-  // Software path only: draws every layer numbered first..last into target, clipped.
-  // False in Direct3DMode without kComposeSoftware, with kComposeDirect3D, and for an
-  // empty clip.
+  // Draws every layer numbered first..last into target in software, clipped. With
+  // kComposeDirect3D they are drawn through the device instead (ComposeD3D: target and
+  // clip go unused; false without a device). False in Direct3DMode without
+  // kComposeSoftware, and for an empty clip.
   bool Compose(classSurface& target, const platform::Rect& clip, int32_t last, int32_t first, uint32_t flags);
   bool ComposeAll(classSurface& target, const platform::Rect& clip);
   bool ComposeAllLocked(classSurface& target, const platform::Rect& clip);

@@ -12,6 +12,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/crt.h"
 #include "platform/ui/message_box.h"
+#include "script/key_waits.h"
 #include "script/skipping.h"
 #include "script/text_window.h"
 #include "shell/global_objects.h"
@@ -20,7 +21,7 @@ TextOutputState theTextOutputState;
 
 void TextOutputHost::UpdateScreen() { theMainWindow.UpdateScreenLocked(); }
 void TextOutputHost::WaitFrame() { theFrameThread.WaitFrame(); }
-void TextOutputHost::PageBreakKeyWait(ScriptEngine&) {}
+void TextOutputHost::PageBreakKeyWait(ScriptEngine& engine) { KeyWaitRun(engine); }
 void TextOutputHost::HistoryStore(ScriptEngine&) {}
 std::string TextOutputHost::PendingVoiceText() { return {}; }
 void TextOutputHost::SetPendingVoiceText(const std::string&) {}

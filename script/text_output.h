@@ -34,8 +34,7 @@ class TextOutputHost {
   virtual void UpdateScreen();
   // Lets one frame of the frame thread pass.
   virtual void WaitFrame();
-  // The key wait before a full page is fed. Until key waits are built the page is fed
-  // without waiting.
+  // The key wait before a full page is fed.
   virtual void PageBreakKeyWait(ScriptEngine& engine);
   // Records the text of the text window group and the pending voice text as one
   // backlog page; records nothing until the backlog is built.

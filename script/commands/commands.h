@@ -180,6 +180,11 @@ CommandResult CommandSystemKeySetHistoryMode(ScriptEngine& engine, const Command
 CommandResult CommandSystemKeySetKeyInSkip(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandSystemKeySetSkip(ScriptEngine& engine, const CommandArguments& arguments);
 
+// Save, load and sub-menu switches.
+CommandResult CommandSaveEnableMode(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandLoadEnableMode(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSubMenuEnableMode(ScriptEngine& engine, const CommandArguments& arguments);
+
 // Key waits.
 CommandResult CommandKeyWait(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandKeyVoiceWait(ScriptEngine& engine, const CommandArguments& arguments);

@@ -28,6 +28,33 @@ classGraphicLayer* LayerOfOnlyForm(const ScriptEngine& engine, const CommandArgu
   return arguments.count == count ? FirstLayer(engine, arguments, count) : nullptr;
 }
 
+// The picture (with its alpha file in the 3- and 5-argument forms) and its kind.
+void LoadPicture(classGraphicLayer& layer, const CommandArguments& arguments, LoadForm form) {
+  const uint32_t count = arguments.count;
+  const bool withAlpha = count == 3 || count == 5;
+  const char* alphaName = arguments.Text(2);
+  std::lock_guard lock(ScreenLock);
+  if (withAlpha) {
+    layer.LoadGraphicWithAlpha(arguments.Text(1), alphaName);
+  } else {
+    layer.LoadGraphic(arguments.Text(1));
+  }
+  layer.Image.kind = LoadKindRule(form, count, layer.Image.kind, withAlpha && alphaName[0] == '\0').kind;
+}
+
+// The load forms 2 to 5; the 4- and 5-argument ones move the layer after loading, but
+// the hiding 5-argument form before.
+void LoadAndPlace(classGraphicLayer& layer, const CommandArguments& arguments, LoadForm form) {
+  const uint32_t count = arguments.count;
+  const bool moves = count >= 4;
+  const bool movesFirst = count == 5 && form.hide;
+  const uint32_t at = count == 5 ? 3 : 2;
+  if (movesFirst) layer.SetPosition(arguments.Int(at), arguments.Int(at + 1));
+  LoadPicture(layer, arguments, form);
+  if (moves && !movesFirst) layer.SetPosition(arguments.Int(at), arguments.Int(at + 1));
+  layer.Invalidate();
+}
+
 void LoadIntoLayer(const ScriptEngine& engine, const CommandArguments& arguments, LoadForm form) {
   classGraphicLayerList* list = SceneLayers(engine);
   const uint32_t count = arguments.count;
@@ -37,26 +64,8 @@ void LoadIntoLayer(const ScriptEngine& engine, const CommandArguments& arguments
   if (layer == nullptr) layer = list->CreateLayer(number);
   const LoadVisibility visibility = VisibilityAfterLoad(form, count);
   if (visibility == LoadVisibility::Hidden) layer->SetVisible(0);
-  if (LoadsPicture(count)) {
-    const bool withAlpha = count == 3 || count == 5;
-    const uint32_t at = withAlpha ? 3 : 2;
-    const bool moves = count >= 4;
-    const bool movesFirst = count == 5 && form.hide;
-    if (movesFirst) layer->SetPosition(arguments.Int(at), arguments.Int(at + 1));
-    {
-      std::lock_guard lock(ScreenLock);
-      const char* alphaName = arguments.Text(2);
-      if (withAlpha) {
-        layer->LoadGraphicWithAlpha(arguments.Text(1), alphaName);
-      } else {
-        layer->LoadGraphic(arguments.Text(1));
-      }
-      layer->Image.kind = LoadKindRule(form, count, layer->Image.kind, withAlpha && alphaName[0] == '\0').kind;
-    }
-    if (moves && !movesFirst) layer->SetPosition(arguments.Int(at), arguments.Int(at + 1));
-    layer->Invalidate();
-    if (visibility == LoadVisibility::Shown) layer->SetVisible(1);
-  }
+  if (LoadsPicture(count)) LoadAndPlace(*layer, arguments, form);
+  if (visibility == LoadVisibility::Shown) layer->SetVisible(1);
   ApplySpriteAttribute(*layer);
   RedrawAfterChange(engine);
 }

@@ -6,15 +6,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "game_run.h"
 #include "graphics/surface.h"
+#include "support/archive_builder.h"
 
 namespace {
 
@@ -23,7 +26,7 @@ namespace fs = std::filesystem;
 // Each run is a few seconds; this much means a wait that nothing answers.
 constexpr std::chrono::seconds kRunLimit{60};
 
-// The demo sets no size of its own.
+// The demo's game size (its default.ini).
 constexpr int32_t kGameWidth = 640;
 constexpr int32_t kGameHeight = 480;
 
@@ -41,15 +44,84 @@ std::string FrameName(size_t number) {
   return "frame" + std::string(4 - std::min<size_t>(4, digits.size()), '0') + digits + ".bmp";
 }
 
-std::vector<uint32_t> DecodedPixels(const fs::path& bmp) {
-  const std::string bytes = e2e::ReadFile(bmp);
-  classSurface surface;
-  if (!surface.DecodeBmp(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) ||
-      surface.width != kGameWidth || surface.height != kGameHeight) {
-    ADD_FAILURE() << bmp << " does not decode as a " << kGameWidth << " x " << kGameHeight << " picture";
-    return {};
+// A frame or a picture of the demo as the engine decodes it, at the game size.
+class Picture {
+ public:
+  explicit Picture(const fs::path& file) {
+    const std::string bytes = e2e::ReadFile(file);
+    classSurface surface;
+    if (!surface.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) ||
+        surface.width != kGameWidth || surface.height != kGameHeight) {
+      ADD_FAILURE() << file << " does not decode as a " << kGameWidth << " x " << kGameHeight << " picture";
+      return;
+    }
+    pixels_.assign(surface.imagePixels, surface.imagePixels + static_cast<size_t>(kGameWidth) * kGameHeight);
   }
-  return {surface.imagePixels, surface.imagePixels + static_cast<size_t>(surface.width) * surface.height};
+
+  const std::vector<uint32_t>& pixels() const { return pixels_; }
+  uint32_t At(int x, int y) const {
+    return pixels_.empty() ? 0xFF000000u : pixels_[static_cast<size_t>(kGameHeight - 1 - y) * kGameWidth + x];
+  }
+  // Pixels of exactly this colour in [left, right) x [top, bottom).
+  size_t CountOf(uint32_t colour, int left, int top, int right, int bottom) const {
+    size_t count = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) count += At(x, y) == colour ? 1 : 0;
+    }
+    return count;
+  }
+  size_t DifferencesFrom(const Picture& other, int left, int top, int right, int bottom) const {
+    size_t count = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) count += At(x, y) != other.At(x, y) ? 1 : 0;
+    }
+    return count;
+  }
+
+ private:
+  std::vector<uint32_t> pixels_;
+};
+
+struct Point {
+  int x;
+  int y;
+};
+
+// Where the first scenes show their background, clear of clouds, sun, character and
+// windows.
+constexpr Point kBackgroundPoints[] = {{5, 5}, {630, 5}, {100, 250}, {600, 280}};
+// Inside the text window, clear of the character.
+constexpr Point kTextWindowPoints[] = {{40, 400}, {600, 460}, {200, 350}, {450, 420}};
+
+// The text window's first line, the band above it where ruby goes, and the name window.
+constexpr int kFirstLine[] = {40, 352, 600, 378};
+constexpr int kRubyBand[] = {40, 342, 600, 354};
+constexpr int kNameWindow[] = {38, 310, 180, 334};
+constexpr int kTextWindow[] = {20, 340, 620, 470};
+// The colours start.qns gives the text, the read text and the name.
+constexpr uint32_t kTextColour = 0xFFFFFF;
+constexpr uint32_t kReadColour = 0xA0C8FF;
+constexpr uint32_t kNameColour = 0xFFE0A0;
+// The yellow of the key-wait icon's first cell in system.qng.
+constexpr uint32_t kKeyWaitIconColour = 0xFFEB78;
+
+// The buttons along the bottom of the text window.
+constexpr char kClickSkip[] = "click 340 454\n";
+constexpr char kClickAuto[] = "click 420 454\n";
+constexpr char kClickAlreadySkip[] = "click 495 454\n";
+constexpr char kClickHide[] = "click 580 454\n";
+constexpr char kClickAway[] = "click 100 100\n";
+
+size_t CountIn(const Picture& picture, uint32_t colour, const int (&rect)[4]) {
+  return picture.CountOf(colour, rect[0], rect[1], rect[2], rect[3]);
+}
+
+void ExpectShowsAt(const Picture& frame, const Picture& background, std::span<const Point> points, bool same) {
+  for (const Point& point : points) {
+    EXPECT_EQ(frame.At(point.x, point.y) == background.At(point.x, point.y), same)
+        << "at " << point.x << ", " << point.y << ": " << std::hex << frame.At(point.x, point.y) << " and "
+        << background.At(point.x, point.y);
+  }
 }
 
 class DemoPlay : public ::testing::Test {
@@ -86,9 +158,13 @@ class DemoPlay : public ::testing::Test {
     ASSERT_EQ(written.size(), steps + 1) << "in " << frames(play);
     for (size_t i = 0; i < written.size(); ++i) {
       EXPECT_EQ(written[i].filename(), FrameName(i + 1));
-      DecodedPixels(written[i]);
+      Picture frame(written[i]);
     }
   }
+
+  // The frame written before the step with this number (from 1).
+  Picture Frame(int play, size_t step) const { return Picture(frames(play) / FrameName(step)); }
+  Picture DemoPicture(const char* name) const { return Picture(fs::path(QUON_DEMO_FOLDER) / name); }
 
   e2e::RunFolder folder_;
 };
@@ -99,16 +175,67 @@ TEST_F(DemoPlay, FirstPlayTakesTheStepsAndCountsOnePlay) {
   ExpectFramesOfSteps(1, 2);
   const std::vector<fs::path> written = e2e::FramesIn(frames(1));
   ASSERT_EQ(written.size(), 3u);
-  EXPECT_NE(DecodedPixels(written[0]), DecodedPixels(written[1])) << "the click did not end the first wait";
+  EXPECT_NE(Picture(written[0]).pixels(), Picture(written[1]).pixels()) << "the click did not end the first wait";
   EXPECT_EQ(e2e::PlayCounter(game()), 1);
   EXPECT_TRUE(fs::exists(game() / "Already.dat"));
 }
 
-TEST_F(DemoPlay, SecondPlayInTheSameFolderCountsTwo) {
+// The first play reads the first three pages (the third is on the screen when the steps
+// run out). The second shows them in the read colour, and already-read skip, switched
+// on by its button, passes them up to the first page not read.
+TEST_F(DemoPlay, SecondPlayCountsTwoAndSkipsWhatWasRead) {
   Play(1, kTwoWaits);
-  Play(2, "click 100 100\n");
-  ExpectFramesOfSteps(2, 1);
+  Play(2, std::string(kClickAlreadySkip) + kClickAway);
+  ExpectFramesOfSteps(2, 2);
   EXPECT_EQ(e2e::PlayCounter(game()), 2);
+
+  const Picture read = Frame(2, 1);
+  EXPECT_GT(CountIn(read, kReadColour, kFirstLine), 100u);
+  EXPECT_EQ(CountIn(read, kTextColour, kFirstLine), 0u);
+  const Picture firstUnread = Frame(2, 2);
+  EXPECT_GT(CountIn(firstUnread, kTextColour, kFirstLine), 100u);
+  EXPECT_EQ(CountIn(firstUnread, kReadColour, kFirstLine), 0u);
+}
+
+// The background fades in fully, the text and the name are drawn in their colours, ruby
+// goes above the line, and the hide button leaves only the background where the text
+// window was until the next click.
+TEST_F(DemoPlay, FirstPagesShowTextNameRubyAndHideTheWindow) {
+  Play(1, std::string(kClickAway) + kClickAway + kClickHide + kClickAway);
+  ExpectFramesOfSteps(1, 4);
+  const Picture meadow = DemoPicture("bg_meadow.png");
+
+  const Picture firstPage = Frame(1, 1);
+  ExpectShowsAt(firstPage, meadow, kBackgroundPoints, true);
+  EXPECT_GT(CountIn(firstPage, kTextColour, kFirstLine), 100u);
+  EXPECT_EQ(CountIn(firstPage, kNameColour, kNameWindow), 0u) << "no speaker yet";
+  EXPECT_GT(CountIn(firstPage, kKeyWaitIconColour, kTextWindow), 20u) << "no key-wait icon";
+
+  const Picture named = Frame(1, 2);
+  EXPECT_GT(CountIn(named, kNameColour, kNameWindow), 10u);
+  EXPECT_GT(named.DifferencesFrom(firstPage, kRubyBand[0], kRubyBand[1], kRubyBand[2], kRubyBand[3]), 30u)
+      << "no ruby above the line";
+
+  ExpectShowsAt(Frame(1, 3), meadow, kTextWindowPoints, false);
+  const Picture hidden = Frame(1, 4);
+  ExpectShowsAt(hidden, meadow, kTextWindowPoints, true);
+  EXPECT_EQ(CountIn(hidden, kKeyWaitIconColour, kTextWindow), 0u) << "the icon goes with its window";
+  EXPECT_NE(e2e::ReadFile(game() / "Already.dat").find("start.qns"), std::string::npos)
+      << "no read marks kept for start.qns";
+}
+
+TEST_F(DemoPlay, SkipPassesTheWaitsUpToTheUnskippableScene) {
+  Play(1, std::string(kClickSkip) + kClickAway);
+  ExpectFramesOfSteps(1, 2);
+  ExpectShowsAt(Frame(1, 2), DemoPicture("bg_room.png"), std::span(kBackgroundPoints).first(2), true);
+}
+
+// Nothing but the auto button answers: the waits after it end by themselves, or the
+// play would outlast its limit.
+TEST_F(DemoPlay, AutoEndsTheWaitsByThemselves) {
+  Play(1, std::string(kClickAuto) + "none\nnone\n");
+  ExpectFramesOfSteps(1, 3);
+  EXPECT_NE(Frame(1, 2).pixels(), Frame(1, 3).pixels());
 }
 
 TEST_F(DemoPlay, NoStepsEndTheGameAtItsFirstWait) {
@@ -124,6 +251,110 @@ TEST_F(DemoPlay, BadStepLineRefusesToStart) {
   EXPECT_NE(run.log.find("line 2: 'wheel' takes 1 number(s), not 0"), std::string::npos) << run.log;
   EXPECT_FALSE(fs::exists(game() / "System.dat"));
   EXPECT_TRUE(e2e::FramesIn(frames(1)).empty());
+}
+
+// The demo's scripts and pictures packed into data01.qnc, their loose copies removed:
+// the same frames to the byte at each step. (The exit frame is left out: it shows
+// however far the game got in ending its last wait.)
+TEST_F(DemoPlay, ArchivePlayShowsTheFramesOfTheLoosePlay) {
+  Play(1, kTwoWaits);
+  const fs::path packedGame = folder_.path() / "packed";
+  e2e::CopyDemo(packedGame);
+  quon_test::ArchiveBuilder archive;
+  for (const fs::directory_entry& entry : fs::directory_iterator(packedGame)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".qns" && extension != ".png" && extension != ".qng") continue;
+    archive.Add(entry.path().filename().string(), e2e::ReadFile(entry.path()));
+    fs::remove(entry.path());
+  }
+  archive.AppendIndex();
+  std::ofstream(packedGame / "data01.qnc", std::ios::binary) << archive.Bytes();
+
+  const e2e::GameRun run = e2e::RunGame(packedGame, kTwoWaits, folder_.path() / "packed-frames", kRunLimit);
+  ASSERT_FALSE(run.timedOut) << run.log;
+  EXPECT_EQ(run.exitCode, 0) << run.log;
+  EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
+  const std::vector<fs::path> loose = e2e::FramesIn(frames(1));
+  const std::vector<fs::path> fromArchive = e2e::FramesIn(folder_.path() / "packed-frames");
+  ASSERT_EQ(fromArchive.size(), loose.size());
+  for (size_t i = 0; i + 1 < loose.size(); ++i) {
+    EXPECT_TRUE(e2e::ReadFile(loose[i]) == e2e::ReadFile(fromArchive[i])) << loose[i].filename() << " differs";
+  }
+}
+
+// The 3D mode on Mesa's software OpenGL: each frame within kChannelTolerance of the GDI
+// frame in every channel, but for at most kToleratedPixels (edges that the two modes
+// filter differently), at each step as in the archive play.
+TEST_F(DemoPlay, Direct3DModeShowsTheGdiFramesWithinTolerance) {
+  constexpr int kChannelTolerance = 8;
+  constexpr size_t kToleratedPixels = kGameWidth * kGameHeight / 100;
+  Play(1, kTwoWaits);
+  const fs::path game3d = folder_.path() / "3d";
+  e2e::CopyDemo(game3d);
+  ASSERT_TRUE(e2e::WriteSystemDatWithGraphicMode(game3d, 1));
+  const e2e::GameRun run = e2e::RunGame(game3d, kTwoWaits, folder_.path() / "3d-frames", kRunLimit);
+  ASSERT_FALSE(run.timedOut) << run.log;
+  EXPECT_EQ(run.exitCode, 0) << run.log;
+  const std::vector<fs::path> gdi = e2e::FramesIn(frames(1));
+  const std::vector<fs::path> direct3d = e2e::FramesIn(folder_.path() / "3d-frames");
+  ASSERT_EQ(direct3d.size(), gdi.size());
+  for (size_t i = 0; i + 1 < gdi.size(); ++i) {
+    const Picture expected(gdi[i]);
+    const Picture seen(direct3d[i]);
+    size_t outside = 0;
+    int worst = 0;
+    for (size_t p = 0; p < expected.pixels().size() && p < seen.pixels().size(); ++p) {
+      int largest = 0;
+      for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((expected.pixels()[p] >> shift) & 0xFF);
+        const int b = static_cast<int>((seen.pixels()[p] >> shift) & 0xFF);
+        largest = std::max(largest, std::abs(a - b));
+      }
+      worst = std::max(worst, largest);
+      outside += largest > kChannelTolerance ? 1 : 0;
+    }
+    EXPECT_LE(outside, kToleratedPixels) << gdi[i].filename() << ": worst channel difference " << worst;
+  }
+}
+
+// The first key wait waits for ever and none leaves it alone: the run is killed at its
+// limit, and the frame written before the step stays.
+TEST_F(DemoPlay, AWaitNobodyAnswersEndsAtTheLimit) {
+  const e2e::GameRun run = e2e::RunGame(game(), "none\n", frames(1), std::chrono::seconds(3));
+  EXPECT_TRUE(run.timedOut) << run.log;
+  const std::vector<fs::path> written = e2e::FramesIn(frames(1));
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].filename(), FrameName(1));
+}
+
+struct CloseCase {
+  const char* name;
+  const char* answer;
+  const char* steps;
+  size_t framesWritten;
+};
+
+// Escape asks before ending. OK ends the game at once, the window gone (so no exit
+// frame) and both files written; Cancel plays on to the next step.
+TEST_F(DemoPlay, EscapeAsksAndOkEndsTheGameWithBothFilesWritten) {
+  const CloseCase cases[] = {
+      {"ok", "QUONGAME_BOX_ANSWERS=ok", "click 100 100\nkey 27\nnone\n", 2},
+      {"cancel", "QUONGAME_BOX_ANSWERS=cancel", "click 100 100\nkey 27\nclick 100 100\n", 4},
+  };
+  int play = 0;
+  for (const CloseCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    const fs::path folder = folder_.path() / test.name;
+    e2e::CopyDemo(folder);
+    ++play;
+    const e2e::GameRun run = e2e::RunGame(folder, test.steps, frames(play), kRunLimit, {test.answer});
+    ASSERT_FALSE(run.timedOut) << run.log;
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(CountOf(run.log, "message box \"\xe7\xa2\xba\xe8\xaa\x8d\""), 1u) << run.log;  // 確認
+    EXPECT_EQ(e2e::FramesIn(frames(play)).size(), test.framesWritten);
+    EXPECT_EQ(e2e::PlayCounter(folder), 1);
+    EXPECT_TRUE(fs::exists(folder / "Already.dat"));
+  }
 }
 
 struct DamageCase {

@@ -56,6 +56,18 @@ std::optional<int> WaitWithLimit(pid_t pid, std::chrono::seconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The engine reads and writes System.dat in the current folder.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+  ~InFolder() { fs::current_path(previous_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
 }  // namespace
 
 RunFolder::RunFolder() {
@@ -77,7 +89,7 @@ void CopyDemo(const fs::path& to) {
 }
 
 GameRun RunGame(const fs::path& gameFolder, const std::string& steps, const fs::path& framesFolder,
-                std::chrono::seconds limit) {
+                std::chrono::seconds limit, const std::vector<std::string>& extraVariables) {
   const fs::path stepsFile = framesFolder.string() + ".steps";
   const fs::path logFile = framesFolder.string() + ".log";
   std::ofstream(stepsFile, std::ios::binary) << steps;
@@ -88,6 +100,7 @@ GameRun RunGame(const fs::path& gameFolder, const std::string& steps, const fs::
   posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 2, 1);
   std::vector<std::string> variables = ChildEnvironment(stepsFile, framesFolder);
+  variables.insert(variables.end(), extraVariables.begin(), extraVariables.end());
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
@@ -127,14 +140,19 @@ std::vector<fs::path> FramesIn(const fs::path& folder) {
 }
 
 std::optional<int32_t> PlayCounter(const fs::path& gameFolder) {
-  const fs::path previous = fs::current_path();
-  fs::current_path(gameFolder);
+  const InFolder in(gameFolder);
   auto data = std::make_unique<SystemData>();
   data->SetDefaults(nullptr);
-  const bool loaded = data->Load();
-  fs::current_path(previous);
-  if (!loaded) return std::nullopt;
+  if (!data->Load()) return std::nullopt;
   return data->GlobalFlag[0];
+}
+
+bool WriteSystemDatWithGraphicMode(const fs::path& gameFolder, int32_t mode) {
+  const InFolder in(gameFolder);
+  auto data = std::make_unique<SystemData>();
+  data->SetDefaults(nullptr);
+  data->GraphicMode = mode;
+  return data->Save();
 }
 
 std::string ReadFile(const fs::path& file) {

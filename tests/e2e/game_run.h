@@ -39,9 +39,10 @@ struct GameRun {
 };
 
 // quongame started in gameFolder with the steps (one a line) and frames written into
-// framesFolder; killed once it has run for limit.
+// framesFolder, and the extra variables ("NAME=value"); killed once it has run for limit.
 GameRun RunGame(const std::filesystem::path& gameFolder, const std::string& steps,
-                const std::filesystem::path& framesFolder, std::chrono::seconds limit);
+                const std::filesystem::path& framesFolder, std::chrono::seconds limit,
+                const std::vector<std::string>& extraVariables = {});
 
 // Whether the log holds a report of AddressSanitizer, LeakSanitizer or UBSan.
 bool HasSanitizerReport(const std::string& log);
@@ -51,6 +52,10 @@ std::vector<std::filesystem::path> FramesIn(const std::filesystem::path& folder)
 
 // GlobalFlag[0] as the engine reads System.dat of the folder; nothing when it cannot.
 std::optional<int32_t> PlayCounter(const std::filesystem::path& gameFolder);
+
+// A System.dat in the folder, written by the engine from its defaults with the graphic
+// mode changed.
+bool WriteSystemDatWithGraphicMode(const std::filesystem::path& gameFolder, int32_t mode);
 
 std::string ReadFile(const std::filesystem::path& file);
 

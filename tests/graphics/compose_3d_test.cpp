@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -647,6 +649,72 @@ TEST_F(ComposeOnGl, ASceneLooksAsInTheSoftwarePath) {
   }
   // The software blend weighs by w / 256 and rounds down, the device by alpha / 255.
   EXPECT_LE(worst, 3);
+}
+
+// A faded layer and a see-through window under a filter keep their transparency: the
+// device's frame is the filter of what the software path composes without it, as the
+// shader filters are linear (filtering each layer and then blending is filtering the
+// blend).
+TEST_F(ComposeOnGl, LayersUnderAFilterKeepTheirTransparency) {
+  struct Case {
+    const char* name;
+    SurfaceKind filter;
+    uint32_t (*recolour)(uint32_t);
+  };
+  using Weights = std::array<double, 3>;
+  static const auto grey = [](uint32_t c, const Weights& w) {
+    return (w[0] * (c >> 16 & 0xFF) + w[1] * (c >> 8 & 0xFF) + w[2] * (c & 0xFF)) / 255;
+  };
+  static const auto rgb = [](double r, double g, double b) {
+    const auto level = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return level(r) << 16 | level(g) << 8 | level(b);
+  };
+  const Case cases[] = {
+      {"sepia", SurfaceFilterSepia,
+       [](uint32_t c) {
+         const double y = grey(c, {0.299, 0.587, 0.114});
+         return rgb(y * 0.941, y * 0.784, y * 0.569);
+       }},
+      {"monochrome", SurfaceFilterMonochrome,
+       [](uint32_t c) {
+         const double y = grey(c, {0.299, 0.587, 0.114});
+         return rgb(y, y, y);
+       }},
+      {"negative", SurfaceFilterNegative, [](uint32_t c) { return 0xFFFFFF - c; }},
+  };
+  classGraphicLayer* back = list_.CreateLayer(0);
+  Paint(back->Image, kWidth, kHeight, std::vector<uint32_t>(static_cast<size_t>(kWidth * kHeight), 0x204060));
+  back->Visible = 1;
+  classGraphicLayer* faded = list_.CreateLayer(10);
+  Paint(faded->Image, 120, 80, Pattern(120, 80));
+  faded->X = 40;
+  faded->Y = 30;
+  faded->Transparency = 500;
+  faded->Visible = 1;
+  classGraphicLayer* window = list_.CreateLayer(11);
+  Paint(window->Image, 200, 60, std::vector<uint32_t>(12000, 0xF0C020));
+  PaintMask(window->Image, std::vector<uint32_t>(12000, 0x808080), SurfaceMasked);
+  window->X = 100;
+  window->Y = 200;
+  window->Transparency = 400;
+  window->Visible = 1;
+  for (const Case& c : cases) {
+    classGraphicLayer* filter = Filter(20, c.filter);
+    const std::vector<uint32_t> frame = DrawFrame();
+    filter->Visible = 0;
+    classSurface software;
+    Paint(software, kWidth, kHeight, std::vector<uint32_t>(static_cast<size_t>(kWidth * kHeight), 0));
+    ASSERT_TRUE(list_.Compose(software, {0, 0, kWidth, kHeight}, INT32_MAX, INT32_MIN, kComposeSoftware));
+    int worst = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        worst = std::max(worst, Distance(At(frame, x, y), c.recolour(quon_test::ColourAt(software, x, y))));
+      }
+    }
+    // The software blend's rounding, as for the scene above.
+    EXPECT_LE(worst, 3) << c.name;
+    list_.DeleteLayer(20);
+  }
 }
 
 // The frame is captured as drawn, and a transition layer made from the capture shows it

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "frame_thread_fixture.h"
+#include "device_fixture.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/render_mode.h"
 #include "graphics/texture_tile.h"
@@ -58,37 +58,7 @@ class RecordingLayers : public WindowLayers {
   std::vector<int32_t> composedPixels;
 };
 
-// theFrameThread on the virtual clock, started by GraphicDeviceInit; the test thread
-// plays the game thread.
-class DeviceFixture : public quon_test::FrameThreadFixture {
- protected:
-  explicit DeviceFixture(int side) : FrameThreadFixture(side) {}
-
-  void SetUp() override {
-    FrameThreadFixture::SetUp();
-    ResetDirect3DForTest();
-  }
-  void TearDown() override {
-    GraphicSystemShutdown();
-    started_ = false;
-    theSystemData.QuitRequested = 0;
-    SetGraphicsContextMakerForTest(nullptr);
-    ResetDirect3DForTest();
-    FrameThreadFixture::TearDown();
-  }
-
-  void Start(int32_t graphicMode) {
-    ASSERT_TRUE(GraphicDeviceInit(graphicMode));
-    started_ = true;
-    ASSERT_TRUE(clock_.AwaitWaiters(1));
-  }
-  // As the game thread does once its window exists.
-  bool CreateDevice(int width, int height, bool keepResolution = false) {
-    const bool result = D3DCreateDevice(window_.hwnd, width, height, false, true, keepResolution);
-    EXPECT_TRUE(clock_.AwaitWaiters(1));
-    return result;
-  }
-};
+using quon_test::DeviceFixture;
 
 class Direct3DTest : public DeviceFixture {
  protected:
@@ -184,9 +154,16 @@ TEST_F(Direct3DTest, TheFrameThreadMakesTheDeviceWhileTheGameThreadWaits) {
   EXPECT_NE(context_->currentOn, std::this_thread::get_id());
   EXPECT_EQ(context_->devicesMadeOn, std::vector<std::thread::id>{context_->currentOn});
 
-  std::vector<size_t> lengths;
-  for (const std::string& source : Device()->shaderSources) lengths.push_back(source.size());
-  EXPECT_EQ(lengths, (std::vector<size_t>{85, 141, 94, 179, 72}));
+  // The texts as given; the three filters' programs also weigh their alpha by the
+  // vertex alpha.
+  const std::vector<std::string>& sources = Device()->shaderSources;
+  ASSERT_EQ(sources.size(), 5u);
+  constexpr size_t kGivenLengths[] = {85, 141, 94, 179, 72};
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const std::string extra = i < 3 ? "mul r0.a, r0, v0\n" : "";
+    EXPECT_EQ(sources[i].size(), kGivenLengths[i] + extra.size()) << i;
+    EXPECT_EQ(sources[i].substr(std::min(kGivenLengths[i], sources[i].size())), extra) << i;
+  }
   const std::array<platform::ShaderId, 5> handles = {ShaderMonochrome, ShaderSepia, ShaderNegative,
                                                       ShaderRuleThreshold, ShaderRuleSoft};
   for (const platform::ShaderId handle : handles) EXPECT_NE(handle, 0u);
@@ -431,6 +408,54 @@ TEST_F(Direct3DTest, ADeviceMadeAgainOnItsThreadTakesNoTilesOfTheOldOne) {
   ASSERT_EQ(Device()->quads.size(), 4u);
   for (const RecordingGraphicsDevice::DrawnQuad& quad : Device()->quads) EXPECT_NE(quad.texture, 0u);
   D3DReleaseOnFrameThreadExit();
+}
+
+// The scene is a layer list, whose capture request the game thread waits on.
+class Direct3DCaptureTest : public Direct3DTest {
+ protected:
+  std::unique_ptr<WindowLayers> MakeLayers() override { return std::make_unique<classGraphicLayerList>(); }
+  void TearDown() override {
+    Direct3DTest::TearDown();
+    window_.layers.reset();
+  }
+  classGraphicLayerList& list() { return static_cast<classGraphicLayerList&>(*window_.layers); }
+};
+
+// Per case: the cycles before the capture is asked for ('f' the device fails; twice
+// running leaves GDI mode), then whether the capturing cycle's frame target refuses.
+TEST_F(Direct3DCaptureTest, EveryCycleAnswersACaptureRequest) {
+  struct Case {
+    const char* name;
+    const char* before;
+    bool targetRefuses;
+    bool captured;
+  };
+  const Case cases[] = {
+      {"drawn", "", false, true},
+      {"the frame cannot begin", "", true, false},
+      {"the device has gone", "ff", false, false},
+  };
+  for (const Case& c : cases) {
+    ResetDirect3DForTest();
+    StartWithDevice();
+    for (const char* step = c.before; *step != 0; ++step) {
+      Device()->failurePending = *step == 'f';
+      Cycle(16);
+    }
+    if (RecordingGraphicsDevice* device = Device()) {
+      device->failTargets = c.targetRefuses;
+      device->readPixel = 0xFF123456;
+    }
+    EXPECT_EQ(Direct3DMode(), *c.before == 0) << c.name;
+    list().CaptureRequest = 1;
+    Cycle(16);
+    EXPECT_EQ(list().CaptureRequest.load(), 0) << c.name;
+    ASSERT_EQ(theCaptureSurface != nullptr, c.captured) << c.name;
+    if (c.captured) {
+      EXPECT_EQ(quon_test::ColourAt(*theCaptureSurface, 0, 0), 0x123456u) << "read back";
+    }
+    GraphicSystemShutdown();
+  }
 }
 
 // The real device on the driver the test runs on.

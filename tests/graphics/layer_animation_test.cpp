@@ -268,7 +268,7 @@ TEST_F(LayerAnimation, RasterWithoutAmplitudeOrRampEndsOnTheNextTick) {
   StartRasterWave(*layer_, 0, 2, 100, 0);
   EXPECT_EQ(layer_->Raster, 1);
   list_.ClearDirty();
-  EXPECT_FALSE(list_.TickLayers(0));
+  EXPECT_FALSE(list_.TickLayers(16));
   EXPECT_EQ(layer_->Raster, 0);
   EXPECT_EQ(Sides(list_.Dirty()), kEverything);
 }

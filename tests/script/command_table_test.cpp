@@ -117,7 +117,7 @@ const std::set<std::string> kBuilt = {
     "IndicateUsualCase", "IndicateCase", "IndicateUsualTimeCase", "TimeInterrupt", "IntervalInterrupt",
     "AlreadyIndicatePreceding", "IndicateString", "IndicateStringC", "KeyOverPrev", "KeyOverNext",
     "StringLength", "FlagReset", "NumberToString", "ScriptExit", "CDPlayTime", "SystemDataWrite",
-    "AlreadyDataWrite", "Index",
+    "AlreadyDataWrite", "Index", "SaveEnableMode", "LoadEnableMode", "SubMenuEnableMode",
     "StrOut", "StrOutNW", "StrOutNWC", "NameOut", "LF", "PF",
     "ScriptSkipMode", "ScriptSkipReset", "AllSkipModeReset", "SkipModeReset", "AutoModeReset",
     "AlreadySkipModeReset", "SkipModeSet", "AutoModeSet", "AlreadySkipModeSet", "SkipModeCheck", "AutoModeCheck",

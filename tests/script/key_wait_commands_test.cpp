@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game_window_fixture.h"
 #include "graphics/graphic_layer_list.h"
 #include "platform/core/clock.h"
 #include "script/click_areas.h"
@@ -683,79 +684,20 @@ TEST_F(TextWindowEraseTest, WithNothingVisibleReturnsAtOnce) {
 
 // The real game window (hidden, offscreen) with the real selecter: the test thread
 // serves the window while the key wait runs as the game thread would.
-class KeyWaitOnTheGameWindow : public ScriptRunTest {
+class KeyWaitOnTheGameWindow : public GameWindowTest {
  protected:
-  KeyWaitOnTheGameWindow() {
-    platform::DispatchAll();
-    platform::ResetMessageQueueForTest();
-    platform::ReleaseAllKeys();
-    theSystemData.DecideKeys.SetOne(platform::VK_RETURN);
-    theSystemData.SkipKeys.SetOne(platform::VK_TAB);
-    theSystemData.ApplicationWindow = nullptr;
-    theMainWindow.width = window_test::kWidth;
-    theMainWindow.height = window_test::kHeight;
-    theMainWindow.layers = std::make_unique<window_test::FakeLayers>();
-    created_ = theMainWindow.Create();
-    platform::DispatchAll();
-  }
-  ~KeyWaitOnTheGameWindow() override {
-    theMainWindow.Destroy();
-    platform::DispatchAll();
-    theMainWindow.layers.reset();
-    platform::ResetMessageQueueForTest();
-    platform::ReleaseAllKeys();
-  }
-
-  static bool Hooked() {
-    for (const auto& slot : theMainWindow.hooks) {
-      if (slot.load() != nullptr) return true;
-    }
-    return false;
-  }
+  KeyWaitOnTheGameWindow()
+      : created_(CreateGameWindow(window_test::kWidth, window_test::kHeight,
+                                  std::make_unique<window_test::FakeLayers>())) {}
 
   // Serves the window until the wait is hooked, pushes the events, then serves it until
   // the wait is over; false when it never ends.
   bool Serve(std::future<void>& wait, const std::vector<SDL_Event>& events, platform::VirtualClock* clock = nullptr) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Hooked()) {
-      if (std::chrono::steady_clock::now() > limit) return false;
-      platform::DispatchAll();
-    }
-    for (SDL_Event event : events) {
-      event.key.windowID = SDL_GetWindowID(platform::SdlWindowOf(theMainWindow.hwnd));
-      SDL_PushEvent(&event);
-    }
-    while (wait.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
-      if (std::chrono::steady_clock::now() > limit) {
-        theSystemData.QuitRequested = 1;
-        return false;
-      }
-      if (clock != nullptr) clock->Advance(10);
-      platform::DispatchAll();
-    }
-    return true;
+    if (!ServeUntil(Hooked)) return false;
+    for (const SDL_Event& event : events) Push(event);
+    return ServeUntil([&] { return wait.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, clock);
   }
 
-  static SDL_Event Button(bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.button.clicks = 1;
-    event.button.x = 5;
-    event.button.y = 5;
-    return event;
-  }
-
-  static SDL_Event Key(SDL_Scancode scancode, SDL_Keycode keycode, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym = {scancode, keycode, KMOD_NONE, 0};
-    return event;
-  }
-
-  window_test::SavedSystemData saved_;
   bool created_ = false;
 };
 
@@ -789,9 +731,7 @@ TEST_F(KeyWaitOnTheGameWindow, CtrlHeldPassesSuccessiveWaitsInAFrameThatIsNotSki
     ASSERT_TRUE(Serve(wait, pass == 0 ? press : std::vector<SDL_Event>{}, &clock)) << pass;
   }
   EXPECT_EQ(theSystemData.SkipMode, 0);
-  SDL_Event release = Key(SDL_SCANCODE_LCTRL, SDLK_LCTRL, false);
-  release.key.windowID = SDL_GetWindowID(platform::SdlWindowOf(theMainWindow.hwnd));
-  SDL_PushEvent(&release);
+  Push(Key(SDL_SCANCODE_LCTRL, SDLK_LCTRL, false));
   platform::DispatchAll();
 }
 

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "device_fixture.h"
+#include "frame_scenario_scene.h"
+#include "graphics/direct3d.h"
+#include "graphics/frame_thread.h"
+#include "graphics/graphic_layer_list.h"
+#include "graphics/render_mode.h"
+#include "platform/ui/window.h"
+#include "shell/system_data.h"
+#include "support/temp_dir.h"
+#include "surface_helpers.h"
+
+namespace {
+
+using Scene = quon_test::FrameScenarioScene;
+constexpr int kSide = Scene::kSide;
+
+// The device's sepia: the grey of the texel times the tint, rounded to the nearest level
+// as the target stores it. The software filter has its own offsets and truncates.
+std::vector<uint32_t> DeviceSepia(const std::vector<uint32_t>& pixels) {
+  std::vector<uint32_t> filtered;
+  for (const uint32_t pixel : pixels) {
+    const float red = static_cast<float>(pixel >> 16 & 0xFF) / 255.0f;
+    const float green = static_cast<float>(pixel >> 8 & 0xFF) / 255.0f;
+    const float blue = static_cast<float>(pixel & 0xFF) / 255.0f;
+    const float grey = 0.299f * red + 0.587f * green + 0.114f * blue;
+    const auto channel = [grey](float tint) {
+      return static_cast<uint32_t>(std::lround(std::clamp(grey * tint, 0.0f, 1.0f) * 255.0f));
+    };
+    filtered.push_back(channel(0.941f) << 16 | channel(0.784f) << 8 | channel(0.569f));
+  }
+  return filtered;
+}
+
+// The largest difference of one channel between two frames.
+int Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  EXPECT_EQ(a.size(), b.size());
+  int most = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int one = static_cast<int>(a[i] >> shift & 0xFF);
+      const int other = static_cast<int>(b[i] >> shift & 0xFF);
+      most = std::max(most, std::abs(one - other));
+    }
+  }
+  return most;
+}
+
+// The software scenario's scene, shown through the device: System.dat of an earlier run
+// asks for graphic mode 1, the program starts with it, and the frame thread draws every
+// cycle on the driver the test runs on.
+class FrameScenario3D : public quon_test::DeviceFixture {
+ protected:
+  FrameScenario3D() : DeviceFixture(kSide) {}
+  void TearDown() override {
+    DeviceFixture::TearDown();
+    window_.layers.reset();  // before the sheet its sprite draws from
+  }
+  std::unique_ptr<WindowLayers> MakeLayers() override { return scene_.Build(); }
+
+  static int32_t GraphicModeOfSystemDat() {
+    {
+      SystemData earlierRun;
+      earlierRun.SetDefaults(nullptr);
+      EXPECT_FALSE(earlierRun.Load()) << "a fresh game folder";
+      earlierRun.GraphicMode = 1;
+      EXPECT_TRUE(earlierRun.Save());
+    }
+    SystemData atStart;
+    atStart.SetDefaults(nullptr);
+    EXPECT_TRUE(atStart.Load());
+    return atStart.GraphicMode;
+  }
+
+  void StartIn3D() {
+    const int32_t graphicMode = GraphicModeOfSystemDat();
+    ASSERT_EQ(graphicMode, 1);
+    ASSERT_NO_FATAL_FAILURE(Start(graphicMode));
+    ASSERT_NE(theDirect3D, nullptr) << "no OpenGL 3.3 core context here";
+    std::printf("GL renderer: %s\n", theDirect3D->Renderer().c_str());
+    ASSERT_TRUE(CreateDevice(kSide, kSide));
+    ASSERT_TRUE(Direct3DMode());
+  }
+
+  std::vector<uint32_t> Shown() const { return platform::PresentedPixels(window_.hwnd); }
+  // What the software compositor makes of the scene as it stands, up to layer last.
+  std::vector<uint32_t> SoftwareFrame(int32_t last) {
+    std::lock_guard screen(ScreenLock);
+    classSurface frame;
+    quon_test::Paint(frame, kSide, kSide, std::vector<uint32_t>(kSide * kSide, 0));
+    auto& list = static_cast<classGraphicLayerList&>(*window_.layers);
+    EXPECT_TRUE(list.Compose(frame, {0, 0, kSide, kSide}, last, INT32_MIN, kComposeSoftware));
+    return quon_test::Colours(frame);
+  }
+  void ShowFilter(bool shown) {
+    std::lock_guard screen(ScreenLock);
+    static_cast<classGraphicLayerList&>(*window_.layers).FindLayer(Scene::kSepiaLayer)->Visible = shown ? 1 : 0;
+  }
+
+  quon_test::TempDir gameFolder_;
+  Scene scene_;
+};
+
+// Each step moves the clock on by ms (none: the frame the device's creation draws),
+// with the filter shown or hidden, and names the cell the frame shows. Each frame is
+// compared with the software compositor's frame of the same scene: without the filter
+// within 3 levels (the software blend weighs by w / 256 and rounds down, the device by
+// alpha / 255); through the filter, whose software form differs by design, as the
+// device's sepia of the software frame below it, within 1 level.
+TEST_F(FrameScenario3D, PresentedFramesFollowTheSpriteAsInTheSoftwarePath) {
+  struct Step {
+    uint32_t ms;
+    bool sepia;
+    uint32_t cell;
+  };
+  constexpr uint32_t kPeriod = classFrameThread::kPeriodMs;
+  const Step steps[] = {
+      {0, true, Scene::kWhite},           {kPeriod, true, Scene::kWhite},  {kPeriod, true, Scene::kMidGrey},
+      {kPeriod, false, Scene::kMidGrey},  {kPeriod, false, Scene::kWhite}, {kPeriod, false, Scene::kMidGrey},
+      {kPeriod, true, Scene::kMidGrey},
+  };
+  ASSERT_NO_FATAL_FAILURE(StartIn3D());
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    if (step.ms != 0) {
+      ShowFilter(step.sepia);
+      Cycle(step.ms);
+    }
+    const std::vector<uint32_t> belowFilter = SoftwareFrame(Scene::kSepiaLayer - 1);
+    EXPECT_EQ(belowFilter, Scene::Unfiltered(step.cell)) << "step " << i;
+    if (step.sepia) {
+      EXPECT_LE(Distance(Shown(), DeviceSepia(belowFilter)), 1) << "step " << i;
+    } else {
+      EXPECT_LE(Distance(Shown(), SoftwareFrame(INT32_MAX)), 3) << "step " << i;
+    }
+  }
+  EXPECT_TRUE(Direct3DMode()) << "no failure, no call off the frame thread";
+}
+
+}  // namespace
