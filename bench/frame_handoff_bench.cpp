@@ -216,6 +216,25 @@ void BM_HandOffByReadBack(benchmark::State& state) {
 }
 BENCHMARK(BM_HandOffByReadBack)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
+// The upload alone, the part of the read-back hand-off that the presenter also pays
+// for every software frame.
+void BM_UploadOfAFrame(benchmark::State& state) {
+  HandOff* handOff = BenchHandOff();
+  if (!handOff->ready) {
+    state.SkipWithError("no pair of shared GL contexts");
+    return;
+  }
+  SDL_GL_MakeCurrent(handOff->window, handOff->presenter);
+  glBindTexture(GL_TEXTURE_2D, handOff->uploadTexture);
+  for (auto _ : state) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                    handOff->pixels.data());
+    glFinish();
+  }
+  state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_UploadOfAFrame)->Unit(benchmark::kMillisecond);
+
 // The frame's own texture, drawn by the presenter once its context has waited on a
 // fence set after the frame.
 void BM_HandOffBySharedTexture(benchmark::State& state) {

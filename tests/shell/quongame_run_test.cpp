@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/core/path.h"
 #include "shell/instance_lock.h"
 #include "support/already_data_builder.h"
+#include "support/picture_writer.h"
 #include "support/temp_dir.h"
 #include "win_main_fixture.h"
 
@@ -103,6 +105,29 @@ TEST(QuongameRun, AlreadyDatRewrittenByteForByte) {
   EXPECT_EQ(run.exitCode, 0) << run.log;
   EXPECT_NE(quon_test::InodeOf(game.path() / "Already.dat"), before);  // replaced, not left alone
   EXPECT_EQ(game.Read("Already.dat"), image);
+}
+
+TEST(QuongameRun, ScrolledLayerEndsWhereTheScriptSentIt) {
+  const quon_test::TempDir game(false);
+  game.Write("bg.bmp", quon_test::Bmp24(4, 4, std::vector<uint32_t>(16, 0x336699)));
+  game.Write("start.qns",
+             "GraphicLoad(20, \"bg.bmp\");"
+             "GraphicScroll(20, 500, 300, 0);"
+             "GraphicScrollWait(20);"
+             "GlobalFlag[10] = GraphicPositionX(20);"
+             "SystemDataWrite();"
+             "ScriptExit(1);");
+  const ProgramRun run = RunQuongame(game.path());
+  EXPECT_EQ(run.exitCode, 0) << run.log;
+
+  const fs::path previous = fs::current_path();
+  fs::current_path(game.path());
+  auto saved = std::make_unique<SystemData>();
+  saved->SetDefaults(nullptr);
+  const bool loaded = saved->Load();
+  fs::current_path(previous);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(saved->GlobalFlag[10], 300);
 }
 
 TEST(QuongameRun, SecondCopyRefusedOnlyInTheSameFolder) {
