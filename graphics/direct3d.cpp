@@ -150,11 +150,6 @@ bool CreateDeviceHere(bool fullScreen) {
   return true;
 }
 
-bool RequestFlagSet() {
-  return theSystemData.QuitRequested || theSystemData.LoadRequested || theSystemData.TitleRequested ||
-         theSystemData.AppClosing;
-}
-
 bool FrameThreadRunning() {
   return !theFrameThread.stop && theFrameThread.thread && theFrameThread.thread->Running();
 }
@@ -169,7 +164,7 @@ bool CreateOnFrameThread(bool fullScreen) {
   theFrameThread.wake.Set();
   std::unique_lock lock(requestMutex);
   while (requestsServed < mine) {
-    if (RequestFlagSet() || !FrameThreadRunning()) return false;
+    if (theSystemData.RequestPending() || !FrameThreadRunning()) return false;
     platform::TimedWait(lock, requestServed, kCreationWaitStepMs, [&] { return requestsServed >= mine; });
   }
   return servedResult;

@@ -29,30 +29,22 @@ CommandHandler HandlerOf(int row) {
   return testHandlers[row] != nullptr ? testHandlers[row] : CommandTable[row].handler;
 }
 
-bool Pending(const PressCounter& counter) { return counter.presses != counter.acknowledged; }
-void Take(PressCounter& counter) { counter.acknowledged = counter.presses.load(); }
-
-bool RequestPending() {
-  return theSystemData.QuitRequested == 1 || theSystemData.LoadRequested == 1 ||
-         theSystemData.TitleRequested == 1 || theSystemData.AppClosing == 1;
-}
-
 // A new decide press or left click turns off the modes whose cancel setting is on (the
 // key wait takes those presses); a new window-erase press or right click turns off all
 // three and is taken here.
 void CancelModesByInput() {
   SystemData& data = theSystemData;
-  if (Pending(theMainWindow.decide) || Pending(theMainWindow.leftButton)) {
+  if (theMainWindow.decide.Pending() || theMainWindow.leftButton.Pending()) {
     if (data.AutoModeCancelLKey == 1) data.AutoMode = 0;
     if (data.AlreadySkipModeCancelLKey == 1) data.AlreadySkipMode = 0;
     if (data.SkipModeCancelLKey == 1) data.SkipMode = 0;
   }
-  if (Pending(theMainWindow.windowErase) || Pending(theMainWindow.rightButton)) {
+  if (theMainWindow.windowErase.Pending() || theMainWindow.rightButton.Pending()) {
     data.AutoMode = 0;
     data.AlreadySkipMode = 0;
     data.SkipMode = 0;
-    Take(theMainWindow.windowErase);
-    Take(theMainWindow.rightButton);
+    theMainWindow.windowErase.Take();
+    theMainWindow.rightButton.Take();
   }
   if (data.ModeExclusive != 0) {
     if (data.SkipMode != 0) {
@@ -244,7 +236,7 @@ bool ScriptRun(ScriptEngine& engine) {
     frame->ip = frame->next >= 0 && frame->next <= frame->codeCount ? frame->next : frame->codeCount;
     if (SkipEndsFrame(engine, *frame)) return true;
     if (frame->callee != nullptr) return true;
-    if (RequestPending()) return false;
+    if (theSystemData.RequestPending()) return false;
     if (frame->ip >= frame->codeCount) return true;
   }
 }

@@ -40,14 +40,6 @@ int64_t Truncated(double position) {
   return static_cast<int64_t>(std::clamp<double>(position, INT32_MIN, INT32_MAX));
 }
 
-bool Pending(const PressCounter& counter) { return counter.presses != counter.acknowledged; }
-void Take(PressCounter& counter) { counter.acknowledged = counter.presses.load(); }
-
-bool RequestPending() {
-  const SystemData& data = theSystemData;
-  return data.QuitRequested == 1 || data.LoadRequested == 1 || data.TitleRequested == 1 || data.AppClosing == 1;
-}
-
 void Toggle(std::atomic<uint8_t>& flag) { flag = flag != 0 ? 0 : 1; }
 
 void SyncIcons(ScriptEngine& engine) {
@@ -176,14 +168,14 @@ class KeyWaitSession {
       timedOutBefore = outcome.timedOut;
       if (outcome.aborted) {
         // The menu, a skip key or a request ended the pass; nothing was decided.
-        if (RequestPending() || PassesWithoutWaiting(engine_)) return cut_;
+        if (theSystemData.RequestPending() || PassesWithoutWaiting(engine_)) return cut_;
         t_ = theSystemData.AutoMode != 0 ? AutoWaitMs() : 0;
         continue;
       }
       int32_t id = outcome.timedOut ? -1 : outcome.id;
       goOn_ = outcome.timedOut && host_.AutomodeSoundPlaying();
       if (!outcome.timedOut) id = CancelModesByDecision(id);
-      if (RequestPending()) return cut_;
+      if (theSystemData.RequestPending()) return cut_;
       id = IgnoreWheelRightAfterBacklog(id, outcome);
       if (Decide(id)) return cut_;
     }
@@ -327,12 +319,12 @@ class KeyWaitSession {
       } else {
         TextWindowErase(engine_);
       }
-      return RequestPending();
+      return theSystemData.RequestPending();
     }
     if (id == backlogId_) {
       if (frame_ != nullptr && frame_->systemScript == 1) return true;
       ViewBacklog();
-      return RequestPending();
+      return theSystemData.RequestPending();
     }
     if (id == skipId_) {
       Toggle(data.SkipMode);
@@ -469,12 +461,12 @@ void RunKeyWait(ScriptEngine& engine, bool voiceWait) {
   KeyWaitHost& host = CurrentKeyWaitHost();
   SystemData& data = theSystemData;
   // Presses made before the wait never end it; one that cut the text short ends skip.
-  if (IsSkipping(engine) && (Pending(theMainWindow.decide) || Pending(theMainWindow.leftButton))) {
+  if (IsSkipping(engine) && (theMainWindow.decide.Pending() || theMainWindow.leftButton.Pending())) {
     data.SkipMode = 0;
     data.AlreadySkipMode = 0;
   }
-  Take(theMainWindow.decide);
-  Take(theMainWindow.leftButton);
+  theMainWindow.decide.Take();
+  theMainWindow.leftButton.Take();
   engine.keyWaitPassed = 1;
   if (IsSkipping(engine)) {
     host.UpdateScreen();
@@ -498,9 +490,9 @@ void RunKeyWait(ScriptEngine& engine, bool voiceWait) {
   layers.Restore();
   if (cut) FadeOutAutoModeVoices(host);
   HideModeIcon(engine, kAlreadyReadIcon);
-  Take(theMainWindow.decide);
-  Take(theMainWindow.leftButton);
-  Take(theMainWindow.rightButton);
+  theMainWindow.decide.Take();
+  theMainWindow.leftButton.Take();
+  theMainWindow.rightButton.Take();
   data.AutoModeCharacterCount = 0;
 }
 

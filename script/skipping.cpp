@@ -5,8 +5,6 @@
 
 namespace {
 
-bool Pending(const PressCounter& counter) { return counter.presses != counter.acknowledged; }
-
 bool GameWindowHasFocus() {
   const platform::HWND window = theMainWindow.hwnd.load();
   return window != nullptr && platform::FocusWindow() == window;
@@ -19,6 +17,6 @@ bool IsSkipping(const ScriptEngine& engine) {
   if (frame == nullptr || frame->skipMode == 0) return false;
   if (theSystemData.SkipMode == 1) return true;
   if (theSystemData.AlreadySkipMode == 1 && engine.readMark == 1) return true;
-  if (Pending(theMainWindow.decide) || Pending(theMainWindow.leftButton)) return true;
+  if (theMainWindow.decide.Pending() || theMainWindow.leftButton.Pending()) return true;
   return GameWindowHasFocus() && theSystemData.KeyInSkip.AnyHeld();
 }

@@ -47,15 +47,10 @@ platform::TextExtent Measure(int32_t slot, const char* text) {
   return size;
 }
 
-bool RequestPending() {
-  const SystemData& data = theSystemData;
-  return data.QuitRequested == 1 || data.LoadRequested == 1 || data.TitleRequested == 1 || data.AppClosing == 1;
-}
-
 // Slices keep a long text speed from holding off a quit or a load.
 void SleepTextSpeed(int32_t speed) {
   uint32_t left = static_cast<uint32_t>(speed);
-  while (left > 0 && !RequestPending()) {
+  while (left > 0 && !theSystemData.RequestPending()) {
     const uint32_t slice = std::min(left, kSleepSliceMs);
     platform::Sleep(slice);
     left -= slice;

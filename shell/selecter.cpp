@@ -37,11 +37,6 @@ void PlayVoice(int32_t voiceId) {
 
 bool IsKeyRepeat(LPARAM lParam) { return (lParam & platform::kKeyWasDown) != 0; }
 
-bool RequestPending() {
-  return theSystemData.LoadRequested || theSystemData.TitleRequested || theSystemData.AppClosing ||
-         theSystemData.QuitRequested;
-}
-
 // Shows or hides a sprite; true when that changed anything. A sprite shown anew starts
 // its animation again.
 bool ShowSprite(classSprite* sprite, bool visible) {
@@ -417,7 +412,7 @@ int32_t classSelecter::Wait(uint32_t timeoutMs) {
   {
     // A request made before the hook was in place sent no message that could end the wait.
     std::lock_guard lock(decideMutex_);
-    if (!ended_ && RequestPending()) Abort();
+    if (!ended_ && theSystemData.RequestPending()) Abort();
   }
   const uint32_t result = event->Wait(timeoutMs);
   {
@@ -596,7 +591,7 @@ void classSelecter::UpdateHoverAfterInput() {
 bool classSelecter::OnMessage(platform::HWND, UINT windowMessage, WPARAM wParam, LPARAM lParam) {
   std::lock_guard lock(decideMutex_);
   if (ended_ || !event) return true;
-  if (RequestPending() || windowMessage == platform::WM_DESTROY) {
+  if (theSystemData.RequestPending() || windowMessage == platform::WM_DESTROY) {
     Abort();
     return true;
   }

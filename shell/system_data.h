@@ -57,6 +57,11 @@ class SystemData {
   SystemData& operator=(const SystemData&) = delete;
 
   bool SetDefaults(void* instance);
+  // A load, a return to the title, the program's closing or a quit was asked for: the
+  // game thread leaves what it waits for.
+  bool RequestPending() const {
+    return QuitRequested == 1 || LoadRequested == 1 || TitleRequested == 1 || AppClosing == 1;
+  }
   // True only when System.dat was read.
   bool Load();
   // True on success, and while nothing has been loaded yet (then nothing is written).

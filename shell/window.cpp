@@ -202,7 +202,7 @@ bool classWindow::IsSkipRequested() const {
   if (skippable != 1) return false;
   if (theSystemData.KeyInSkip.AnyHeld() || theSystemData.SkipMode) return true;
   if (theSystemData.AutoMode) return false;
-  return decide.presses != decide.acknowledged || leftButton.presses != leftButton.acknowledged;
+  return decide.Pending() || leftButton.Pending();
 }
 
 bool classWindow::TickLayers(uint32_t elapsedMs) {

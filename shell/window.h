@@ -64,6 +64,11 @@ struct PressCounter {
   std::atomic<uint8_t> down{0};
   std::atomic<uint32_t> presses{0};
   std::atomic<uint32_t> acknowledged{0};
+
+  // A press came since the game thread last took them.
+  bool Pending() const { return presses != acknowledged; }
+  // Game thread: the presses so far count as seen.
+  void Take() { acknowledged = presses.load(); }
 };
 
 // Stand-in until the cursor files are read: the configured cursors stay as they are.

@@ -67,8 +67,6 @@ ScrollMotion InBounds(std::span<const int32_t> bounds, bool wrap) {
   return motion;
 }
 
-void MarkSeen(PressCounter& counter) { counter.acknowledged = counter.presses.load(); }
-
 bool InSkipModeTwo(const ScriptEngine& engine) { return engine.frameTop != nullptr && engine.frameTop->skipMode == 2; }
 
 }  // namespace
@@ -158,11 +156,6 @@ bool InOneShotMotion(const classGraphicLayer& layer) { return layer.ScrollMode =
 
 bool Fading(const classGraphicLayer& layer) { return layer.FadeSpeed != 0; }
 
-bool AnyRequestFlag() {
-  return theSystemData.QuitRequested == 1 || theSystemData.LoadRequested == 1 || theSystemData.TitleRequested == 1 ||
-         theSystemData.AppClosing == 1;
-}
-
 void WaitWhileLayers(const ScriptEngine& engine, std::span<const int32_t> numbers,
                      const std::function<bool(const classGraphicLayer&)>& awaited) {
   const auto anyAwaited = [&] {
@@ -173,12 +166,12 @@ void WaitWhileLayers(const ScriptEngine& engine, std::span<const int32_t> number
     });
   };
   while (anyAwaited()) {
-    if (AnyRequestFlag() || (InSkipModeTwo(engine) && IsSkipping(engine))) break;
+    if (theSystemData.RequestPending() || (InSkipModeTwo(engine) && IsSkipping(engine))) break;
     platform::Sleep(kLayerWaitPollMs);
   }
   if (InSkipModeTwo(engine)) return;
   for (PressCounter* counter : {&theMainWindow.decide, &theMainWindow.leftButton, &theMainWindow.rightButton}) {
-    MarkSeen(*counter);
+    counter->Take();
   }
 }
 

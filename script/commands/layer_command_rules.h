@@ -76,9 +76,6 @@ MotionSetup SetUpMotion(double x, double y, std::span<const int32_t> arguments, 
 bool InOneShotMotion(const classGraphicLayer& layer);
 bool Fading(const classGraphicLayer& layer);
 
-// Whether one of the request flags that end every wait is set.
-bool AnyRequestFlag();
-
 // Polls every 100 ms while some listed layer is in the awaited state, ending early on a
 // request flag and, in a frame of skip mode 2, while skipping. Then, unless in skip mode
 // 2, the decide, left and right presses are marked as seen.

@@ -8,7 +8,7 @@ namespace {
 void TakeFourPresses() {
   for (PressCounter* counter :
        {&theMainWindow.decide, &theMainWindow.windowErase, &theMainWindow.leftButton, &theMainWindow.rightButton}) {
-    counter->acknowledged = counter->presses.load();
+    counter->Take();
   }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/core/clock.h"
 #include "script/commands/commands.h"
 #include "script/commands/layer_command_rules.h"
+#include "shell/global_objects.h"
 
 namespace {
 
@@ -146,6 +147,6 @@ CommandResult CommandSpriteMotionWait(ScriptEngine& engine, const CommandArgumen
     std::lock_guard lock(ScreenLock);
     return MotionOver(NamedSprite(engine, arguments));
   };
-  while (!over() && !AnyRequestFlag()) platform::Sleep(kMotionPollMs);
+  while (!over() && !theSystemData.RequestPending()) platform::Sleep(kMotionPollMs);
   return nullptr;
 }
