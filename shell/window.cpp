@@ -110,7 +110,9 @@ bool classWindow::Create() {
     newScreen = std::move(next);
     workScreen = std::move(work);
   }
-  // Published last: updates and ticks look at it before they touch the screens.
+  // Published last: updates and ticks look at it before they touch the screens. A window
+  // made again after its earlier one went draws like the first.
+  destroyed = 0;
   hwnd = created;
   return true;
 }

@@ -45,8 +45,6 @@ class GameWindowTest : public ScriptRunTest {
     theMainWindow.width = width;
     theMainWindow.height = height;
     theMainWindow.layers = std::move(layers);
-    // The object outlives the window that an earlier test destroyed.
-    theMainWindow.destroyed = 0;
     const bool created = theMainWindow.Create();
     platform::DispatchAll();
     return created;

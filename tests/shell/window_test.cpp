@@ -184,6 +184,15 @@ TEST_F(WindowCreate, MakesWhiteScreensOfItsSizeInTheMiddleOfTheDesktop) {
   EXPECT_EQ(platform::GetWindowUserData(hwnd()), window_.get());
 }
 
+TEST_F(WindowCreate, AWindowMadeAgainAfterItsDestructionDraws) {
+  ASSERT_TRUE(window_->Destroy());
+  DispatchAll();
+  ASSERT_EQ(window_->destroyed, 1);
+  ASSERT_TRUE(window_->Create());
+  layers_->InvalidateAll();
+  EXPECT_TRUE(window_->UpdateScreen());
+}
+
 TEST_F(WindowCreate, ShowsAndHides) {
   EXPECT_FALSE(platform::IsWindowVisible(hwnd()));
   EXPECT_TRUE(window_->SetVisible(true));
