@@ -16,7 +16,8 @@ namespace platform {
 enum class InjectedButton { Left, Right };
 
 // The pointer moves to the game point, then the button goes down and up there. The game
-// point is mapped into the window through the picture's current scale and bars.
+// point is mapped into the window through the picture's scale and bars at the window's
+// size as SDL last recorded it (a resize racing the call maps through the old size).
 bool InjectClick(HWND window, Point game, InjectedButton button);
 // The pointer moves to the game point, then the wheel turns by notches (positive:
 // away from the player).

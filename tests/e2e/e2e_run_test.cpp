@@ -77,6 +77,12 @@ class Picture {
   size_t DifferencesFrom(const Picture& other, const Area& area) const {
     return CountWhere(area, [&](int x, int y) { return At(x, y) != other.At(x, y); });
   }
+  size_t DifferencesOutside(const Picture& other, const Area& left) const {
+    return CountWhere({0, 0, kGameWidth, kGameHeight}, [&](int x, int y) {
+      const bool inside = x >= left.left && x < left.right && y >= left.top && y < left.bottom;
+      return !inside && At(x, y) != other.At(x, y);
+    });
+  }
   // Pixels where a colour channel differs from the other picture's by more than
   // tolerance.
   size_t BeyondTolerance(const Picture& other, int tolerance) const {
@@ -118,6 +124,8 @@ constexpr Area kFirstLine = {40, 352, 600, 378};
 constexpr Area kRubyBand = {40, 342, 600, 354};
 constexpr Area kNameWindow = {38, 310, 180, 334};
 constexpr Area kTextWindow = {20, 340, 620, 470};
+// The character's eyes, which blink on the wall clock: two plays may catch them apart.
+constexpr Area kCharacterEyes = {290, 130, 350, 170};
 // The colours start.qns gives the text, the read text and the name.
 constexpr uint32_t kTextColour = 0xFFFFFF;
 constexpr uint32_t kReadColour = 0xA0C8FF;
@@ -271,8 +279,8 @@ TEST_F(DemoPlay, BadStepLineRefusesToStart) {
 }
 
 // The demo's scripts and pictures packed into data01.qnc, their loose copies removed:
-// the same frames to the byte at each step. (The exit frame is left out: it shows
-// however far the game got in ending its last wait.)
+// the same frames at each step, to the pixel but for the blinking eyes. (The exit frame
+// is left out: it shows however far the game got in ending its last wait.)
 TEST_F(DemoPlay, ArchivePlayShowsTheFramesOfTheLoosePlay) {
   Play(1, kTwoWaits);
   const fs::path packedGame = folder_.path() / "packed";
@@ -293,7 +301,8 @@ TEST_F(DemoPlay, ArchivePlayShowsTheFramesOfTheLoosePlay) {
   const std::vector<fs::path> fromArchive = e2e::FramesIn(folder_.path() / "packed-frames");
   ASSERT_EQ(fromArchive.size(), loose.size());
   for (size_t i = 0; i + 1 < loose.size(); ++i) {
-    EXPECT_TRUE(e2e::ReadFile(loose[i]) == e2e::ReadFile(fromArchive[i])) << loose[i].filename() << " differs";
+    EXPECT_EQ(Picture(fromArchive[i]).DifferencesOutside(Picture(loose[i]), kCharacterEyes), 0u)
+        << loose[i].filename();
   }
 }
 

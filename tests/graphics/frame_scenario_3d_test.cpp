@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -101,9 +101,11 @@ class FrameScenario3D : public quon_test::DeviceFixture {
     EXPECT_TRUE(list.Compose(frame, {0, 0, kSide, kSide}, last, INT32_MIN, kComposeSoftware));
     return quon_test::Colours(frame);
   }
-  void ShowFilter(bool shown) {
+  void SetScene(bool sepia, double spriteTransparency) {
     std::lock_guard screen(ScreenLock);
-    static_cast<classGraphicLayerList&>(*window_.layers).FindLayer(Scene::kSepiaLayer)->Visible = shown ? 1 : 0;
+    auto& list = static_cast<classGraphicLayerList&>(*window_.layers);
+    list.FindLayer(Scene::kSepiaLayer)->Visible = sepia ? 1 : 0;
+    list.FindLayer(Scene::kSpriteLayer)->Transparency = spriteTransparency;
   }
 
   quon_test::TempDir gameFolder_;
@@ -111,37 +113,40 @@ class FrameScenario3D : public quon_test::DeviceFixture {
 };
 
 // Each step moves the clock on by ms (none: the frame the device's creation draws),
-// with the filter shown or hidden, and names the cell the frame shows. Each frame is
-// compared with the software compositor's frame of the same scene: without the filter
-// within 3 levels (the software blend weighs by w / 256 and rounds down, the device by
-// alpha / 255); through the filter, whose software form differs by design, as the
-// device's sepia of the software frame below it, within 1 level.
+// shows or hides the filter, gives the sprite's layer a transparency, and names the cell
+// the frame shows. Each frame is compared with the software compositor's frame of the
+// same scene, within the step's tolerance: the software blend weighs by w / 256 and
+// rounds down, the device by alpha / 255, up to 3 levels apart; the software sepia
+// differs by design, so through the filter the frame is the device's sepia of the
+// software frame below it.
 TEST_F(FrameScenario3D, PresentedFramesFollowTheSpriteAsInTheSoftwarePath) {
   struct Step {
     uint32_t ms;
     bool sepia;
+    double transparency;
     uint32_t cell;
+    int tolerance;
   };
   constexpr uint32_t kPeriod = classFrameThread::kPeriodMs;
   const Step steps[] = {
-      {0, true, Scene::kWhite},           {kPeriod, true, Scene::kWhite},  {kPeriod, true, Scene::kMidGrey},
-      {kPeriod, false, Scene::kMidGrey},  {kPeriod, false, Scene::kWhite}, {kPeriod, false, Scene::kMidGrey},
-      {kPeriod, true, Scene::kMidGrey},
+      {0, true, 0, Scene::kWhite, 1},          {kPeriod, true, 0, Scene::kWhite, 1},
+      {kPeriod, true, 0, Scene::kMidGrey, 1},  {kPeriod, false, 0, Scene::kMidGrey, 0},
+      {kPeriod, false, 0, Scene::kWhite, 0},   {kPeriod, false, 0, Scene::kMidGrey, 0},
+      {kPeriod, true, 0, Scene::kMidGrey, 1},  {kPeriod, false, 500, Scene::kWhite, 3},
+      {kPeriod, true, 500, Scene::kMidGrey, 3}, {kPeriod, true, 0, Scene::kMidGrey, 1},
   };
   ASSERT_NO_FATAL_FAILURE(StartIn3D());
   for (size_t i = 0; i < std::size(steps); ++i) {
     const Step& step = steps[i];
     if (step.ms != 0) {
-      ShowFilter(step.sepia);
+      SetScene(step.sepia, step.transparency);
       Cycle(step.ms);
     }
     const std::vector<uint32_t> belowFilter = SoftwareFrame(Scene::kSepiaLayer - 1);
-    EXPECT_EQ(belowFilter, Scene::Unfiltered(step.cell)) << "step " << i;
-    if (step.sepia) {
-      EXPECT_LE(Distance(Shown(), DeviceSepia(belowFilter)), 1) << "step " << i;
-    } else {
-      EXPECT_LE(Distance(Shown(), SoftwareFrame(INT32_MAX)), 3) << "step " << i;
-    }
+    const std::vector<uint32_t> software = step.sepia ? DeviceSepia(belowFilter) : SoftwareFrame(INT32_MAX);
+    EXPECT_LE(Distance(Shown(), software), step.tolerance) << "step " << i;
+    SetScene(step.sepia, 0);
+    EXPECT_EQ(SoftwareFrame(Scene::kSepiaLayer - 1), Scene::Unfiltered(step.cell)) << "step " << i;
   }
   EXPECT_TRUE(Direct3DMode()) << "no failure, no call off the frame thread";
 }

@@ -18,6 +18,7 @@ class FrameScenarioScene {
   static constexpr int kSide = 8;
   static constexpr uint32_t kWhite = 0xFFFFFF;
   static constexpr uint32_t kMidGrey = 0x808080;
+  static constexpr int32_t kSpriteLayer = 1;
   static constexpr int32_t kSepiaLayer = 2;
   // The sprite's 4 x 4 cell stands at (3, 1).
   static constexpr platform::Rect kSpriteRect = {3, 1, 7, 5};
@@ -59,7 +60,7 @@ class FrameScenarioScene {
     table.groupFirstRecord = {0};
     table.groupRecordCount = {2};
     table.groupCount = 1;
-    classGraphicLayer* animated = list->CreateLayer(1);
+    classGraphicLayer* animated = list->CreateLayer(kSpriteLayer);
     animated->Visible = 1;
     auto sprite = std::make_unique<classSprite>();
     EXPECT_TRUE(sprite->SetCell(&sheet, 0, kSpriteRect.left, kSpriteRect.top, 2, 1));

@@ -121,6 +121,33 @@ TEST_F(TestInputRun, EachWaitTakesOneStepThenTheGameQuits) {
   EXPECT_FALSE(dir_.Exists("frames/frame0004.bmp"));
 }
 
+struct StepMessages {
+  const char* name;
+  TestStep step;
+  std::vector<UINT> messages;
+};
+
+TEST_F(TestInputRun, EachKindOfStepArrivesAsItsMessages) {
+  using namespace platform;
+  const StepMessages cases[] = {
+      {"click", {TestStepKind::Click, 5, 6, 0}, {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}},
+      {"rclick", {TestStepKind::RightClick, 5, 6, 0}, {WM_MOUSEMOVE, WM_RBUTTONDOWN, WM_RBUTTONUP}},
+      {"key", {TestStepKind::Key, 0, 0, VK_SPACE}, {WM_KEYDOWN, WM_KEYUP}},
+      {"hold", {TestStepKind::Hold, 0, 0, VK_CONTROL}, {WM_KEYDOWN}},
+      {"release", {TestStepKind::Release, 0, 0, VK_CONTROL}, {WM_KEYUP}},
+      {"wheel", {TestStepKind::Wheel, 0, 0, -1}, {WM_MOUSEMOVE, WM_MOUSEWHEEL}},
+      {"none", {TestStepKind::None, 0, 0, 0}, {}},
+  };
+  for (const StepMessages& test : cases) {
+    SCOPED_TRACE(test.name);
+    TestInput input({test.step}, nullptr);
+    hook_.seen.clear();
+    input.OnWait(*window_);
+    DispatchAll();
+    EXPECT_EQ(MouseAndKeys(), test.messages);
+  }
+}
+
 // Nothing new to draw: the screen as it stands is presented again, so the step never
 // waits for a frame that would not come.
 TEST_F(TestInputRun, AnUnchangedScreenIsPresentedAgain) {
