@@ -408,6 +408,12 @@ int32_t classSelecter::Wait(uint32_t timeoutMs) {
 
   event->Reset();
   const bool hooked = owner && owner->AddMessageHook(this);
+  if (owner && !hooked) {
+    // Every hook slot is taken: no message could end the wait, so it ends as if its
+    // time ran out.
+    waitResult = platform::WAIT_TIMEOUT;
+    return ResultId();
+  }
   if (hooked) TestInputWaitBegins(owner);
   {
     // A request made before the hook was in place sent no message that could end the wait.

@@ -766,6 +766,15 @@ TEST_F(SelecterTest, AnEmptySelecterReturnsAtOnceAndStillReportsAfresh) {
   EXPECT_FALSE(Hooked());
 }
 
+TEST_F(SelecterTest, AWaitThatFindsNoFreeHookSlotEndsAtOnce) {
+  std::vector<window_test::RecordingHook> others(classWindow::kMaxHooks);
+  for (window_test::RecordingHook& hook : others) ASSERT_TRUE(window_->AddMessageHook(&hook));
+  Rect(1, 0, 0, 9, 9);
+  EXPECT_EQ(selecter_->WaitForever(), -1);
+  EXPECT_EQ(selecter_->waitResult, platform::WAIT_TIMEOUT);
+  for (window_test::RecordingHook& hook : others) window_->RemoveMessageHook(&hook);
+}
+
 TEST_F(SelecterTest, HeldButtonsDecideBeforeTheWaitHooks) {
   struct Case {
     const char* name;
