@@ -27,6 +27,7 @@ using platform::BlendMode;
 using platform::TextureFilter;
 using platform::testing::RecordingGraphicsContext;
 using platform::testing::RecordingGraphicsDevice;
+using quon_test::AddSpriteOf;
 using quon_test::Grey;
 using quon_test::Paint;
 using quon_test::PaintMask;
@@ -76,15 +77,6 @@ class Scene {
     layer->Image.kind = kind;
     layer->Visible = 1;
     return layer;
-  }
-  classSprite* AddSpriteOf(classGraphicLayer& layer, classSurface& source, int32_t x, int32_t y) {
-    auto sprite = std::make_unique<classSprite>();
-    sprite->Source = &source;
-    sprite->SourceRect = {0, 0, source.width, source.height};
-    sprite->X = x;
-    sprite->Y = y;
-    sprite->Visible = 1;
-    return layer.AddSprite(std::move(sprite));
   }
   bool Frame(uint32_t flags = kComposeDirect3D) {
     classSurface unused;

@@ -11,6 +11,7 @@
 
 namespace {
 
+using quon_test::AddSpriteOf;
 using quon_test::ColourAt;
 using quon_test::Colours;
 using quon_test::Paint;
@@ -32,15 +33,6 @@ class Compose : public testing::Test {
     Paint(layer->Image, width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), colour));
     layer->Visible = 1;
     return layer;
-  }
-  classSprite* AddSpriteOf(classGraphicLayer& layer, classSurface& source, int32_t x, int32_t y) {
-    auto sprite = std::make_unique<classSprite>();
-    sprite->Source = &source;
-    sprite->SourceRect = {0, 0, source.width, source.height};
-    sprite->X = x;
-    sprite->Y = y;
-    sprite->Visible = 1;
-    return layer.AddSprite(std::move(sprite));
   }
   static uint32_t Filtered(uint32_t colour, void (*filter)(classSurface&, const SurfaceRect&)) {
     classSurface one;

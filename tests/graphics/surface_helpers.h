@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "graphics/graphic_layer.h"
+#include "graphics/sprite.h"
 #include "graphics/surface.h"
 
 namespace quon_test {
@@ -24,6 +27,17 @@ inline void PaintMask(classSurface& surface, const std::vector<uint32_t>& topDow
     }
   }
   surface.kind = kind;
+}
+
+// A visible sprite showing the whole of source at (x, y) on the layer.
+inline classSprite* AddSpriteOf(classGraphicLayer& layer, classSurface& source, int32_t x, int32_t y) {
+  auto sprite = std::make_unique<classSprite>();
+  sprite->Source = &source;
+  sprite->SourceRect = {0, 0, source.width, source.height};
+  sprite->X = x;
+  sprite->Y = y;
+  sprite->Visible = 1;
+  return layer.AddSprite(std::move(sprite));
 }
 
 inline uint32_t At(const classSurface& surface, int32_t x, int32_t y) {
