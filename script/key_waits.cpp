@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <utility>
 
 #include "graphics/frame_thread.h"
@@ -40,7 +42,15 @@ int64_t Truncated(double position) {
   return static_cast<int64_t>(std::clamp<double>(position, INT32_MIN, INT32_MAX));
 }
 
-void Toggle(std::atomic<uint8_t>& flag) { flag = flag != 0 ? 0 : 1; }
+// One of SkipMode, AlreadySkipMode and AutoMode; with ModeExclusive the other two go off.
+void ToggleMode(std::atomic<uint8_t>& mode) {
+  SystemData& data = theSystemData;
+  mode = mode != 0 ? 0 : 1;
+  if (data.ModeExclusive == 0) return;
+  for (std::atomic<uint8_t>* other : {&data.SkipMode, &data.AlreadySkipMode, &data.AutoMode}) {
+    if (other != &mode) *other = 0;
+  }
+}
 
 void SyncIcons(ScriptEngine& engine) {
   const SystemData& data = theSystemData;
@@ -52,10 +62,24 @@ bool PassesWithoutWaiting(const ScriptEngine& engine) {
   return data.SkipMode == 1 || (data.AlreadySkipMode == 1 && engine.readMark == 1);
 }
 
-// AutoSpeed plus the characters' share; never below 0.
+// In auto mode AutoSpeed plus the characters' share, never below 0; else 0.
 uint32_t AutoWaitMs() {
+  if (theSystemData.AutoMode == 0) return 0;
   const int64_t sum = int64_t{theSystemData.AutoSpeed} + theSystemData.AutoModeCharacterCount;
   return static_cast<uint32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX));
+}
+
+// The layer numbers of the group; a count out of range keeps to the table.
+std::span<const int32_t> GroupLayerNumbers(const TextWindowGroup& group) {
+  return {group.layers, static_cast<size_t>(std::clamp<int64_t>(group.count, 0, std::ssize(group.layers)))};
+}
+
+// Under ScreenLock, since the frame thread may be drawing the sprite.
+void DeleteFromItsLayer(classSprite& sprite) {
+  std::lock_guard lock(ScreenLock);
+  sprite.Visible = 0;
+  sprite.Invalidate();
+  if (sprite.Owner != nullptr) sprite.Owner->DeleteSprite(&sprite);
 }
 
 void FadeOutAutoModeVoices(KeyWaitHost& host) {
@@ -156,9 +180,10 @@ class KeyWaitSession {
   bool Run() {
     ShowKeyWaitIcon();
     BuildAreas();
-    t_ = theSystemData.AutoMode != 0 ? AutoWaitMs() : 0;
+    t_ = AutoWaitMs();
     bool timedOutBefore = false;
     for (;;) {
+      // Polling while a voice plays keeps the area under the pointer highlighted.
       if (!timedOutBefore) {
         selecter_.current = nullptr;
         selecter_.chosen = nullptr;
@@ -166,22 +191,29 @@ class KeyWaitSession {
       selecter_.clearOnLeave = 1;
       const SelecterOutcome outcome = WaitOnce();
       timedOutBefore = outcome.timedOut;
-      if (outcome.aborted) {
-        // The menu, a skip key or a request ended the pass; nothing was decided.
-        if (theSystemData.RequestPending() || PassesWithoutWaiting(engine_)) return cut_;
-        t_ = theSystemData.AutoMode != 0 ? AutoWaitMs() : 0;
-        continue;
-      }
-      int32_t id = outcome.timedOut ? -1 : outcome.id;
-      goOn_ = outcome.timedOut && host_.AutomodeSoundPlaying();
-      if (!outcome.timedOut) id = CancelModesByDecision(id);
-      if (theSystemData.RequestPending()) return cut_;
-      id = IgnoreWheelRightAfterBacklog(id, outcome);
-      if (Decide(id)) return cut_;
+      if (outcome.aborted ? AbortedPassEnds() : DecisionEnds(outcome)) return cut_;
     }
   }
 
  private:
+  // The menu, a skip key or a request ended the pass and decided nothing: the modes it
+  // changed are kept, so the wait is decided again by them.
+  bool AbortedPassEnds() {
+    if (theSystemData.RequestPending() || PassesWithoutWaiting(engine_)) return true;
+    t_ = AutoWaitMs();
+    return false;
+  }
+
+  bool DecisionEnds(const SelecterOutcome& outcome) {
+    int32_t id = outcome.timedOut ? -1 : outcome.id;
+    // Checked after the wait, so that the wait ends one poll after the voice stopped.
+    goOn_ = outcome.timedOut && host_.AutomodeSoundPlaying();
+    if (!outcome.timedOut) id = CancelModesByDecision(id);
+    if (theSystemData.RequestPending()) return true;
+    id = IgnoreWheelRightAfterBacklog(id, outcome);
+    return Decide(id);
+  }
+
   int32_t NextId() { return nextId_++; }
 
   void ShowKeyWaitIcon() {
@@ -290,12 +322,15 @@ class KeyWaitSession {
     if (data.AutoModeCancelLKey != 0 && id != autoId_) data.AutoMode = 0;
     if (data.AlreadySkipModeCancelLKey != 0 && id != alreadyId_) data.AlreadySkipMode = 0;
     if (data.SkipModeCancelLKey != 0 && id != skipId_) data.SkipMode = 0;
-    // The wait goes on: its auto icon and area show that auto mode is off now.
-    if (autoWasOn && data.AutoMode == 0) {
-      SyncIcons(engine_);
-      RefreshSelectAreaSprites(autoArea_, engine_.areas.System(SystemArea::AutoMode), engine_, sprites_);
-    }
+    if (autoWasOn && data.AutoMode == 0) ShowAutoOff();
     return id;
+  }
+
+  // Auto mode ended and the wait goes on: its icon and area say so at once rather than
+  // when the wait ends.
+  void ShowAutoOff() {
+    SyncIcons(engine_);
+    RefreshSelectAreaSprites(autoArea_, engine_.areas.System(SystemArea::AutoMode), engine_, sprites_);
   }
 
   int32_t IgnoreWheelRightAfterBacklog(int32_t id, const SelecterOutcome& outcome) {
@@ -316,6 +351,7 @@ class KeyWaitSession {
     if (id == eraseId_) {
       if (data.AutoMode != 0) {
         data.AutoMode = 0;
+        ShowAutoOff();
       } else {
         TextWindowErase(engine_);
       }
@@ -327,11 +363,7 @@ class KeyWaitSession {
       return theSystemData.RequestPending();
     }
     if (id == skipId_) {
-      Toggle(data.SkipMode);
-      if (data.ModeExclusive != 0) {
-        data.AutoMode = 0;
-        data.AlreadySkipMode = 0;
-      }
+      ToggleMode(data.SkipMode);
       return true;
     }
     if (id == alreadyId_) return DecideAlreadySkip();
@@ -347,11 +379,7 @@ class KeyWaitSession {
 
   bool DecideAlreadySkip() {
     SystemData& data = theSystemData;
-    Toggle(data.AlreadySkipMode);
-    if (data.ModeExclusive != 0) {
-      data.AutoMode = 0;
-      data.SkipMode = 0;
-    }
+    ToggleMode(data.AlreadySkipMode);
     if (data.AlreadySkipMode != 0 && engine_.readMark == 1) return true;
     if (data.AlreadySkipModeCancelLKey != 0) data.AlreadySkipMode = 0;
     SyncIcons(engine_);
@@ -360,12 +388,7 @@ class KeyWaitSession {
   }
 
   void DecideAuto() {
-    SystemData& data = theSystemData;
-    Toggle(data.AutoMode);
-    if (data.ModeExclusive != 0) {
-      data.SkipMode = 0;
-      data.AlreadySkipMode = 0;
-    }
+    ToggleMode(theSystemData.AutoMode);
     SyncIcons(engine_);
     // A wait with auto mode just switched on ends at once, or when the voice ends.
     t_ = 0;
@@ -376,6 +399,7 @@ class KeyWaitSession {
     SystemData& data = theSystemData;
     if (data.AutoMode != 0) {
       data.AutoMode = 0;
+      ShowAutoOff();
       return false;
     }
     if (!SubMenuAvailable()) return false;
@@ -406,6 +430,7 @@ class KeyWaitSession {
   }
 
   void SetIconVisible(uint8_t visible) {
+    std::lock_guard lock(ScreenLock);
     for (classSprite* sprite : icon_.sprites) {
       if (sprite == nullptr) continue;
       sprite->Visible = visible;
@@ -417,10 +442,9 @@ class KeyWaitSession {
     SetIconVisible(0);
     host_.AutomodeSoundsFadeOut(kVoiceFadeMs);
     std::vector<int32_t> unrecorded;
-    const TextWindowGroup& group = theSystemData.DefaultTextWindowGroup;
-    for (int32_t i = 0; i < std::clamp(group.count, 0, 16); ++i) {
-      classGraphicLayer* layer = EngineLayer(engine_, group.layers[i]);
-      if (layer != nullptr && layer->HistoryRecorded == 0) unrecorded.push_back(group.layers[i]);
+    for (int32_t number : GroupLayerNumbers(theSystemData.DefaultTextWindowGroup)) {
+      classGraphicLayer* layer = EngineLayer(engine_, number);
+      if (layer != nullptr && layer->HistoryRecorded == 0) unrecorded.push_back(number);
     }
     const bool stored = host_.HistoryStore(engine_);
     host_.HistoryView(engine_);
@@ -533,12 +557,8 @@ bool WaitSprites::Holds(const classSprite* sprite) const {
 }
 
 void WaitSprites::DeleteAll() {
-  std::lock_guard lock(ScreenLock);
   for (classSprite* sprite : std::exchange(sprites, {})) {
-    if (sprite == nullptr || sprite->Owner == nullptr) continue;
-    sprite->Visible = 0;
-    sprite->Invalidate();
-    sprite->Owner->DeleteSprite(sprite);
+    if (sprite != nullptr) DeleteFromItsLayer(*sprite);
   }
 }
 
@@ -594,9 +614,7 @@ SelectArea* RefreshSelectAreaSprites(SelectArea* area, const AreaRecord& record,
 void RemoveSpriteFromList(classSprite* sprite, WaitSprites& sprites) {
   if (!sprites.Holds(sprite)) return;
   std::erase(sprites.sprites, sprite);
-  std::lock_guard lock(ScreenLock);
-  sprite->Visible = 0;
-  if (sprite->Owner != nullptr) sprite->Owner->DeleteSprite(sprite);
+  DeleteFromItsLayer(*sprite);
 }
 
 platform::Point KeyWaitIconPosition(const classGraphicLayer& layer) {
@@ -620,46 +638,70 @@ platform::Point KeyWaitIconPosition(const classGraphicLayer& layer) {
 void KeyWaitRun(ScriptEngine& engine) { RunKeyWait(engine, false); }
 void KeyVoiceWaitRun(ScriptEngine& engine) { RunKeyWait(engine, true); }
 
+namespace {
+
+classGraphicLayer* VisibleLayer(ScriptEngine& engine, int32_t number) {
+  classGraphicLayer* layer = EngineLayer(engine, number);
+  return layer != nullptr && layer->Visible == 1 ? layer : nullptr;
+}
+
+// Hides the visible layers of the group with drawing frozen; the numbers of those hidden.
+std::vector<int32_t> HideGroupLayers(ScriptEngine& engine, std::span<const int32_t> group) {
+  std::vector<int32_t> hidden;
+  theMainWindow.transitionRunning = 1;
+  {
+    // A tick that began before the freeze still draws: it must not see a layer half changed.
+    std::lock_guard lock(ScreenLock);
+    for (int32_t number : group) {
+      if (classGraphicLayer* layer = VisibleLayer(engine, number)) {
+        layer->Visible = 0;
+        hidden.push_back(number);
+      }
+    }
+    if (engine.layerList != nullptr) engine.layerList->AddDirtyArea(0, 0, theMainWindow.width, theMainWindow.height);
+  }
+  theMainWindow.transitionRunning = 0;
+  return hidden;
+}
+
+void ShowLayersAgain(ScriptEngine& engine, const std::vector<int32_t>& numbers) {
+  std::lock_guard lock(ScreenLock);
+  for (int32_t number : numbers) {
+    if (classGraphicLayer* layer = EngineLayer(engine, number)) {
+      layer->Visible = 1;
+      layer->Invalidate();
+    }
+  }
+}
+
+// A click, a window-erase key or a right click; a request also ends it.
+void WaitToShowTheWindowAgain(KeyWaitHost& host) {
+  classSelecter selecter(&theMainWindow);
+  selecter.AddArea(0)->SetRect(0, 0, theMainWindow.width, theMainWindow.height);
+  SetKeysOf(*selecter.AddArea(1), theSystemData.WindowEraseKeys);
+  selecter.AddArea(2)->SetMouseButton(AreaButtonRight);
+  host.Wait(selecter, std::nullopt);
+}
+
+}  // namespace
+
 void TextWindowErase(ScriptEngine& engine) {
   SystemData& data = theSystemData;
+  // The save menu is refused while the text window is hidden.
   const uint8_t saveEnable = data.SaveEnable.exchange(0);
   const TextWindowGroup group = data.DefaultTextWindowGroup;
-  std::vector<int32_t> hidden;
-  auto visibleLayer = [&](int32_t number) {
-    classGraphicLayer* layer = EngineLayer(engine, number);
-    return layer != nullptr && layer->Visible == 1 ? layer : nullptr;
-  };
-  const int32_t count = std::clamp(group.count, 0, 16);
-  if (std::none_of(group.layers, group.layers + count, [&](int32_t n) { return visibleLayer(n) != nullptr; })) {
+  const std::span<const int32_t> numbers = GroupLayerNumbers(group);
+  if (std::none_of(numbers.begin(), numbers.end(), [&](int32_t n) { return VisibleLayer(engine, n) != nullptr; })) {
     data.SaveEnable = saveEnable;
     return;
   }
   platform::HMENU menu = nullptr;
   if (data.PopmenuDisableViewMode == 1) menu = theMainWindow.popupMenu.exchange(nullptr);
   KeyWaitHost& host = CurrentKeyWaitHost();
-  theMainWindow.transitionRunning = 1;
-  for (int32_t i = 0; i < count; ++i) {
-    if (classGraphicLayer* layer = visibleLayer(group.layers[i])) {
-      layer->Visible = 0;
-      hidden.push_back(group.layers[i]);
-    }
-  }
-  if (engine.layerList != nullptr) engine.layerList->AddDirtyArea(0, 0, theMainWindow.width, theMainWindow.height);
-  theMainWindow.transitionRunning = 0;
+  const std::vector<int32_t> hidden = HideGroupLayers(engine, numbers);
   host.WaitFrame();
-  {
-    classSelecter selecter(&theMainWindow);
-    selecter.AddArea(0)->SetRect(0, 0, theMainWindow.width, theMainWindow.height);
-    SetKeysOf(*selecter.AddArea(1), data.WindowEraseKeys);
-    selecter.AddArea(2)->SetMouseButton(AreaButtonRight);
-    host.Wait(selecter, std::nullopt);
-  }
-  for (int32_t number : hidden) {
-    if (classGraphicLayer* layer = EngineLayer(engine, number)) {
-      layer->Visible = 1;
-      layer->Invalidate();
-    }
-  }
+  WaitToShowTheWindowAgain(host);
+  ShowLayersAgain(engine, hidden);
   host.UpdateScreen();
   if (menu != nullptr) theMainWindow.popupMenu = menu;
   data.SaveEnable = saveEnable;

@@ -23,24 +23,25 @@ void Forget(ModeIconSlot& slot) {
   slot.list = nullptr;
 }
 
+template <typename Holds>
+void ForgetSlotsThat(Holds holds) {
+  for (ModeIconSlot& slot : ModeIconSlots) {
+    if (holds(slot)) Forget(slot);
+  }
+}
+
 // Drops the slots' hold on whatever the scene frees, so that no freed sprite is ever
 // taken for an icon or deleted again.
 class IconWatcher final : public SceneWatcher {
  public:
   void LayerDeleted(classGraphicLayer& layer) override {
-    for (ModeIconSlot& slot : ModeIconSlots) {
-      if (slot.layer == &layer) Forget(slot);
-    }
+    ForgetSlotsThat([&](const ModeIconSlot& slot) { return slot.layer == &layer; });
   }
   void SpriteDeleted(classSprite& sprite) override {
-    for (ModeIconSlot& slot : ModeIconSlots) {
-      if (slot.sprite == &sprite) Forget(slot);
-    }
+    ForgetSlotsThat([&](const ModeIconSlot& slot) { return slot.sprite == &sprite; });
   }
   void ListDeleted(classGraphicLayerList& list) override {
-    for (ModeIconSlot& slot : ModeIconSlots) {
-      if (slot.list == &list) Forget(slot);
-    }
+    ForgetSlotsThat([&](const ModeIconSlot& slot) { return slot.list == &list; });
   }
 };
 

@@ -28,9 +28,19 @@ bool TestFrames::Write(platform::HWND window) {
   const platform::PresentedFrame frame = platform::ReadPresentedFrame(window);
   const std::vector<uint8_t> bmp = EncodeFrameBmp(frame.pixels, frame.width, frame.height);
   if (bmp.empty()) return false;
-  std::ofstream out(folder_ / FileName(written_ + 1), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
-  if (!out) return false;
+  // Written under another name first: a run killed at its time limit keeps only whole
+  // frames.
+  const std::filesystem::path file = folder_ / FileName(written_ + 1);
+  std::filesystem::path part = file;
+  part += ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    if (!out.flush()) return false;
+  }
+  std::error_code failure;
+  std::filesystem::rename(part, file, failure);
+  if (failure) return false;
   ++written_;
   return true;
 }

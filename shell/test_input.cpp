@@ -18,10 +18,14 @@ namespace {
 constexpr char kInputVariable[] = "QUONGAME_TEST_INPUT";
 constexpr char kFramesVariable[] = "QUONGAME_TEST_FRAMES";
 
-// In 3D mode the frame thread presents every cycle; this long without one means it has
-// stopped, and the step goes ahead with the frame there is.
-constexpr uint32_t kFrameWaitMs = 2000;
+// In 3D mode the frame thread presents every cycle, even on a loaded machine many times
+// a second; this long without one means it has stopped, and the step goes ahead with the
+// frame there is.
+constexpr uint32_t kFrameWaitMs = 10000;
 constexpr uint32_t kFramePollMs = 2;
+// The frame thread may be drawing as the wait begins, from a scene still being changed;
+// the second frame after that is drawn wholly from the waiting screen.
+constexpr uint64_t kFramesOfTheWaitingScene = 2;
 
 std::unique_ptr<TestFrames> runFrames;
 std::unique_ptr<TestInput> runInput;
@@ -30,6 +34,28 @@ std::atomic<TestInput*> activeInput{nullptr};
 const char* Variable(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+void WaitForFrames(platform::HWND window, uint64_t count) {
+  for (uint32_t waited = 0; waited < kFrameWaitMs && platform::PresentedFrameCount(window) < count;
+       waited += kFramePollMs) {
+    platform::Sleep(kFramePollMs);
+  }
+}
+
+// A frame of the window as it is now has been presented once this returns, or the frame
+// thread failed to give one in time.
+void PresentCurrentFrame(classWindow& window) {
+  const platform::HWND handle = window.hwnd;
+  const uint64_t before = platform::PresentedFrameCount(handle);
+  if (Direct3DMode()) {
+    WaitForFrames(handle, before + kFramesOfTheWaitingScene);
+    return;
+  }
+  std::lock_guard lock(ScreenLock);
+  window.UpdateScreen();
+  // Nothing changed since the last frame: that same picture again.
+  if (platform::PresentedFrameCount(handle) == before) window.PresentRect(nullptr);
 }
 
 bool KeyStroke(platform::HWND window, int32_t key) {
@@ -41,6 +67,9 @@ bool KeyStroke(platform::HWND window, int32_t key) {
 TestInput::TestInput(std::vector<TestStep> steps, TestFrames* frames) : steps_(std::move(steps)), frames_(frames) {}
 
 void TestInput::OnWait(classWindow& owner) {
+  // The wait ends at once for the request; a step given to it would reach whatever
+  // comes next, or nothing.
+  if (theSystemData.RequestPending()) return;
   if (next_ == steps_.size()) {
     theSystemData.QuitRequested = 1;
     return;
@@ -78,38 +107,28 @@ bool TestInput::Deliver(const TestStep& step, classWindow& owner) {
   return false;
 }
 
-void PresentCurrentFrame(classWindow& window) {
-  const platform::HWND handle = window.hwnd;
-  const uint64_t before = platform::PresentedFrameCount(handle);
-  {
-    std::lock_guard lock(ScreenLock);
-    window.UpdateScreen();
-    // Nothing changed since the last frame: that same picture again.
-    if (!Direct3DMode() && platform::PresentedFrameCount(handle) == before) window.PresentRect(nullptr);
-  }
-  for (uint32_t waited = 0; waited < kFrameWaitMs && platform::PresentedFrameCount(handle) == before;
-       waited += kFramePollMs) {
-    platform::Sleep(kFramePollMs);
-  }
-}
-
+// Nothing of an earlier run stays: the seams are exactly what the variables now say.
 bool StartTestRun() {
+  std::unique_ptr<TestFrames> frames;
   if (const char* folder = Variable(kFramesVariable)) {
-    runFrames = std::make_unique<TestFrames>(folder);
-    if (!runFrames->error().empty()) {
-      std::fprintf(stderr, "%s: %s\n", kFramesVariable, runFrames->error().c_str());
+    frames = std::make_unique<TestFrames>(folder);
+    if (!frames->error().empty()) {
+      std::fprintf(stderr, "%s: %s\n", kFramesVariable, frames->error().c_str());
       return false;
     }
   }
+  std::unique_ptr<TestInput> input;
   if (const char* file = Variable(kInputVariable)) {
     TestStepFile parsed = ReadTestSteps(file);
     if (!parsed.error.empty()) {
       std::fprintf(stderr, "%s: %s\n", kInputVariable, parsed.error.c_str());
       return false;
     }
-    runInput = std::make_unique<TestInput>(std::move(parsed.steps), runFrames.get());
-    activeInput = runInput.get();
+    input = std::make_unique<TestInput>(std::move(parsed.steps), frames.get());
   }
+  runFrames = std::move(frames);
+  runInput = std::move(input);
+  activeInput = runInput.get();
   return true;
 }
 

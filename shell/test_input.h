@@ -24,7 +24,8 @@ class TestInput {
 
   // Game thread, in a wait whose hook is in place: makes sure a frame of the waiting
   // screen has been presented, writes it, and gives the next step; with none left, asks
-  // the game to quit, which ends the wait.
+  // the game to quit, which ends the wait. Nothing while a request (a quit, a load, the
+  // title) already ends the wait.
   void OnWait(classWindow& owner);
   size_t delivered() const { return next_; }
 
@@ -37,10 +38,6 @@ class TestInput {
   // Where the pointer was put last; the wheel turns there.
   std::optional<platform::Point> pointer_;
 };
-
-// A frame of the window as it is now has been presented once this returns, or the frame
-// thread failed to give one in time.
-void PresentCurrentFrame(classWindow& window);
 
 // From WinMain before anything else: reads both variables. False, with the reason on
 // standard error, when one names something that cannot be used.

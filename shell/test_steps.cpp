@@ -9,7 +9,8 @@
 
 namespace {
 
-// The wheel turns at most this many notches in one message.
+// The wheel turns at most this many notches in one message: 120 a notch must fit the
+// message's signed 16-bit delta.
 constexpr int32_t kMaxWheelNotches = 273;
 
 struct StepWord {

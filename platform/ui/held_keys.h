@@ -30,7 +30,8 @@ void SetKeyHeld(int virtualKey, bool held);
 void ReleaseAllKeys();
 
 // The window that has the keyboard, null while none of ours has it; the UI thread keeps
-// it from the focus events, any thread may ask. The window is only compared, never used.
+// it from the focus events, any thread may ask. A window destroyed while it had the
+// keyboard stays here until another takes it, so the window is only compared, never used.
 HWND FocusWindow();
 void FocusGained(HWND window);
 // Only the window that has the focus gives it up.

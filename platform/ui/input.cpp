@@ -68,6 +68,14 @@ void ReleaseHeldKeys(Window* window) {
   ReleaseAllKeys();
 }
 
+// A window destroyed while it had the keyboard never saw its keys come up; they come
+// up when the next window takes the keyboard.
+void TakeFocus(Window* window) {
+  const HWND before = FocusWindow();
+  if (before != nullptr && before != window && ui::Live(before) == nullptr) ReleaseHeldKeys(before);
+  FocusGained(window);
+}
+
 WPARAM ButtonFlags() {
   WPARAM flags = Input().buttonsDown;
   if (GetAsyncKeyState(VK_SHIFT) < 0) flags |= MK_SHIFT;
@@ -157,7 +165,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
       PostMessage(window, WM_CLOSE, 0, 0);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      FocusGained(window);
+      TakeFocus(window);
       PostMessage(window, WM_ACTIVATE, WA_ACTIVE, 0);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:

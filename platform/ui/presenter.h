@@ -56,7 +56,7 @@ class Presenter {
   // UI thread: the changes up to this number are on the screen.
   void MarkShown(uint64_t change);
   bool HasUnshownChanges();
-  // How many stores have been taken so far.
+  // How many stores have changed the picture so far.
   uint64_t StoredCount();
 
   // Blocks until every change stored before the call is on the screen, at most ms on

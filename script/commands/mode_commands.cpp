@@ -21,6 +21,12 @@ CommandResult CancelSetting(std::atomic<uint8_t>& setting, const CommandArgument
   return IntegerResult(setting != 0 ? 1 : 0);
 }
 
+// The icon goes only when this command finds the mode on; one shown while the mode was
+// off stays until the next sync.
+void ResetHidingIcon(ScriptEngine& engine, std::atomic<uint8_t>& mode, int slot) {
+  if (mode.exchange(0) != 0) HideModeIcon(engine, slot);
+}
+
 // Extra arguments are ignored, fewer than five define nothing.
 CommandResult DefineIcon(int slot, const CommandArguments& arguments) {
   if (arguments.count < 5) return nullptr;
@@ -63,14 +69,12 @@ CommandResult CommandSkipModeCheck(ScriptEngine&, const CommandArguments&) {
 }
 
 CommandResult CommandAutoModeSet(ScriptEngine& engine, const CommandArguments&) {
-  if (theSystemData.AutoMode == 0) ShowModeIcon(engine, kAutoModeIcon);
-  theSystemData.AutoMode = 1;
+  if (theSystemData.AutoMode.exchange(1) == 0) ShowModeIcon(engine, kAutoModeIcon);
   return nullptr;
 }
 
 CommandResult CommandAutoModeReset(ScriptEngine& engine, const CommandArguments&) {
-  if (theSystemData.AutoMode != 0) HideModeIcon(engine, kAutoModeIcon);
-  theSystemData.AutoMode = 0;
+  ResetHidingIcon(engine, theSystemData.AutoMode, kAutoModeIcon);
   return nullptr;
 }
 
@@ -85,8 +89,7 @@ CommandResult CommandAlreadySkipModeSet(ScriptEngine& engine, const CommandArgum
 }
 
 CommandResult CommandAlreadySkipModeReset(ScriptEngine& engine, const CommandArguments&) {
-  if (theSystemData.AlreadySkipMode != 0) HideModeIcon(engine, kAlreadySkipIcon);
-  theSystemData.AlreadySkipMode = 0;
+  ResetHidingIcon(engine, theSystemData.AlreadySkipMode, kAlreadySkipIcon);
   return nullptr;
 }
 

@@ -11,12 +11,15 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game_run.h"
 #include "graphics/surface.h"
+#include "shell/test_frames.h"
 #include "support/archive_builder.h"
 
 namespace {
@@ -39,11 +42,6 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-std::string FrameName(size_t number) {
-  std::string digits = std::to_string(number);
-  return "frame" + std::string(4 - std::min<size_t>(4, digits.size()), '0') + digits + ".bmp";
-}
-
 // [left, right) x [top, bottom) of the game picture.
 struct Area {
   int left;
@@ -51,6 +49,12 @@ struct Area {
   int right;
   int bottom;
 };
+
+// The character's eyes, which blink on the wall clock: two plays may catch them apart.
+constexpr Area kCharacterEyes = {290, 130, 350, 170};
+// The yellow of every cell of the key-wait icon in system.qng; the icon bounces on the
+// wall clock, so two plays may catch it at different heights.
+constexpr uint32_t kKeyWaitIconColour = 0xFFEB78;
 
 // A frame or a picture of the demo as the engine decodes it, at the game size.
 class Picture {
@@ -66,7 +70,6 @@ class Picture {
     pixels_.assign(surface.imagePixels, surface.imagePixels + static_cast<size_t>(kGameWidth) * kGameHeight);
   }
 
-  const std::vector<uint32_t>& pixels() const { return pixels_; }
   uint32_t At(int x, int y) const {
     return pixels_.empty() ? 0xFF000000u : pixels_[static_cast<size_t>(kGameHeight - 1 - y) * kGameWidth + x];
   }
@@ -77,16 +80,19 @@ class Picture {
   size_t DifferencesFrom(const Picture& other, const Area& area) const {
     return CountWhere(area, [&](int x, int y) { return At(x, y) != other.At(x, y); });
   }
-  size_t DifferencesOutside(const Picture& other, const Area& left) const {
-    return CountWhere({0, 0, kGameWidth, kGameHeight}, [&](int x, int y) {
-      const bool inside = x >= left.left && x < left.right && y >= left.top && y < left.bottom;
-      return !inside && At(x, y) != other.At(x, y);
+  // Pixels that differ from the other picture's, but for what moves on the wall clock:
+  // the eyes, and wherever either picture shows the key-wait icon.
+  size_t ChangesFrom(const Picture& other) const {
+    return CountOutside(kCharacterEyes, [&](int x, int y) {
+      const uint32_t mine = At(x, y);
+      const uint32_t theirs = other.At(x, y);
+      return mine != theirs && mine != kKeyWaitIconColour && theirs != kKeyWaitIconColour;
     });
   }
-  // Pixels where a colour channel differs from the other picture's by more than
-  // tolerance.
-  size_t BeyondTolerance(const Picture& other, int tolerance) const {
-    return CountWhere({0, 0, kGameWidth, kGameHeight}, [&](int x, int y) {
+  // Pixels outside the area where a colour channel differs from the other picture's by
+  // more than tolerance.
+  size_t BeyondToleranceOutside(const Picture& other, int tolerance, const Area& left) const {
+    return CountOutside(left, [&](int x, int y) {
       for (const int shift : {0, 8, 16}) {
         const int a = static_cast<int>((At(x, y) >> shift) & 0xFF);
         const int b = static_cast<int>((other.At(x, y) >> shift) & 0xFF);
@@ -103,6 +109,12 @@ class Picture {
       for (int x = area.left; x < area.right; ++x) count += test(x, y) ? 1 : 0;
     }
     return count;
+  }
+  size_t CountOutside(const Area& left, const std::function<bool(int x, int y)>& test) const {
+    return CountWhere({0, 0, kGameWidth, kGameHeight}, [&](int x, int y) {
+      const bool inside = x >= left.left && x < left.right && y >= left.top && y < left.bottom;
+      return !inside && test(x, y);
+    });
   }
 
   std::vector<uint32_t> pixels_;
@@ -124,14 +136,10 @@ constexpr Area kFirstLine = {40, 352, 600, 378};
 constexpr Area kRubyBand = {40, 342, 600, 354};
 constexpr Area kNameWindow = {38, 310, 180, 334};
 constexpr Area kTextWindow = {20, 340, 620, 470};
-// The character's eyes, which blink on the wall clock: two plays may catch them apart.
-constexpr Area kCharacterEyes = {290, 130, 350, 170};
 // The colours start.qns gives the text, the read text and the name.
 constexpr uint32_t kTextColour = 0xFFFFFF;
 constexpr uint32_t kReadColour = 0xA0C8FF;
 constexpr uint32_t kNameColour = 0xFFE0A0;
-// The yellow of the key-wait icon's first cell in system.qng.
-constexpr uint32_t kKeyWaitIconColour = 0xFFEB78;
 
 // The buttons along the bottom of the text window.
 constexpr char kClickSkip[] = "click 340 454\n";
@@ -183,13 +191,24 @@ class DemoPlay : public ::testing::Test {
     const std::vector<fs::path> written = e2e::FramesIn(frames(play));
     ASSERT_EQ(written.size(), steps + 1) << "in " << frames(play);
     for (size_t i = 0; i < written.size(); ++i) {
-      EXPECT_EQ(written[i].filename(), FrameName(i + 1));
+      EXPECT_EQ(written[i].filename(), TestFrames::FileName(static_cast<uint32_t>(i + 1)));
       const Picture decodesAtTheGameSize(written[i]);
     }
   }
 
+  // Already.dat holds marks for what the play ran of start.qns (its first instruction,
+  // at least) and none for what it never reached (the later scenes' calls).
+  void ExpectStartPartlyRead() const {
+    const std::optional<std::vector<uint8_t>> marks = e2e::ReadMarks(game(), "start.qns");
+    ASSERT_TRUE(marks.has_value());
+    ASSERT_FALSE(marks->empty());
+    EXPECT_EQ(marks->front(), 1);
+    EXPECT_NE(std::find(marks->begin(), marks->end(), 0), marks->end());
+    EXPECT_TRUE(std::all_of(marks->begin(), marks->end(), [](uint8_t mark) { return mark <= 1; }));
+  }
+
   // The frame written before the step with this number (from 1).
-  Picture Frame(int play, size_t step) const { return Picture(frames(play) / FrameName(step)); }
+  Picture Frame(int play, uint32_t step) const { return Picture(frames(play) / TestFrames::FileName(step)); }
   Picture DemoPicture(const char* name) const { return Picture(fs::path(QUON_DEMO_FOLDER) / name); }
 
   e2e::RunFolder folder_;
@@ -199,11 +218,9 @@ TEST_F(DemoPlay, FirstPlayTakesTheStepsAndCountsOnePlay) {
   const e2e::GameRun run = Play(1, kTwoWaits);
   EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
   ExpectFramesOfSteps(1, 2);
-  const std::vector<fs::path> written = e2e::FramesIn(frames(1));
-  ASSERT_EQ(written.size(), 3u);
-  EXPECT_NE(Picture(written[0]).pixels(), Picture(written[1]).pixels()) << "the click did not end the first wait";
+  EXPECT_GT(Frame(1, 2).ChangesFrom(Frame(1, 1)), 0u) << "the click did not end the first wait";
   EXPECT_EQ(e2e::PlayCounter(game()), 1);
-  EXPECT_TRUE(fs::exists(game() / "Already.dat"));
+  ExpectStartPartlyRead();
 }
 
 // The first play reads the first three pages (the third is on the screen when the steps
@@ -245,8 +262,7 @@ TEST_F(DemoPlay, FirstPagesShowTextNameRubyAndHideTheWindow) {
   const Picture hidden = Frame(1, 4);
   ExpectShowsAt(hidden, meadow, kTextWindowPoints, true);
   EXPECT_EQ(hidden.CountOf(kKeyWaitIconColour, kTextWindow), 0u) << "the icon goes with its window";
-  EXPECT_NE(e2e::ReadFile(game() / "Already.dat").find("start.qns"), std::string::npos)
-      << "no read marks kept for start.qns";
+  ExpectStartPartlyRead();
 }
 
 TEST_F(DemoPlay, SkipPassesTheWaitsUpToTheUnskippableScene) {
@@ -260,7 +276,7 @@ TEST_F(DemoPlay, SkipPassesTheWaitsUpToTheUnskippableScene) {
 TEST_F(DemoPlay, AutoEndsTheWaitsByThemselves) {
   Play(1, std::string(kClickAuto) + "none\nnone\n");
   ExpectFramesOfSteps(1, 3);
-  EXPECT_NE(Frame(1, 2).pixels(), Frame(1, 3).pixels());
+  EXPECT_GT(Frame(1, 3).ChangesFrom(Frame(1, 2)), 0u) << "the first none did not end its wait";
 }
 
 TEST_F(DemoPlay, NoStepsEndTheGameAtItsFirstWait) {
@@ -279,8 +295,9 @@ TEST_F(DemoPlay, BadStepLineRefusesToStart) {
 }
 
 // The demo's scripts and pictures packed into data01.qnc, their loose copies removed:
-// the same frames at each step, to the pixel but for the blinking eyes. (The exit frame
-// is left out: it shows however far the game got in ending its last wait.)
+// the same frames at each step, to the pixel but for the blinking eyes and the bouncing
+// key-wait icon. (The exit frame is left out: it shows however far the game got in
+// ending its last wait.)
 TEST_F(DemoPlay, ArchivePlayShowsTheFramesOfTheLoosePlay) {
   Play(1, kTwoWaits);
   const fs::path packedGame = folder_.path() / "packed";
@@ -301,14 +318,14 @@ TEST_F(DemoPlay, ArchivePlayShowsTheFramesOfTheLoosePlay) {
   const std::vector<fs::path> fromArchive = e2e::FramesIn(folder_.path() / "packed-frames");
   ASSERT_EQ(fromArchive.size(), loose.size());
   for (size_t i = 0; i + 1 < loose.size(); ++i) {
-    EXPECT_EQ(Picture(fromArchive[i]).DifferencesOutside(Picture(loose[i]), kCharacterEyes), 0u)
+    EXPECT_EQ(Picture(fromArchive[i]).ChangesFrom(Picture(loose[i])), 0u)
         << loose[i].filename();
   }
 }
 
 // The 3D mode on Mesa's software OpenGL: each frame within kChannelTolerance of the GDI
 // frame in every channel, but for at most kToleratedPixels (edges that the two modes
-// filter differently), at each step as in the archive play.
+// filter differently) and the blinking eyes, at each step as in the archive play.
 TEST_F(DemoPlay, Direct3DModeShowsTheGdiFramesWithinTolerance) {
   constexpr int kChannelTolerance = 8;
   constexpr size_t kToleratedPixels = kGameWidth * kGameHeight / 100;
@@ -321,19 +338,28 @@ TEST_F(DemoPlay, Direct3DModeShowsTheGdiFramesWithinTolerance) {
   const std::vector<fs::path> direct3d = e2e::FramesIn(folder_.path() / "3d-frames");
   ASSERT_EQ(direct3d.size(), gdi.size());
   for (size_t i = 0; i + 1 < gdi.size(); ++i) {
-    EXPECT_LE(Picture(direct3d[i]).BeyondTolerance(Picture(gdi[i]), kChannelTolerance), kToleratedPixels)
+    EXPECT_LE(Picture(direct3d[i]).BeyondToleranceOutside(Picture(gdi[i]), kChannelTolerance, kCharacterEyes),
+              kToleratedPixels)
         << gdi[i].filename();
   }
 }
 
 // The first key wait waits for ever and none leaves it alone: the run is killed at its
-// limit, and the frame written before the step stays.
+// limit, which starts once the wait has begun (a slow start-up must not be taken for
+// it), and the frame written before the step stays whole.
 TEST_F(DemoPlay, AWaitNobodyAnswersEndsAtTheLimit) {
-  const e2e::GameRun run = e2e::RunGame(game(), "none\n", frames(1), std::chrono::seconds(3));
+  const e2e::GameChild child = e2e::StartGame(game(), "none\n", frames(1));
+  const fs::path firstFrame = frames(1) / TestFrames::FileName(1);
+  const auto startUpEnds = std::chrono::steady_clock::now() + kRunLimit;
+  while (!fs::exists(firstFrame) && std::chrono::steady_clock::now() < startUpEnds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const e2e::GameRun run = e2e::FinishGame(child, std::chrono::seconds(1));
   EXPECT_TRUE(run.timedOut) << run.log;
   const std::vector<fs::path> written = e2e::FramesIn(frames(1));
   ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0].filename(), FrameName(1));
+  EXPECT_EQ(written[0], firstFrame);
+  const Picture decodesAtTheGameSize(firstFrame);
 }
 
 // Escape asks before ending, and OK ends the game at once: the window goes (so there is

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <thread>
 
+#include "script/compiler/compile_script.h"
+#include "shell/already_data.h"
 #include "shell/system_data.h"
 
 extern char** environ;
@@ -88,16 +90,17 @@ void CopyDemo(const fs::path& to) {
   }
 }
 
-GameRun RunGame(const fs::path& gameFolder, const std::string& steps, const fs::path& framesFolder,
-                std::chrono::seconds limit, const std::vector<std::string>& extraVariables) {
+GameChild StartGame(const fs::path& gameFolder, const std::string& steps, const fs::path& framesFolder,
+                    const std::vector<std::string>& extraVariables) {
   const fs::path stepsFile = framesFolder.string() + ".steps";
-  const fs::path logFile = framesFolder.string() + ".log";
+  GameChild child;
+  child.logFile = framesFolder.string() + ".log";
   std::ofstream(stepsFile, std::ios::binary) << steps;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, gameFolder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, child.logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 2, 1);
   std::vector<std::string> variables = ChildEnvironment(stepsFile, framesFolder);
   variables.insert(variables.end(), extraVariables.begin(), extraVariables.end());
@@ -107,19 +110,29 @@ GameRun RunGame(const fs::path& gameFolder, const std::string& steps, const fs::
   std::string program = QUONGAME_BINARY;
   char* argv[] = {program.data(), nullptr};
 
-  GameRun run;
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    run.log = "cannot start " + program;
+  if (spawned == 0) child.pid = pid;
+  return child;
+}
+
+GameRun FinishGame(const GameChild& child, std::chrono::seconds limit) {
+  GameRun run;
+  if (child.pid == 0) {
+    run.log = std::string("cannot start ") + QUONGAME_BINARY;
     return run;
   }
-  const std::optional<int> exitCode = WaitWithLimit(pid, limit);
+  const std::optional<int> exitCode = WaitWithLimit(child.pid, limit);
   run.timedOut = !exitCode;
   run.exitCode = exitCode.value_or(-1);
-  run.log = ReadFile(logFile);
+  run.log = ReadFile(child.logFile);
   return run;
+}
+
+GameRun RunGame(const fs::path& gameFolder, const std::string& steps, const fs::path& framesFolder,
+                std::chrono::seconds limit, const std::vector<std::string>& extraVariables) {
+  return FinishGame(StartGame(gameFolder, steps, framesFolder, extraVariables), limit);
 }
 
 bool HasSanitizerReport(const std::string& log) {
@@ -145,6 +158,19 @@ std::optional<int32_t> PlayCounter(const fs::path& gameFolder) {
   data->SetDefaults(nullptr);
   if (!data->Load()) return std::nullopt;
   return data->GlobalFlag[0];
+}
+
+std::optional<std::vector<uint8_t>> ReadMarks(const fs::path& gameFolder, const std::string& script) {
+  const std::string source = ReadFile(gameFolder / script);
+  CompiledScript compiled;
+  if (!CompileScript(reinterpret_cast<const uint8_t*>(source.data()), source.size(), compiled)) return std::nullopt;
+  const InFolder in(gameFolder);
+  AlreadyData store;
+  store.SetQuiet(true);
+  store.Load();
+  const auto size = static_cast<uint32_t>(compiled.code.size());
+  const uint8_t* marks = store.GetBlock(script.c_str(), size);
+  return std::vector<uint8_t>(marks, marks + size);
 }
 
 bool WriteSystemDatWithGraphicMode(const fs::path& gameFolder, int32_t mode) {

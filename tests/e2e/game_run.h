@@ -3,6 +3,8 @@
 // Runs of the built program on a copy of the demo, headless, driven by a steps file and
 // ended by force when they outlast their limit.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -38,8 +40,19 @@ struct GameRun {
   std::string log;  // standard error and output
 };
 
+// A started quongame; pid is 0 when it could not be started.
+struct GameChild {
+  pid_t pid = 0;
+  std::filesystem::path logFile;
+};
+
 // quongame started in gameFolder with the steps (one a line) and frames written into
-// framesFolder, and the extra variables ("NAME=value"); killed once it has run for limit.
+// framesFolder, and the extra variables ("NAME=value").
+GameChild StartGame(const std::filesystem::path& gameFolder, const std::string& steps,
+                    const std::filesystem::path& framesFolder, const std::vector<std::string>& extraVariables = {});
+// Waits for the child to end; killed once limit has passed from now.
+GameRun FinishGame(const GameChild& child, std::chrono::seconds limit);
+// StartGame, then FinishGame.
 GameRun RunGame(const std::filesystem::path& gameFolder, const std::string& steps,
                 const std::filesystem::path& framesFolder, std::chrono::seconds limit,
                 const std::vector<std::string>& extraVariables = {});
@@ -52,6 +65,11 @@ std::vector<std::filesystem::path> FramesIn(const std::filesystem::path& folder)
 
 // GlobalFlag[0] as the engine reads System.dat of the folder; nothing when it cannot.
 std::optional<int32_t> PlayCounter(const std::filesystem::path& gameFolder);
+
+// The read marks, one a code word, that Already.dat of the folder holds for the text
+// script of that name there, as the engine's compiler and store see them; nothing when
+// the script does not compile.
+std::optional<std::vector<uint8_t>> ReadMarks(const std::filesystem::path& gameFolder, const std::string& script);
 
 // A System.dat in the folder, written by the engine from its defaults with the graphic
 // mode changed.

@@ -14,8 +14,11 @@
 #include "graphics/graphic_layer_list.h"
 #include "platform/core/clock.h"
 #include "script/click_areas.h"
+#include "script/frame_access.h"
+#include "script/interpreter.h"
 #include "script/key_waits.h"
 #include "script/modes.h"
+#include "script/script_loader.h"
 #include "script/text_window.h"
 #include "script_run_support.h"
 #include "shell/global_objects.h"
@@ -219,6 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(WaitCase{"Click", kOff, 0, kCancelAll, 0, {Decided(kClick)}, kOff, 1},
                     WaitCase{"SkipAreaTurnsSkipOn", kOff, 0, kCancelAll, 0, {Decided(kSkipId)}, {1, 0, 0}, 1},
                     WaitCase{"SkipAreaExclusive", {0, 1, 1}, 0, kOff, 1, {Decided(kSkipId)}, {1, 0, 0}, 1},
+                    WaitCase{"AlreadySkipAreaExclusive", {0, 0, 1}, 1, kOff, 1, {Decided(kAlreadyId)}, {0, 1, 0}, 1},
+                    WaitCase{"AutoAreaExclusive", {0, 1, 0}, 0, kOff, 1, {Decided(kAutoId)}, {0, 0, 1}, 2},
                     // Already-read skip over read text passes; over unread text it waits on, and
                     // with its cancel setting the mode goes off again at once.
                     WaitCase{"AlreadySkipOverReadText", kOff, 1, kCancelAll, 0, {Decided(kAlreadyId)}, {0, 1, 0}, 1},
@@ -242,13 +247,40 @@ INSTANTIATE_TEST_SUITE_P(
                     WaitCase{"SkipOnInAFrameThatIsNotSkippedPasses", {1, 0, 0}, 0, kCancelAll, 0, {}, {1, 0, 0}, 0}),
     [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
 
-// The menu turned skip on and ended the pass: the new mode stays and passes.
-TEST_F(KeyWaitTest, AModeTurnedOnWhileWaitingIsKeptAndEndsTheWait) {
-  host_.outcomes = {Aborted()};
-  host_.duringWait = [] { theSystemData.SkipMode = 1; };
-  KeyWaitRun(*engine_);
-  EXPECT_EQ(CurrentModes(), Modes({1, 0, 0}));
-  EXPECT_EQ(host_.timeouts.size(), 1u);
+// The menu or a skip key changed a mode and ended the pass: the new mode stays and
+// decides again whether the wait passes, and an auto wait times from its start.
+TEST_F(KeyWaitTest, AModeTurnedOnWhileWaitingIsKeptAndDecidesAgain) {
+  struct Case {
+    Modes turnedOn;
+    uint8_t readMark;
+    std::vector<std::optional<uint32_t>> timeouts;
+  };
+  const Case cases[] = {{{1, 0, 0}, 0, {std::nullopt}},
+                        {{0, 1, 0}, 1, {std::nullopt}},
+                        {{0, 1, 0}, 0, {std::nullopt, std::nullopt}},
+                        {{0, 0, 1}, 0, {std::nullopt, 700}}};
+  theSystemData.AutoSpeed = 700;
+  // So that the click that ends a second pass keeps every mode.
+  theSystemData.SkipModeCancelLKey = 0;
+  theSystemData.AlreadySkipModeCancelLKey = 0;
+  theSystemData.AutoModeCancelLKey = 0;
+  for (const Case& c : cases) {
+    theSystemData.SkipMode = 0;
+    theSystemData.AlreadySkipMode = 0;
+    theSystemData.AutoMode = 0;
+    engine_->readMark = c.readMark;
+    host_.timeouts.clear();
+    host_.outcomes = {Aborted()};
+    host_.duringWait = [&] {
+      if (host_.timeouts.size() > 1) return;
+      theSystemData.SkipMode = c.turnedOn.skip;
+      theSystemData.AlreadySkipMode = c.turnedOn.alreadySkip;
+      theSystemData.AutoMode = c.turnedOn.autoMode;
+    };
+    KeyWaitRun(*engine_);
+    EXPECT_EQ(CurrentModes(), c.turnedOn);
+    EXPECT_EQ(host_.timeouts, c.timeouts) << c.turnedOn;
+  }
 }
 
 TEST_F(KeyWaitTest, ARequestEndsTheWait) {
@@ -484,29 +516,38 @@ TEST_F(KeyWaitTest, AWheelTurnLaterThanHalfASecondAfterTheBacklogEndsTheWait) {
   EXPECT_EQ(host_.timeouts.size(), 2u);
 }
 
-// Auto mode stopped by a click: the wait goes on showing the auto area and icon off.
-TEST_F(KeyWaitTest, AutoStoppedByAClickShowsItselfOff) {
+// Auto mode stopped by a click (with its cancel setting), the window-erase area or a
+// right click: the wait goes on showing the auto area and icon off.
+TEST_F(KeyWaitTest, AutoStoppedWhileWaitingShowsItselfOff) {
   engine_->areas.System(SystemArea::AutoMode) = {1, kAreaLayer, 0,  0,  50, 20, kCellLayer, 3, 4,
                                                  0, -1,         -1, -1, -1, -1, -1,         0};
   engine_->areas.System(SystemArea::AutoModeExecute) = {1, kAreaLayer, 0,  0,  50, 20, kCellLayer, 3, 4,
                                                         2, -1,         -1, -1, -1, -1, -1,         0};
   DefineModeIcon(kAutoModeIcon, kTextWindowLayerNumber, 1, 2, kCellLayer, 0);
-  theSystemData.AutoMode = 1;
-  theSystemData.AutoSpeed = 1000;
-  std::vector<int32_t> groups;
-  std::vector<bool> iconShown;
-  host_.outcomes = {Decided(kClick)};
-  host_.duringWait = [&] {
-    for (classSprite* sprite : list_.FindLayer(kAreaLayer)->Sprites) {
-      if (sprite != nullptr) groups.push_back(sprite->CellGroup);
-    }
-    iconShown.push_back(IsModeIconShown(kAutoModeIcon));
+  struct Case {
+    int32_t id;
+    uint8_t autoModeCancelLKey;
   };
-  KeyWaitRun(*engine_);
-  EXPECT_EQ(theSystemData.AutoMode, 0);
-  EXPECT_EQ(groups, std::vector<int32_t>({2, 0}));
-  EXPECT_EQ(iconShown, std::vector<bool>({true, false}));
-  EXPECT_EQ(host_.timeouts, std::vector<std::optional<uint32_t>>({1000, std::nullopt}));
+  for (const Case& c : {Case{kClick, 1}, Case{kEraseId, 0}, Case{kSubMenuId, 0}, Case{kSubMenuId, 1}}) {
+    theSystemData.AutoMode = 1;
+    theSystemData.AutoModeCancelLKey = c.autoModeCancelLKey;
+    theSystemData.AutoSpeed = 1000;
+    std::vector<int32_t> groups;
+    std::vector<bool> iconShown;
+    host_.timeouts.clear();
+    host_.outcomes = {Decided(c.id)};
+    host_.duringWait = [&] {
+      for (classSprite* sprite : list_.FindLayer(kAreaLayer)->Sprites) {
+        if (sprite != nullptr) groups.push_back(sprite->CellGroup);
+      }
+      iconShown.push_back(IsModeIconShown(kAutoModeIcon));
+    };
+    KeyWaitRun(*engine_);
+    EXPECT_EQ(theSystemData.AutoMode, 0) << c.id;
+    EXPECT_EQ(groups, std::vector<int32_t>({2, 0})) << c.id;
+    EXPECT_EQ(iconShown, std::vector<bool>({true, false})) << c.id;
+    EXPECT_EQ(host_.timeouts, std::vector<std::optional<uint32_t>>({1000, std::nullopt})) << c.id;
+  }
   DefineModeIcon(kAutoModeIcon, 0, 0, 0, 0, 0);
 }
 
@@ -634,6 +675,27 @@ TEST_F(KeyWaitTest, TimedWaitsAndTTE) {
   ASSERT_TRUE(Run("KeyWaitTTE(); TTE(2000) { Flag[6] = 1; } Flag[7] = 1; TTE(); TTE(5000); Flag[8] = 1;"));
   EXPECT_EQ(TimedWaitCounter, 2500u);
   EXPECT_EQ(std::vector<int32_t>(engine_->Flag + 6, engine_->Flag + 9), std::vector<int32_t>({0, 1, 1}));
+}
+
+// A script changed after loading may leave a block whose end lies outside the code:
+// TTE then skips nothing and the block runs.
+TEST_F(KeyWaitTest, TTEIgnoresABlockThatEndsOutsideTheCode) {
+  DropFrame();
+  WriteScript("start.qns", "TTE(1) { Flag[1] = 1; } Flag[2] = 1;");
+  ASSERT_TRUE(ScriptFramePushFile(*engine_, "start.qns"));
+  ScriptFrame& frame = *engine_->frameTop;
+  int braces = 0;
+  for (int32_t i = 0; i < frame.codeCount; ++i) {
+    const ScriptOperand* word = OperandAtCode(frame, i);
+    if (!IsWord(frame, word, "{")) continue;
+    ASSERT_TRUE(PoolStoreInt(frame, word->valueOffset, frame.codeCount + 5));
+    ++braces;
+  }
+  ASSERT_GT(braces, 0);
+  TimedWaitCounter = 5000;
+  EXPECT_TRUE(ScriptThreadRun(*engine_));
+  EXPECT_EQ(TimedWaitCounter, 5000u);
+  EXPECT_EQ(std::vector<int32_t>(engine_->Flag + 1, engine_->Flag + 3), std::vector<int32_t>({1, 1}));
 }
 
 TEST_F(KeyWaitTest, KeyWaitNAWaitsOnlyOverUnreadText) {

@@ -191,6 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
 constexpr int32_t kTargetLayer = 30;
 constexpr int32_t kSourceLayer = 40;
 const std::vector<int32_t> kIconDefinition = {kTargetLayer, 5, 6, kSourceLayer, 1};
+// The row that defines each slot, by slot.
+const char* const kIconRows[kModeIconCount] = {"IconSetAutoMode", "IconSetAlreadySkip", "IconSetSkip",
+                                               "IconSetAlready"};
 
 // The engine draws into a list with the icon layer 30 and the picture layer 40, whose
 // picture has two cell groups.
@@ -216,9 +219,7 @@ class ModeIcons : public ScriptRunTest {
   }
 
   void Define(int slot, const std::vector<int32_t>& definition = kIconDefinition) {
-    std::vector<int32_t> arguments = definition;
-    const char* const rows[] = {"IconSetAutoMode", "IconSetAlreadySkip", "IconSetSkip", "IconSetAlready"};
-    EXPECT_EQ(Call(*engine_, rows[slot], arguments), std::nullopt);
+    EXPECT_EQ(Call(*engine_, kIconRows[slot], definition), std::nullopt);
   }
 
   classGraphicLayer& Target() { return *list_->FindLayer(kTargetLayer); }
@@ -237,17 +238,16 @@ class ModeIcons : public ScriptRunTest {
 };
 
 TEST_F(ModeIcons, IconRowsDefineTheirSlotWithFiveOrMoreArguments) {
-  const char* const rows[] = {"IconSetAutoMode", "IconSetAlreadySkip", "IconSetSkip", "IconSetAlready"};
   for (int slot = 0; slot < kModeIconCount; ++slot) {
-    EXPECT_EQ(Call(*engine_, rows[slot], {1, 2, 3, 4}), std::nullopt);
-    EXPECT_EQ(ModeIconSlots[slot].targetLayer, 0) << rows[slot];
-    EXPECT_EQ(Call(*engine_, rows[slot], {slot + 10, 2, 3, 4, 5, 99}), std::nullopt);
+    EXPECT_EQ(Call(*engine_, kIconRows[slot], {1, 2, 3, 4}), std::nullopt);
+    EXPECT_EQ(ModeIconSlots[slot].targetLayer, 0) << kIconRows[slot];
+    EXPECT_EQ(Call(*engine_, kIconRows[slot], {slot + 10, 2, 3, 4, 5, 99}), std::nullopt);
     const ModeIconSlot& icon = ModeIconSlots[slot];
     EXPECT_EQ(std::vector<int32_t>({icon.targetLayer, icon.x, icon.y, icon.sourceLayer, icon.cellGroup}),
               std::vector<int32_t>({slot + 10, 2, 3, 4, 5}))
-        << rows[slot];
+        << kIconRows[slot];
     for (int later = slot + 1; later < kModeIconCount; ++later) {
-      EXPECT_EQ(ModeIconSlots[later].targetLayer, 0) << rows[slot];
+      EXPECT_EQ(ModeIconSlots[later].targetLayer, 0) << kIconRows[slot];
     }
   }
   EXPECT_TRUE(Icons().empty());
@@ -289,6 +289,20 @@ INSTANTIATE_TEST_SUITE_P(Rows, ModeIconRows,
                          [](const testing::TestParamInfo<IconPair>& info) {
                            return std::string(info.param.set) + "_" + info.param.reset;
                          });
+
+TEST_F(ModeIcons, SettingAModeAgainAddsNoSecondIcon) {
+  const IconPair rows[] = {{"AutoModeSet", "AutoModeReset", kAutoModeIcon},
+                           {"AlreadySkipModeSet", "AlreadySkipModeReset", kAlreadySkipIcon},
+                           {"SkipModeSet", "SkipModeReset", kSkipIcon}};
+  for (const IconPair& row : rows) {
+    Define(row.slot);
+    Call(*engine_, row.set, {});
+    Call(*engine_, row.set, {});
+    EXPECT_EQ(Icons().size(), 1u) << row.set;
+    Call(*engine_, row.reset, {});
+    EXPECT_TRUE(Icons().empty()) << row.reset;
+  }
+}
 
 TEST_F(ModeIcons, NothingIsShownForAnUndefinedSlotMissingLayersOrAMissingCellGroup) {
   const std::vector<std::vector<int32_t>> definitions = {

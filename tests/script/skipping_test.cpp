@@ -10,10 +10,15 @@ namespace quon_test {
 namespace {
 
 struct SkipCase {
-  uint32_t skipMode;
-  uint8_t skip, alreadySkip, readMark;
-  bool decide, left, held, focus;
-  bool expected;
+  uint32_t skipMode = 1;
+  uint8_t skip = 0;
+  uint8_t alreadySkip = 0;
+  uint8_t readMark = 0;
+  bool decide = false;
+  bool left = false;
+  bool held = false;
+  bool focus = false;
+  bool expected = false;
 };
 
 // Stands for the game window's native window; only its address is compared.
@@ -59,13 +64,59 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Skipping,
     testing::Values(
         // A frame with skipMode 0 is never skipped, whatever is on.
-        SkipCase{0, 1, 1, 1, true, true, true, true, false}, SkipCase{1, 0, 0, 0, false, false, false, true, false},
-        SkipCase{1, 1, 0, 0, false, false, false, false, true}, SkipCase{2, 1, 0, 0, false, false, false, false, true},
-        SkipCase{2, 0, 1, 1, false, false, false, false, true}, SkipCase{1, 0, 1, 0, false, false, false, false, false},
-        SkipCase{1, 0, 0, 1, false, false, false, false, false}, SkipCase{1, 0, 0, 0, true, false, false, false, true},
-        SkipCase{1, 0, 0, 0, false, true, false, false, true}, SkipCase{2, 0, 0, 0, false, false, true, true, true},
+        SkipCase{.skipMode = 0, .skip = 1, .alreadySkip = 1, .readMark = 1, .decide = true, .left = true,
+                 .held = true, .focus = true},
+        SkipCase{.focus = true}, SkipCase{.skip = 1, .expected = true},
+        SkipCase{.skipMode = 2, .skip = 1, .expected = true},
+        SkipCase{.skipMode = 2, .alreadySkip = 1, .readMark = 1, .expected = true},
+        // Already-read skip needs the instruction to have been read.
+        SkipCase{.alreadySkip = 1}, SkipCase{.readMark = 1}, SkipCase{.decide = true, .expected = true},
+        SkipCase{.left = true, .expected = true},
+        SkipCase{.skipMode = 2, .held = true, .focus = true, .expected = true},
         // The held key counts only while the game window has the keyboard.
-        SkipCase{1, 0, 0, 0, false, false, true, false, false}));
+        SkipCase{.held = true}));
+
+// Only a decide press or a left click that waits to be taken cuts text short; the
+// other buttons, and presses already taken, leave it alone.
+TEST_F(Skipping, OtherPressesAndTakenOnesDoNotSkip) {
+  ScriptFramePush(engine_)->skipMode = 1;
+  for (PressCounter* counter :
+       {&theMainWindow.windowErase, &theMainWindow.rightButton, &theMainWindow.middleButton}) {
+    ++counter->presses;
+    EXPECT_FALSE(IsSkipping(engine_));
+    counter->Take();
+  }
+  for (PressCounter* counter : {&theMainWindow.decide, &theMainWindow.leftButton}) {
+    ++counter->presses;
+    counter->Take();
+    EXPECT_FALSE(IsSkipping(engine_));
+  }
+}
+
+// A held key skips only when the game window itself has the keyboard and the key is
+// in KeyInSkip.
+TEST_F(Skipping, TheHeldKeyCountsForTheGameWindowAndTheListedKeysOnly) {
+  ScriptFramePush(engine_)->skipMode = 1;
+  theSystemData.KeyInSkip.SetOne(kSkipKey);
+  theMainWindow.hwnd = FakeWindow();
+  char otherNativeWindow = 0;
+  const auto other = reinterpret_cast<platform::HWND>(&otherNativeWindow);
+  platform::FocusGained(other);
+  platform::SetKeyHeld(kHeldKey, true);
+  EXPECT_FALSE(IsSkipping(engine_));
+  platform::FocusLost(other);
+  platform::FocusGained(FakeWindow());
+  EXPECT_TRUE(IsSkipping(engine_));
+  platform::SetKeyHeld(kHeldKey, false);
+  platform::SetKeyHeld(0x10, true);
+  EXPECT_FALSE(IsSkipping(engine_));
+  platform::SetKeyHeld(0x10, false);
+  theMainWindow.hwnd = nullptr;
+  platform::FocusLost(FakeWindow());
+  platform::SetKeyHeld(kHeldKey, true);
+  EXPECT_FALSE(IsSkipping(engine_)) << "no game window and no window with the keyboard";
+  platform::SetKeyHeld(kHeldKey, false);
+}
 
 TEST(SkippingWithoutFrame, IsFalse) {
   ScriptEngine engine;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "graphics/surface.h"
 #include "platform/ui/event_injection.h"
 #include "shell/test_frames.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 #include "window_fixture.h"
 
@@ -58,13 +60,21 @@ class TestInputRun : public window_test::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    theSystemData.QuitRequested = 0;
+    ClearRequests();
     window_->AddMessageHook(&hook_);
   }
   void TearDown() override {
     window_->RemoveMessageHook(&hook_);
-    theSystemData.QuitRequested = 0;
+    ClearRequests();
     WindowTest::TearDown();
+  }
+
+  // A request left by an earlier test would end every wait at once.
+  static void ClearRequests() {
+    theSystemData.QuitRequested = 0;
+    theSystemData.LoadRequested = 0;
+    theSystemData.TitleRequested = 0;
+    theSystemData.AppClosing = 0;
   }
 
   std::vector<UINT> MouseAndKeys() const {
@@ -145,6 +155,65 @@ TEST_F(TestInputRun, EachKindOfStepArrivesAsItsMessages) {
     input.OnWait(*window_);
     DispatchAll();
     EXPECT_EQ(MouseAndKeys(), test.messages);
+  }
+}
+
+// A wait that a request ends at once is no wait for a step: the step, and its frame,
+// go to the next wait instead of to events that nothing would take.
+TEST_F(TestInputRun, AWaitEndedByARequestTakesNoStep) {
+  const struct {
+    const char* name;
+    std::atomic<uint8_t>* flag;
+  } requests[] = {{"quit", &theSystemData.QuitRequested},
+                  {"load", &theSystemData.LoadRequested},
+                  {"title", &theSystemData.TitleRequested},
+                  {"closing", &theSystemData.AppClosing}};
+  for (const auto& [name, request] : requests) {
+    SCOPED_TRACE(name);
+    TestFrames frames(dir_.path() / "frames");
+    TestInput input({{TestStepKind::Click, 5, 6, 0}}, &frames);
+    hook_.seen.clear();
+    *request = 1;
+    input.OnWait(*window_);
+    *request = 0;
+    platform::DispatchAll();
+    EXPECT_TRUE(MouseAndKeys().empty());
+    EXPECT_EQ(input.delivered(), 0u);
+    EXPECT_EQ(frames.written(), 0u);
+  }
+}
+
+// Unset or empty, the variables leave every wait as it is: no step, no quit.
+TEST_F(TestInputRun, UnsetOrEmptyVariablesLeaveTheWaitsAlone) {
+  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+    SCOPED_TRACE(value ? "empty" : "unset");
+    const quon_test::ScopedVariable input("QUONGAME_TEST_INPUT", value);
+    const quon_test::ScopedVariable frames("QUONGAME_TEST_FRAMES", value);
+    ASSERT_TRUE(StartTestRun());
+    hook_.seen.clear();
+    TestInputWaitBegins(window_.get());
+    platform::DispatchAll();
+    EXPECT_TRUE(MouseAndKeys().empty());
+    EXPECT_EQ(theSystemData.QuitRequested, 0);
+  }
+}
+
+TEST_F(TestInputRun, UnusableVariablesRefuseTheRun) {
+  dir_.Write("file", "x");
+  dir_.Write("bad steps", "click 1 2\nclick\n");
+  const struct {
+    const char* name;
+    const char* variable;
+    std::filesystem::path value;
+  } cases[] = {
+      {"steps file missing", "QUONGAME_TEST_INPUT", dir_.path() / "absent"},
+      {"a bad step", "QUONGAME_TEST_INPUT", dir_.path() / "bad steps"},
+      {"frames folder is a file", "QUONGAME_TEST_FRAMES", dir_.path() / "file"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const quon_test::ScopedVariable variable(test.variable, test.value.c_str());
+    EXPECT_FALSE(StartTestRun());
   }
 }
 
