@@ -45,3 +45,9 @@ const char* CommandArguments::TextOrNull(uint32_t i) const {
   const CommandArgument& argument = At(i);
   return argument.value == ArgumentValue::Text ? argument.text : nullptr;
 }
+
+std::vector<int32_t> IntegersFrom(const CommandArguments& arguments, uint32_t first) {
+  std::vector<int32_t> values;
+  for (uint32_t i = first; i < arguments.count; ++i) values.push_back(arguments.Int(i));
+  return values;
+}

@@ -5,6 +5,7 @@
 // copies; texts are the variables' and the pool's own and valid only during the call.
 
 #include <cstdint>
+#include <vector>
 
 #include "script/script_engine.h"
 
@@ -43,3 +44,6 @@ struct CommandArguments {
   // Null for anything but a text: where "no text" and "" differ.
   const char* TextOrNull(uint32_t i) const;
 };
+
+// The integers of the arguments from first on; anything else reads as 0.
+std::vector<int32_t> IntegersFrom(const CommandArguments& arguments, uint32_t first);

@@ -230,7 +230,7 @@ bool ScriptRun(ScriptEngine& engine) {
   for (;;) {
     engine.runGate->Wait(platform::INFINITE);
     CancelModesByInput();
-    SyncModeIcons(engine, theSystemData.AutoMode, theSystemData.AlreadySkipMode, theSystemData.SkipMode);
+    SyncModeIcons(engine);
     if (SkipEndsFrame(engine, *frame)) return true;
     ExecuteInstruction(engine, *frame);
     frame->ip = frame->next >= 0 && frame->next <= frame->codeCount ? frame->next : frame->codeCount;

@@ -52,11 +52,6 @@ void ToggleMode(std::atomic<uint8_t>& mode) {
   }
 }
 
-void SyncIcons(ScriptEngine& engine) {
-  const SystemData& data = theSystemData;
-  SyncModeIcons(engine, data.AutoMode, data.AlreadySkipMode, data.SkipMode);
-}
-
 bool PassesWithoutWaiting(const ScriptEngine& engine) {
   const SystemData& data = theSystemData;
   return data.SkipMode == 1 || (data.AlreadySkipMode == 1 && engine.readMark == 1);
@@ -329,7 +324,7 @@ class KeyWaitSession {
   // Auto mode ended and the wait goes on: its icon and area say so at once rather than
   // when the wait ends.
   void ShowAutoOff() {
-    SyncIcons(engine_);
+    SyncModeIcons(engine_);
     RefreshSelectAreaSprites(autoArea_, engine_.areas.System(SystemArea::AutoMode), engine_, sprites_);
   }
 
@@ -382,14 +377,14 @@ class KeyWaitSession {
     ToggleMode(data.AlreadySkipMode);
     if (data.AlreadySkipMode != 0 && engine_.readMark == 1) return true;
     if (data.AlreadySkipModeCancelLKey != 0) data.AlreadySkipMode = 0;
-    SyncIcons(engine_);
+    SyncModeIcons(engine_);
     RefreshSelectAreaSprites(alreadyArea_, engine_.areas.System(SystemArea::AlreadySkip), engine_, sprites_);
     return false;
   }
 
   void DecideAuto() {
     ToggleMode(theSystemData.AutoMode);
-    SyncIcons(engine_);
+    SyncModeIcons(engine_);
     // A wait with auto mode just switched on ends at once, or when the voice ends.
     t_ = 0;
     RefreshSelectAreaSprites(autoArea_, engine_.areas.System(AutoAreaRecord()), engine_, sprites_);
@@ -498,7 +493,7 @@ void RunKeyWait(ScriptEngine& engine, bool voiceWait) {
     FadeOutAutoModeVoices(host);
     return;
   }
-  SyncIcons(engine);
+  SyncModeIcons(engine);
   if (engine.readMark == 1) {
     ShowModeIcon(engine, kAlreadyReadIcon);
   } else {

@@ -6,6 +6,7 @@
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
 #include "script/script_engine.h"
+#include "shell/global_objects.h"
 
 ModeIconSlot ModeIconSlots[kModeIconCount];
 
@@ -121,4 +122,9 @@ void SyncModeIcons(ScriptEngine& engine, uint8_t autoMode, uint8_t alreadySkip, 
       ShowModeIcon(engine, slot);
     }
   }
+}
+
+void SyncModeIcons(ScriptEngine& engine) {
+  const SystemData& data = theSystemData;
+  SyncModeIcons(engine, data.AutoMode, data.AlreadySkipMode, data.SkipMode);
 }

@@ -44,3 +44,5 @@ void HideModeIcon(ScriptEngine& engine, int slot);
 bool IsModeIconShown(int slot);
 // Shows or hides icons 0, 1 and 2 so that each is shown exactly when its flag is 1.
 void SyncModeIcons(ScriptEngine& engine, uint8_t autoMode, uint8_t alreadySkip, uint8_t skip);
+// The same with the current AutoMode, AlreadySkipMode and SkipMode.
+void SyncModeIcons(ScriptEngine& engine);

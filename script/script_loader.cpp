@@ -104,7 +104,7 @@ bool SectionsInFile(const CompiledHeader& header, uint32_t fileSize) {
          SectionInFile(header.dataOffset, header.dataSize, fileSize);
 }
 
-// Step 3: the arrays of a compiled script, copied field by field from the file.
+// The arrays of a compiled script, copied field by field from the file.
 bool LoadCompiled(ScriptFrame& frame, const uint8_t* file, uint32_t size) {
   CompiledHeader header;
   // Counts within the file also fit the frame's i32 counts.
@@ -141,26 +141,12 @@ bool LoadCompiled(ScriptFrame& frame, const uint8_t* file, uint32_t size) {
   return true;
 }
 
-template <typename T>
-std::unique_ptr<T[]> HeapArray(const std::vector<T>& items) {
-  auto array = std::make_unique<T[]>(items.size());
-  std::copy(items.begin(), items.end(), array.get());
-  return array;
-}
-
-// Step 4: a text script. The converter may rewrite the source first.
+// A text script, compiled as it is loaded. The converter may rewrite the source first.
 bool LoadText(ScriptFrame& frame, const char* fileName, std::unique_ptr<uint8_t[]> source, uint32_t size) {
   ConverterPreConvert(fileName, &source, &size);
   CompiledScript compiled;
   if (!CompileScript(source.get(), size, compiled)) return false;
-  frame.code = HeapArray(compiled.code);
-  frame.codeCount = static_cast<int32_t>(compiled.code.size());
-  frame.operands = HeapArray(compiled.operands);
-  frame.operandCount = static_cast<int32_t>(compiled.operands.size());
-  frame.data = HeapArray(compiled.data);
-  frame.dataSize = static_cast<int32_t>(compiled.data.size());
-  frame.temps = std::make_unique<ScriptValue[]>(compiled.tempCount);
-  frame.tempCount = static_cast<int32_t>(compiled.tempCount);
+  FillFrame(frame, compiled);
   return true;
 }
 

@@ -123,12 +123,16 @@ bool classWindow::Destroy() {
   return true;
 }
 
-bool classWindow::CreateOnUiThread() {
+void classWindow::CallOnUiThread(UINT message, bool (classWindow::*call)()) {
   if (const HWND application = theSystemData.ApplicationWindow) {
-    platform::SendMessage(application, MsgWindowCreate, 0, reinterpret_cast<LPARAM>(this));
+    platform::SendMessage(application, message, 0, reinterpret_cast<LPARAM>(this));
   } else {
-    Create();
+    (this->*call)();
   }
+}
+
+bool classWindow::CreateOnUiThread() {
+  CallOnUiThread(MsgWindowCreate, &classWindow::Create);
   return true;
 }
 
@@ -144,11 +148,7 @@ std::string classWindow::Title() const {
 }
 
 bool classWindow::DestroyOnUiThread() {
-  if (const HWND application = theSystemData.ApplicationWindow) {
-    platform::SendMessage(application, MsgWindowDestroy, 0, reinterpret_cast<LPARAM>(this));
-  } else {
-    Destroy();
-  }
+  CallOnUiThread(MsgWindowDestroy, &classWindow::Destroy);
   return true;
 }
 

@@ -195,6 +195,9 @@ class classWindow {
     std::thread::id thread;
   };
 
+  // Sends the application window `message`, which makes it run `call` on this window;
+  // runs it here while there is no application window.
+  void CallOnUiThread(platform::UINT message, bool (classWindow::*call)());
   void CallHooks(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
                  platform::LPARAM lParam);
   void CallHook(int slot, platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,

@@ -59,8 +59,11 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
          });
 }
 
+// A face name ends at its first NUL, as the fixed-size fields it comes from do.
+std::string_view UpToNul(std::string_view name) { return name.substr(0, std::min(name.find('\0'), name.size())); }
+
 std::string FamilyAsked(std::string_view sjisFace) {
-  const std::string name = ShiftJisToUtf8(sjisFace.substr(0, std::min(sjisFace.find('\0'), sjisFace.size())));
+  const std::string name = ShiftJisToUtf8(UpToNul(sjisFace));
   for (const FaceAlias& alias : kFaceAliases) {
     if (EqualsIgnoringAsciiCase(name, alias.name)) return alias.family;
   }
@@ -84,6 +87,21 @@ std::u32string DecodeUtf8(const std::string& utf8) {
 }
 
 FT_Pos Round26(FT_Pos value) { return (value + 32) >> 6; }
+
+void AskForJapanese(FcPattern* pattern) {
+  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+}
+
+// The installed scalable face that best fits the pattern, Japanese preferred, after the
+// configuration's substitutions; null when there is none. The caller destroys both.
+FcPattern* MatchInstalled(FcPattern* pattern) {
+  AskForJapanese(pattern);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  return FcFontMatch(nullptr, pattern, &result);
+}
 
 class FreeTypeRasteriser final : public FontRasteriser {
  public:
@@ -116,6 +134,7 @@ class FreeTypeRasteriser final : public FontRasteriser {
 
   bool Start();
   FT_Face OpenFace(const std::string& file, int index);
+  FT_Face OpenMatched(FcPattern* match);
   const Resolved& Resolve(const std::string& face, bool bold, bool italic);
   Resolved Match(const std::string& family, bool bold, bool italic);
   FT_Face FallbackFor(char32_t character);
@@ -162,25 +181,23 @@ FT_Face FreeTypeRasteriser::OpenFace(const std::string& file, int index) {
   return face;
 }
 
+FT_Face FreeTypeRasteriser::OpenMatched(FcPattern* match) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) return nullptr;
+  int index = 0;
+  FcPatternGetInteger(match, FC_INDEX, 0, &index);
+  return OpenFace(reinterpret_cast<const char*>(file), index);
+}
+
 FreeTypeRasteriser::Resolved FreeTypeRasteriser::Match(const std::string& family, bool bold, bool italic) {
   Resolved resolved;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-    FcChar8* file = nullptr;
+  if (FcPattern* match = MatchInstalled(pattern)) {
+    resolved.face = OpenMatched(match);
     FcChar8* matchedFamily = nullptr;
-    int index = 0;
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-      resolved.face = OpenFace(reinterpret_cast<const char*>(file), index);
-    }
     if (FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch) {
       resolved.family = reinterpret_cast<const char*>(matchedFamily);
     }
@@ -209,19 +226,10 @@ FT_Face FreeTypeRasteriser::FallbackFor(char32_t character) {
   FcCharSet* wanted = FcCharSetCreate();
   FcCharSetAddChar(wanted, character);
   FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
-  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-    FcChar8* file = nullptr;
+  if (FcPattern* match = MatchInstalled(pattern)) {
     FcCharSet* covered = nullptr;
-    int index = 0;
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    if (FcPatternGetCharSet(match, FC_CHARSET, 0, &covered) == FcResultMatch &&
-        FcCharSetHasChar(covered, character) && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-      face = OpenFace(reinterpret_cast<const char*>(file), index);
+    if (FcPatternGetCharSet(match, FC_CHARSET, 0, &covered) == FcResultMatch && FcCharSetHasChar(covered, character)) {
+      face = OpenMatched(match);
     }
     FcPatternDestroy(match);
   }
@@ -232,7 +240,7 @@ FT_Face FreeTypeRasteriser::FallbackFor(char32_t character) {
 
 bool FreeTypeRasteriser::SetSize(const FontRequest& font, Sized& sized) {
   if (!Start()) return false;
-  const std::string face(font.face.substr(0, std::min(font.face.find('\0'), font.face.size())));
+  const std::string face(UpToNul(font.face));
   sized.resolved = &Resolve(face, font.weight >= kBoldWeight, font.italic);
   const FT_Face primary = sized.resolved->face;
   if (primary == nullptr) return false;
@@ -352,7 +360,7 @@ void FreeTypeRasteriser::Draw(const FontRequest& font, std::string_view text, co
 std::string FreeTypeRasteriser::FamilyFor(std::string_view face) {
   std::lock_guard lock(mutex_);
   if (!Start()) return {};
-  return Resolve(std::string(face.substr(0, std::min(face.find('\0'), face.size()))), false, false).family;
+  return Resolve(std::string(UpToNul(face)), false, false).family;
 }
 
 std::vector<std::string> FreeTypeRasteriser::JapaneseFamilies() {
@@ -360,7 +368,7 @@ std::vector<std::string> FreeTypeRasteriser::JapaneseFamilies() {
   std::vector<std::string> families;
   if (!Start()) return families;
   FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  AskForJapanese(pattern);
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
   if (FcFontSet* fonts = FcFontList(nullptr, pattern, objects)) {
     for (int i = 0; i < fonts->nfont; ++i) {

@@ -31,19 +31,6 @@ std::optional<KeyOfCode> KeyOf(int virtualKey) {
   return std::nullopt;
 }
 
-Window* OnScreen(HWND handle) {
-  Window* window = ui::Live(handle);
-  return window && window->sdl ? window : nullptr;
-}
-
-Point WindowPointOf(Window& window, Point game) {
-  int width = 0;
-  int height = 0;
-  SDL_GetWindowSize(window.sdl, &width, &height);
-  const Rect picture = PictureRect(window.gameWidth, window.gameHeight, width, height);
-  return GameToOutput(picture, window.gameWidth, window.gameHeight, game);
-}
-
 bool Push(SDL_Event& event) { return SDL_PushEvent(&event) == 1; }
 
 bool PushMotion(const Window& window, Point at, uint32_t buttons) {
@@ -71,18 +58,18 @@ bool PushButton(const Window& window, Point at, uint8_t button, bool down) {
 }  // namespace
 
 bool InjectClick(HWND handle, Point game, InjectedButton button) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   if (!window) return false;
-  const Point at = WindowPointOf(*window, game);
+  const Point at = ui::GamePointToWindow(*window, game);
   const uint8_t sdlButton = button == InjectedButton::Left ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
   return PushMotion(*window, at, 0) && PushButton(*window, at, sdlButton, true) &&
          PushButton(*window, at, sdlButton, false);
 }
 
 bool InjectWheel(HWND handle, Point game, int notches) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   if (!window) return false;
-  const Point at = WindowPointOf(*window, game);
+  const Point at = ui::GamePointToWindow(*window, game);
   if (!PushMotion(*window, at, 0)) return false;
   SDL_Event event{};
   event.type = SDL_MOUSEWHEEL;
@@ -96,7 +83,7 @@ bool InjectWheel(HWND handle, Point game, int notches) {
 }
 
 bool InjectKey(HWND handle, int virtualKey, bool down) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   const std::optional<KeyOfCode> key = KeyOf(virtualKey);
   if (!window || !key) return false;
   SDL_Event event{};

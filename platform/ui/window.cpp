@@ -102,12 +102,6 @@ bool OpenOnScreen(Window& window, const WindowSpec& spec) {
   return true;
 }
 
-// Only windows made here are looked at; any other pointer is never touched.
-Window* OnScreen(HWND handle) {
-  Window* window = ui::Live(handle);
-  return window && window->sdl ? window : nullptr;
-}
-
 Rect PictureInWindow(Window& window) {
   int width = 0;
   int height = 0;
@@ -161,6 +155,12 @@ Window* Live(HWND handle) {
   std::lock_guard lock(Windows().mutex);
   if (!Windows().windows.contains(handle)) return nullptr;
   return handle->alive ? handle : nullptr;
+}
+
+// Only windows made here are looked at; any other pointer is never touched.
+Window* OnScreen(HWND handle) {
+  Window* window = Live(handle);
+  return window && window->sdl ? window : nullptr;
 }
 
 std::vector<Window*> LiveWindows() {
@@ -218,6 +218,10 @@ void DrawPresentedWindows() {
 
 Point WindowPointToGame(Window& window, int x, int y) {
   return OutputToGame(PictureInWindow(window), window.gameWidth, window.gameHeight, {x, y});
+}
+
+Point GamePointToWindow(Window& window, Point game) {
+  return GameToOutput(PictureInWindow(window), window.gameWidth, window.gameHeight, game);
 }
 
 Point WindowScreenPosition(Window& window) {
@@ -321,7 +325,7 @@ std::string GetWindowTitle(HWND handle) {
 }
 
 bool SetWindowVisible(HWND handle, bool visible) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   if (!window) return false;
   if (visible) {
     SDL_ShowWindow(window->sdl);
@@ -333,33 +337,33 @@ bool SetWindowVisible(HWND handle, bool visible) {
 }
 
 bool IsWindowVisible(HWND handle) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   return window && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) != 0;
 }
 
 bool SetForegroundWindow(HWND handle) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   if (!window) return false;
   SDL_RaiseWindow(window->sdl);
   return true;
 }
 
 bool MinimizeWindow(HWND handle) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   if (!window) return false;
   SDL_MinimizeWindow(window->sdl);
   return true;
 }
 
 bool MoveWindow(HWND handle, int x, int y) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   if (!window) return false;
   SDL_SetWindowPosition(window->sdl, x, y);
   return true;
 }
 
 Rect GetWindowScreenRect(HWND handle) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   if (!window) return {0, 0, 0, 0};
   const Point position = ui::WindowScreenPosition(*window);
   int width = 0;
@@ -371,7 +375,7 @@ Rect GetWindowScreenRect(HWND handle) {
 // Moved and sized by hand rather than through the desktop's full-screen state, which
 // needs a window manager to take effect.
 bool SetWindowFullScreen(HWND handle, bool on) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   if (!window) return false;
   if (on == window->fullScreen) return true;
   if (on) {
@@ -397,22 +401,21 @@ bool SetWindowFullScreen(HWND handle, bool on) {
 }
 
 bool IsWindowFullScreen(HWND handle) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   return window && window->fullScreen;
 }
 
 bool ClientToScreen(HWND handle, Point* point) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   if (!window || !point) return false;
-  const Point output = GameToOutput(PictureInWindow(*window), window->gameWidth,
-                                    window->gameHeight, *point);
+  const Point output = ui::GamePointToWindow(*window, *point);
   const Point position = ui::WindowScreenPosition(*window);
   *point = {output.x + position.x, output.y + position.y};
   return true;
 }
 
 bool ScreenToClient(HWND handle, Point* point) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   if (!window || !point) return false;
   const Point position = ui::WindowScreenPosition(*window);
   *point = ui::WindowPointToGame(*window, point->x - position.x, point->y - position.y);
@@ -426,14 +429,14 @@ bool GetCursorPos(Point* point) {
 }
 
 bool InvalidateWindow(HWND handle) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   if (!window) return false;
   if (!window->paintPending.exchange(true)) ui::Wake();
   return true;
 }
 
 bool PaintWindow(HWND handle) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   if (!window) return false;
   window->paintPending = false;
   ui::DrawWindow(*window, nullptr);
@@ -458,12 +461,12 @@ void WaitVerticalBlank(HWND handle) {
 }
 
 bool SetVSync(HWND handle, bool on) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   return window && SDL_RenderSetVSync(window->renderer, on ? 1 : 0) == 0;
 }
 
 bool SetWindowOverlay(HWND handle, WindowOverlay overlay) {
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   if (!window) return false;
   window->overlay = std::move(overlay);
   return true;
@@ -476,13 +479,13 @@ std::vector<uint32_t> PresentedPixels(HWND handle) {
 
 WindowPixels ReadWindowPixels(HWND handle) {
   WindowPixels pixels;
-  if (Window* window = OnScreen(handle)) ui::DrawWindow(*window, &pixels);
+  if (Window* window = ui::OnScreen(handle)) ui::DrawWindow(*window, &pixels);
   return pixels;
 }
 
 SDL_Window* SdlWindowOf(HWND handle) {
   if (!ui::OnUiThread()) return nullptr;
-  Window* window = OnScreen(handle);
+  Window* window = ui::OnScreen(handle);
   return window ? window->sdl : nullptr;
 }
 

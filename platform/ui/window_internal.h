@@ -57,14 +57,17 @@ bool IsWakeEvent(const SDL_Event& event);
 
 // Any thread; null for a gone window.
 Window* Live(HWND window);
+// Null too for a window with nothing on screen (message-only, or no video).
+Window* OnScreen(HWND window);
 std::vector<Window*> LiveWindows();
 Window* WindowOfSdlId(uint32_t id);
 
 // UI thread.
 void DrawWindow(Window& window, WindowPixels* readBack);
 void DrawPresentedWindows();
-// A point in window pixels to the game point it shows.
+// A point in window pixels to the game point it shows, and back.
 Point WindowPointToGame(Window& window, int x, int y);
+Point GamePointToWindow(Window& window, Point game);
 Point WindowScreenPosition(Window& window);
 
 // Turns one SDL event into window messages (UI thread).

@@ -11,13 +11,6 @@
 
 namespace {
 
-// The integers of the arguments from first on; anything else reads as 0.
-std::vector<int32_t> IntegersFrom(const CommandArguments& arguments, uint32_t first) {
-  std::vector<int32_t> values;
-  for (uint32_t i = first; i < arguments.count; ++i) values.push_back(arguments.Int(i));
-  return values;
-}
-
 // The name of the instruction being executed, which is the row that runs: handlers
 // that share code name the command the script wrote.
 const char* RunningCommandName(const ScriptEngine& engine) {

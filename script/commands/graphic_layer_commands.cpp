@@ -11,12 +11,6 @@
 
 namespace {
 
-std::vector<int32_t> IntegersFrom(const CommandArguments& arguments, uint32_t first) {
-  std::vector<int32_t> values;
-  for (uint32_t i = first; i < arguments.count; ++i) values.push_back(arguments.Int(i));
-  return values;
-}
-
 // The layer named by the first argument; null with fewer arguments or no such layer.
 classGraphicLayer* FirstLayer(const ScriptEngine& engine, const CommandArguments& arguments, uint32_t atLeast) {
   if (arguments.count < atLeast) return nullptr;

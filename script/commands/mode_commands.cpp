@@ -84,7 +84,7 @@ CommandResult CommandAutoModeCheck(ScriptEngine&, const CommandArguments&) {
 
 CommandResult CommandAlreadySkipModeSet(ScriptEngine& engine, const CommandArguments&) {
   theSystemData.AlreadySkipMode = 1;
-  SyncModeIcons(engine, theSystemData.AutoMode, theSystemData.AlreadySkipMode, theSystemData.SkipMode);
+  SyncModeIcons(engine);
   return nullptr;
 }
 

@@ -66,6 +66,16 @@ void LoadPictureFont(const CommandArguments& arguments, bool (*load)(const char*
   load(file);
 }
 
+// A glyph of a picture font, put into the text window with the layer's `put`.
+void PutPictureFontChar(ScriptEngine& engine, const CommandArguments& arguments,
+                        bool (classGraphicLayer::*put)(int32_t)) {
+  if (!HasInteger(arguments, 0)) return;
+  classGraphicLayer* layer = TextWindowLayer(engine);
+  if (layer == nullptr) return;
+  (layer->*put)(arguments.Int(0));
+  RedrawAfterChange(engine);
+}
+
 }  // namespace
 
 CommandResult CommandTextWindowSet(ScriptEngine& engine, const CommandArguments& arguments) {
@@ -211,11 +221,7 @@ CommandResult CommandGraphicFontSet(ScriptEngine&, const CommandArguments& argum
 }
 
 CommandResult CommandGraphicFont(ScriptEngine& engine, const CommandArguments& arguments) {
-  if (!HasInteger(arguments, 0)) return nullptr;
-  classGraphicLayer* layer = TextWindowLayer(engine);
-  if (layer == nullptr) return nullptr;
-  layer->PutGraphicFontChar(arguments.Int(0));
-  RedrawAfterChange(engine);
+  PutPictureFontChar(engine, arguments, &classGraphicLayer::PutGraphicFontChar);
   return nullptr;
 }
 
@@ -225,10 +231,6 @@ CommandResult CommandOriginalFontSet(ScriptEngine&, const CommandArguments& argu
 }
 
 CommandResult CommandOriginalFont(ScriptEngine& engine, const CommandArguments& arguments) {
-  if (!HasInteger(arguments, 0)) return nullptr;
-  classGraphicLayer* layer = TextWindowLayer(engine);
-  if (layer == nullptr) return nullptr;
-  layer->PutOriginalFontCharCurrentFont(arguments.Int(0));
-  RedrawAfterChange(engine);
+  PutPictureFontChar(engine, arguments, &classGraphicLayer::PutOriginalFontCharCurrentFont);
   return nullptr;
 }

@@ -1,6 +1,8 @@
 #include "script/compiler/compile_script.h"
 
+#include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -8,6 +10,17 @@
 #include "script/compiler/source_checks.h"
 #include "script/compiler/statements.h"
 #include "script/compiler/symbols.h"
+
+namespace {
+
+template <typename T>
+std::unique_ptr<T[]> HeapArray(const std::vector<T>& items) {
+  auto array = std::make_unique<T[]>(items.size());
+  std::copy(items.begin(), items.end(), array.get());
+  return array;
+}
+
+}  // namespace
 
 bool CompileScript(const uint8_t* source, size_t size, CompiledScript& compiled) {
   std::string_view text(reinterpret_cast<const char*>(source), source == nullptr ? 0 : size);
@@ -29,4 +42,15 @@ bool CompileScript(const uint8_t* source, size_t size, CompiledScript& compiled)
   compiled.data = std::move(pool);
   compiled.tempCount = state.TempCount();
   return true;
+}
+
+void FillFrame(ScriptFrame& frame, const CompiledScript& compiled) {
+  frame.code = HeapArray(compiled.code);
+  frame.codeCount = static_cast<int32_t>(compiled.code.size());
+  frame.operands = HeapArray(compiled.operands);
+  frame.operandCount = static_cast<int32_t>(compiled.operands.size());
+  frame.data = HeapArray(compiled.data);
+  frame.dataSize = static_cast<int32_t>(compiled.data.size());
+  frame.temps = std::make_unique<ScriptValue[]>(compiled.tempCount);
+  frame.tempCount = static_cast<int32_t>(compiled.tempCount);
 }

@@ -21,3 +21,6 @@ struct CompiledScript {
 // large for a frame's 32-bit counts; otherwise true with the script in `compiled`,
 // even when unknown commands or labels or unmatched braces showed boxes.
 bool CompileScript(const uint8_t* source, size_t size, CompiledScript& compiled);
+
+// Gives the frame copies of the script's code, operands and pool, and its temporaries.
+void FillFrame(ScriptFrame& frame, const CompiledScript& compiled);

@@ -3,14 +3,15 @@
 // Runs of the built program on a copy of the demo, headless, driven by a steps file and
 // ended by force when they outlast their limit.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
 
 namespace e2e {
 
@@ -34,17 +35,8 @@ class RunFolder {
 // The demo's files without its generator.
 void CopyDemo(const std::filesystem::path& to);
 
-struct GameRun {
-  int exitCode = -1;
-  bool timedOut = false;
-  std::string log;  // standard error and output
-};
-
-// A started quongame; pid is 0 when it could not be started.
-struct GameChild {
-  pid_t pid = 0;
-  std::filesystem::path logFile;
-};
+using GameRun = quon_test::ChildRun;
+using GameChild = quon_test::ChildProcess;  // a started quongame
 
 // quongame started in gameFolder with the steps (one a line) and frames written into
 // framesFolder, and the extra variables ("NAME=value").
@@ -75,6 +67,6 @@ std::optional<std::vector<uint8_t>> ReadMarks(const std::filesystem::path& gameF
 // mode changed.
 bool WriteSystemDatWithGraphicMode(const std::filesystem::path& gameFolder, int32_t mode);
 
-std::string ReadFile(const std::filesystem::path& file);
+using quon_test::ReadFile;
 
 }  // namespace e2e

@@ -1,35 +1,16 @@
 // Loads arbitrary bytes as a script file and, when the load succeeds, reads everything
 // of the frame that the interpreter may read, so that an offset the loader let through
 // shows as an over-read under the sanitizers.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
-#include "platform/ui/message_box.h"
 #include "script/script_loader.h"
+#include "script_file_input.h"
 #include "shell/global_objects.h"
-#include "fuzz_support.h"
 
 namespace {
-
-constexpr char kFileName[] = "fuzz.qns";
-
-const std::filesystem::path& GameFolder() {
-  // Boxes give up at once: Ignore for the file box, OK for the others.
-  static const bool answered = (platform::SetMessageBoxResponder([](const platform::MessageBoxRequest& box) {
-                                  return (box.flags & 0xF) == platform::MB_ABORTRETRYIGNORE ? platform::IDIGNORE
-                                                                                            : platform::IDOK;
-                                }),
-                                true);
-  (void)answered;
-  return quon_fuzz::ScratchFolder();
-}
 
 volatile uint32_t sink;
 
@@ -111,20 +92,13 @@ void ReadCode(const ScriptFrame& frame) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const int previous = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (previous < 0 || chdir(GameFolder().c_str()) != 0) std::abort();
-  std::ofstream(kFileName, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-
+  const quon_fuzz::ScriptFileInput input(data, size);
   ScriptFrame frame;
-  if (ScriptFileLoad(frame, kFileName)) {
+  if (ScriptFileLoad(frame, quon_fuzz::kScriptFileName)) {
     for (int32_t i = 0; i < frame.operandCount; ++i) ReadOperand(frame, frame.operands[i]);
     ReadCode(frame);
   }
   frame.Clear();
   theAlreadyData.Clear();
-
-  if (fchdir(previous) != 0) std::abort();
-  close(previous);
   return 0;
 }

@@ -42,6 +42,19 @@ struct OnePixel {
   uint32_t expected;
 };
 
+using BlitFunction = decltype(&classSurface::Blit);
+
+// The colour left in the destination pixel once draw has put the source pixel over it.
+uint32_t DrawOnePixel(const OnePixel& c, BlitFunction draw) {
+  classSurface source, destination;
+  Paint(source, 1, 1, {c.s});
+  if (c.hasMask) PaintMask(source, {c.m}, c.kind);
+  source.kind = c.kind;
+  Paint(destination, 1, 1, {c.d});
+  draw(destination, 0, 0, source, 0, 0, 1, 1, c.t);
+  return ColourAt(destination, 0, 0);
+}
+
 TEST(Blit, OnePixelByKind) {
   const OnePixel cases[] = {
       {"kind 1, t 0 copies", SurfaceOpaque, 0x123456, false, 0, 0, 0xABCDEF, 0x123456},
@@ -64,15 +77,7 @@ TEST(Blit, OnePixelByKind) {
       {"kind 0 draws nothing", SurfaceEmpty, 0x123456, false, 0, 0, 0xABCDEF, 0xABCDEF},
       {"filter kinds draw nothing", SurfaceFilterSepia, 0x123456, false, 0, 0, 0xABCDEF, 0xABCDEF},
   };
-  for (const OnePixel& c : cases) {
-    classSurface source, destination;
-    Paint(source, 1, 1, {c.s});
-    if (c.hasMask) PaintMask(source, {c.m}, c.kind);
-    source.kind = c.kind;
-    Paint(destination, 1, 1, {c.d});
-    classSurface::Blit(destination, 0, 0, source, 0, 0, 1, 1, c.t);
-    EXPECT_EQ(ColourAt(destination, 0, 0), c.expected) << c.what;
-  }
+  for (const OnePixel& c : cases) EXPECT_EQ(DrawOnePixel(c, &classSurface::Blit), c.expected) << c.what;
 }
 
 TEST(Blit, CopiesKeepAllThirtyTwoBits) {
@@ -231,15 +236,7 @@ TEST(BlitDarken, DarkensByTheSourceShape) {
       {"kind 2, opaque mask blacks out", SurfaceMasked, 0x123456, true, 0, 0, Grey(200), 0},
       {"kind 4 draws nothing", SurfaceAdditive, 0x123456, true, 0x808080, 0, Grey(200), Grey(200)},
   };
-  for (const OnePixel& c : cases) {
-    classSurface source, destination;
-    Paint(source, 1, 1, {c.s});
-    if (c.hasMask) PaintMask(source, {c.m}, c.kind);
-    source.kind = c.kind;
-    Paint(destination, 1, 1, {c.d});
-    classSurface::BlitDarken(destination, 0, 0, source, 0, 0, 1, 1, c.t);
-    EXPECT_EQ(ColourAt(destination, 0, 0), c.expected) << c.what;
-  }
+  for (const OnePixel& c : cases) EXPECT_EQ(DrawOnePixel(c, &classSurface::BlitDarken), c.expected) << c.what;
 
   classSurface keyed, destination;
   Paint(keyed, 2, 1, {0x00FF00, 0x123456});

@@ -368,6 +368,24 @@ TEST_F(ModeIcons, SyncShowsExactlyTheIconsWhoseFlagIsOnAndKeepsTheirPlace) {
   EXPECT_EQ(Icons()[0]->X, 50);
 }
 
+TEST_F(ModeIcons, SyncWithoutFlagsFollowsTheCurrentModes) {
+  for (int slot = 0; slot < kModeIconCount; ++slot) Define(slot);
+  struct Expected {
+    Modes modes;
+    bool autoShown, alreadySkipShown, skipShown;
+  };
+  for (const Expected& e : {Expected{{1, 0, 0}, false, false, true}, Expected{{0, 1, 0}, false, true, false},
+                            Expected{{0, 0, 1}, true, false, false}, Expected{kAllOn, true, true, true},
+                            Expected{kAllOff, false, false, false}}) {
+    SetModes(e.modes);
+    SyncModeIcons(*engine_);
+    EXPECT_EQ(IsModeIconShown(kAutoModeIcon), e.autoShown);
+    EXPECT_EQ(IsModeIconShown(kAlreadySkipIcon), e.alreadySkipShown);
+    EXPECT_EQ(IsModeIconShown(kSkipIcon), e.skipShown);
+    EXPECT_FALSE(IsModeIconShown(kAlreadyReadIcon));
+  }
+}
+
 TEST_F(ModeIcons, AnIconWhoseSlotWasClearedWhileShownGoesWithItsFlag) {
   Define(kSkipIcon);
   SyncModeIcons(*engine_, 0, 0, 1);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -10,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -70,25 +70,22 @@ TEST_F(FileHelpers, StrChrDbcsStepsOverTrailBytes) {
   EXPECT_EQ(StrChrDbcs("", 'y'), nullptr);
 }
 
-// Sets TZ for its lifetime.
+// Sets TZ for its lifetime; the C library reads it again each time it changes.
 class ScopedTimeZone {
  public:
   explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = getenv("TZ")) previous_ = old;
-    setenv("TZ", zone, 1);
+    zone_.emplace("TZ", zone);
     tzset();
   }
   ~ScopedTimeZone() {
-    if (previous_) {
-      setenv("TZ", previous_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
+    zone_.reset();
     tzset();
   }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
 
  private:
-  std::optional<std::string> previous_;
+  std::optional<quon_test::ScopedVariable> zone_;
 };
 
 TEST_F(FileHelpers, GetFileTimesGivesLocalTimes) {

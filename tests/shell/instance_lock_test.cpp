@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "platform/core/path.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -62,24 +62,12 @@ using Lock = ::InstanceLock;
 // Lock files go to a private runtime folder of the test's own.
 class InstanceLock : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* previous = std::getenv("XDG_RUNTIME_DIR");
-    if (previous) previous_ = previous;
-    setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (previous_) {
-      setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
-    } else {
-      unsetenv("XDG_RUNTIME_DIR");
-    }
-  }
   std::string LockPath(const std::string& name) const {
     return (runtime_.path() / LockFileName(name)).string();
   }
 
   quon_test::TempDir runtime_{false};
-  std::optional<std::string> previous_;
+  quon_test::ScopedVariable runtimeVariable_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
 };
 
 TEST_F(InstanceLock, OneHolderPerName) {

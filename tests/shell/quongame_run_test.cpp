@@ -1,79 +1,34 @@
 // Runs of the built program, headless, each in a game folder of its own.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/core/path.h"
 #include "shell/instance_lock.h"
 #include "support/already_data_builder.h"
+#include "support/child_process.h"
 #include "support/picture_writer.h"
 #include "support/temp_dir.h"
 #include "win_main_fixture.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::string log;  // standard error and output
-};
-
-std::vector<std::string> ChildEnvironment() {
-  std::vector<std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view variable(*entry);
-    if (variable.starts_with("SDL_VIDEODRIVER=") || variable.starts_with("SDL_AUDIODRIVER=") ||
-        variable.starts_with("QUONGAME_BOX_ANSWERS=")) {
-      continue;
-    }
-    variables.emplace_back(variable);
-  }
-  variables.emplace_back("SDL_VIDEODRIVER=offscreen");
-  variables.emplace_back("SDL_AUDIODRIVER=dummy");
-  return variables;
-}
+using ProgramRun = quon_test::ChildRun;
 
 ProgramRun RunQuongame(const fs::path& folder) {
   const quon_test::TempDir logs(false);
-  const std::string logPath = (logs.path() / "log").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 2, 1);
-  std::vector<std::string> variables = ChildEnvironment();
-  std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  std::string program = QUONGAME_BINARY;
-  char* argv[] = {program.data(), nullptr};
-
-  ProgramRun run;
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << program;
-    return run;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.log = logs.Read("log");
-  return run;
+  const quon_test::ChildProcess child = quon_test::StartChild(
+      QUONGAME_BINARY, folder, quon_test::HeadlessEnvironment({"QUONGAME_BOX_ANSWERS="}), logs.path() / "log");
+  if (child.pid == 0) ADD_FAILURE() << "cannot start " << child.program;
+  return quon_test::FinishChild(child);
 }
 
 // Whether a box of the run was about System.dat: the write test's, or a write that failed.

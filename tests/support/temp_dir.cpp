@@ -8,6 +8,13 @@
 
 namespace quon_test {
 
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 TempDir::TempDir(bool enter) : entered_(enter) {
   std::string pattern = (std::filesystem::temp_directory_path() / "quon-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
@@ -33,12 +40,7 @@ void TempDir::Write(const std::string& relative, std::string_view bytes) const {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string TempDir::Read(const std::string& relative) const {
-  std::ifstream in(path_ / relative, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string TempDir::Read(const std::string& relative) const { return ReadFile(path_ / relative); }
 
 bool TempDir::Exists(const std::string& relative) const {
   return std::filesystem::exists(path_ / relative);

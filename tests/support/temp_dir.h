@@ -6,6 +6,9 @@
 
 namespace quon_test {
 
+// The whole of the file; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& file);
+
 // A fresh folder under the system's temporary folder, removed with everything in it
 // when the object goes. With enter = true it is also the current folder (the game
 // folder) until then.

@@ -97,6 +97,17 @@ TEST(FontRasteriser, InvalidBytesDrawTheMissingGlyph) {
   EXPECT_EQ(SystemFontRasteriser().Measure(Gothic(24), "\x82").cx, missing.cx);
 }
 
+TEST(FontRasteriser, CharacterTheFaceLacksComesFromAnotherFont) {
+  // ∑ from the vendor row is outside the Gothic face; another installed font has it.
+  constexpr char kSummation[] = "\x87\x94";
+  Canvas borrowed(40, 40);
+  Canvas missing(40, 40);
+  SystemFontRasteriser().Draw(Gothic(24), kSummation, borrowed.Plane(), 4, 4, kInk, std::nullopt);
+  SystemFontRasteriser().Draw(Gothic(24), "\xff", missing.Plane(), 4, 4, kInk, std::nullopt);
+  EXPECT_GT(borrowed.Ink(), 0u);
+  EXPECT_NE(borrowed.pixels, missing.pixels);
+}
+
 TEST(FontRasteriser, WindowsFacesMapToInstalledFonts) {
   const struct {
     const char* face;

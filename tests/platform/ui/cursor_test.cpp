@@ -16,22 +16,12 @@ class CursorTest : public UiTest {
     Leave(other_);
   }
 
-  static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
   static void Motion(const RecordingWindow& window, int x, int y) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.windowID = window.sdlId();
-    event.motion.x = x;
-    event.motion.y = y;
-    Push(event);
+    PushMotionEvent(window.handle(), x, y);
     DispatchAll();
   }
   static void Leave(const RecordingWindow& window) {
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.windowID = window.sdlId();
-    event.window.event = SDL_WINDOWEVENT_LEAVE;
-    Push(event);
+    PushWindowEvent(window.handle(), SDL_WINDOWEVENT_LEAVE);
     DispatchAll();
   }
 

@@ -19,21 +19,7 @@ class Input : public UiTest {
 
   void PushKey(SDL_Scancode scancode, SDL_Keycode keycode, bool down, bool repeat = false,
                uint16_t mod = KMOD_NONE) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = window_.sdlId();
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.repeat = repeat ? 1 : 0;
-    event.key.keysym = {scancode, keycode, mod, 0};
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-  }
-
-  void PushWindowEvent(SDL_WindowEventID id) {
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.windowID = window_.sdlId();
-    event.window.event = id;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    PushKeyEvent(window_.handle(), scancode, keycode, down, repeat, mod);
   }
 
   void PushButton(uint8_t button, bool down, int x, int y, uint8_t clicks = 1) {
@@ -48,14 +34,7 @@ class Input : public UiTest {
     ASSERT_EQ(SDL_PushEvent(&event), 1);
   }
 
-  void PushMotion(int x, int y) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.windowID = window_.sdlId();
-    event.motion.x = x;
-    event.motion.y = y;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-  }
+  void PushMotion(int x, int y) { PushMotionEvent(window_.handle(), x, y); }
 
   void PushWheel(float notches, int x, int y) {
     SDL_Event event{};
@@ -183,7 +162,7 @@ TEST_F(Input, AltMakesSystemKeysAndTheMenuKeyAsksForTheContextMenu) {
 TEST_F(Input, FocusLossReleasesHeldKeys) {
   PushKey(SDL_SCANCODE_SPACE, SDLK_SPACE, true);
   PushKey(SDL_SCANCODE_LCTRL, SDLK_LCTRL, true);
-  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  PushWindowEvent(window_.handle(), SDL_WINDOWEVENT_FOCUS_LOST);
   DispatchAll();
   EXPECT_EQ(GetAsyncKeyState(VK_SPACE), 0);
   EXPECT_EQ(GetAsyncKeyState(VK_CONTROL), 0);

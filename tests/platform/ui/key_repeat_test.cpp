@@ -18,13 +18,7 @@ namespace {
 class KeyRepeat : public UiTest {
  protected:
   void PushKey(SDL_Scancode scancode, SDL_Keycode keycode, bool down, bool repeat = false) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = window_.sdlId();
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.repeat = repeat ? 1 : 0;
-    event.key.keysym = {scancode, keycode, KMOD_NONE, 0};
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    PushKeyEvent(window_.handle(), scancode, keycode, down, repeat);
   }
   void PushControl(bool down) { PushKey(SDL_SCANCODE_LCTRL, SDLK_LCTRL, down); }
 
@@ -84,13 +78,7 @@ TEST_F(KeyRepeat, OnlyTheKeyPressedLastRepeatsAndOnlyWhileTheWindowHasTheKeys) {
        {{VK_SHIFT, kRepeat}}},
       {"a later key stops the repeat", [&] { PushKey(SDL_SCANCODE_A, SDLK_a, true); }, {}},
       {"losing the focus stops it",
-       [&] {
-         SDL_Event event{};
-         event.type = SDL_WINDOWEVENT;
-         event.window.windowID = window_.sdlId();
-         event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-         ASSERT_EQ(SDL_PushEvent(&event), 1);
-       },
+       [&] { PushWindowEvent(window_.handle(), SDL_WINDOWEVENT_FOCUS_LOST); },
        {}},
   };
   for (const Case& c : cases) {

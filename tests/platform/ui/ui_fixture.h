@@ -50,6 +50,35 @@ class RecordingWindow {
   HWND handle_ = nullptr;
 };
 
+// Push one event for the window into SDL's queue, as the desktop would.
+inline void PushKeyEvent(HWND window, SDL_Scancode scancode, SDL_Keycode keycode, bool down, bool repeat = false,
+                         uint16_t mod = KMOD_NONE) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.windowID = SDL_GetWindowID(SdlWindowOf(window));
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.repeat = repeat ? 1 : 0;
+  event.key.keysym = {scancode, keycode, mod, 0};
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+inline void PushWindowEvent(HWND window, SDL_WindowEventID id) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = SDL_GetWindowID(SdlWindowOf(window));
+  event.window.event = id;
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+inline void PushMotionEvent(HWND window, int x, int y) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.windowID = SDL_GetWindowID(SdlWindowOf(window));
+  event.motion.x = x;
+  event.motion.y = y;
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
 // Dispatches everything queued now, SDL's events included.
 inline void DispatchAll() {
   MSG msg;

@@ -43,24 +43,6 @@ CompileRun CheckWithBoxes(std::string_view source, int answer) {
   return RunWithBoxes(answer, [source](CompiledScript&) { return RunSourceChecks(source); });
 }
 
-template <typename T>
-std::unique_ptr<T[]> HeapCopy(const std::vector<T>& items) {
-  auto copy = std::make_unique<T[]>(items.size());
-  std::copy(items.begin(), items.end(), copy.get());
-  return copy;
-}
-
-void FillFrame(ScriptFrame& frame, const CompiledScript& script) {
-  frame.code = HeapCopy(script.code);
-  frame.codeCount = static_cast<int32_t>(script.code.size());
-  frame.operands = HeapCopy(script.operands);
-  frame.operandCount = static_cast<int32_t>(script.operands.size());
-  frame.data = HeapCopy(script.data);
-  frame.dataSize = static_cast<int32_t>(script.data.size());
-  frame.temps = std::make_unique<ScriptValue[]>(script.tempCount);
-  frame.tempCount = static_cast<int32_t>(script.tempCount);
-}
-
 std::string DumpCompiled(const CompiledScript& script) {
   ScriptFrame frame;
   FillFrame(frame, script);

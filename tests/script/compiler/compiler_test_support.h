@@ -23,7 +23,6 @@ CompileRun CheckWithBoxes(std::string_view source, int answer = platform::IDRETR
 
 // The compiled script as the dump printer shows a loaded frame.
 std::string DumpCompiled(const CompiledScript& script);
-void FillFrame(ScriptFrame& frame, const CompiledScript& script);
 
 // A UTF-8 text in Shift-JIS, for sources and names.
 std::string Sjis(std::string_view utf8);
