@@ -211,7 +211,7 @@ class DemoPlay : public ::testing::Test {
   Picture Frame(int play, uint32_t step) const { return Picture(frames(play) / TestFrames::FileName(step)); }
   Picture DemoPicture(const char* name) const { return Picture(fs::path(QUON_DEMO_FOLDER) / name); }
 
-  e2e::RunFolder folder_;
+  quon_test::TempDir folder_{false};
 };
 
 TEST_F(DemoPlay, FirstPlayTakesTheStepsAndCountsOnePlay) {
@@ -390,7 +390,7 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
 // A System.dat of an earlier play, cut off inside its header: nothing of it is left to
 // read, so the play starts from the defaults and counts from 0 again.
 void TruncateSystemDat(const fs::path& game) {
-  const e2e::RunFolder frames;
+  const quon_test::TempDir frames(false);
   const e2e::GameRun run = e2e::RunGame(game, "", frames.path() / "frames", kRunLimit);
   ASSERT_EQ(run.exitCode, 0) << run.log;
   ASSERT_GT(fs::file_size(game / "System.dat"), 8u);

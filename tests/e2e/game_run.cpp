@@ -1,7 +1,5 @@
 #include "game_run.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -12,32 +10,6 @@
 
 namespace e2e {
 namespace fs = std::filesystem;
-
-namespace {
-
-// The engine reads and writes System.dat in the current folder.
-class InFolder {
- public:
-  explicit InFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
-  ~InFolder() { fs::current_path(previous_); }
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-
- private:
-  fs::path previous_;
-};
-
-}  // namespace
-
-RunFolder::RunFolder() {
-  std::string name = (fs::temp_directory_path() / "quongame-e2e-XXXXXX").string();
-  if (mkdtemp(name.data()) != nullptr) path_ = name;
-}
-
-RunFolder::~RunFolder() {
-  std::error_code ignored;
-  if (!keep_ && !path_.empty()) fs::remove_all(path_, ignored);
-}
 
 void CopyDemo(const fs::path& to) {
   fs::create_directories(to);
@@ -83,7 +55,8 @@ std::vector<fs::path> FramesIn(const fs::path& folder) {
 }
 
 std::optional<int32_t> PlayCounter(const fs::path& gameFolder) {
-  const InFolder in(gameFolder);
+  // The engine reads and writes its files in the current folder.
+  const quon_test::InFolder in(gameFolder);
   auto data = std::make_unique<SystemData>();
   data->SetDefaults(nullptr);
   if (!data->Load()) return std::nullopt;
@@ -94,7 +67,7 @@ std::optional<std::vector<uint8_t>> ReadMarks(const fs::path& gameFolder, const 
   const std::string source = ReadFile(gameFolder / script);
   CompiledScript compiled;
   if (!CompileScript(reinterpret_cast<const uint8_t*>(source.data()), source.size(), compiled)) return std::nullopt;
-  const InFolder in(gameFolder);
+  const quon_test::InFolder in(gameFolder);
   AlreadyData store;
   store.SetQuiet(true);
   store.Load();
@@ -104,7 +77,7 @@ std::optional<std::vector<uint8_t>> ReadMarks(const fs::path& gameFolder, const 
 }
 
 bool WriteSystemDatWithGraphicMode(const fs::path& gameFolder, int32_t mode) {
-  const InFolder in(gameFolder);
+  const quon_test::InFolder in(gameFolder);
   auto data = std::make_unique<SystemData>();
   data->SetDefaults(nullptr);
   data->GraphicMode = mode;

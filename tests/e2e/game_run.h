@@ -15,23 +15,6 @@
 
 namespace e2e {
 
-// A fresh folder under the system's temporary folder, removed when the object goes
-// unless Keep was called.
-class RunFolder {
- public:
-  RunFolder();
-  ~RunFolder();
-  RunFolder(const RunFolder&) = delete;
-  RunFolder& operator=(const RunFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  void Keep() { keep_ = true; }
-
- private:
-  std::filesystem::path path_;
-  bool keep_ = false;
-};
-
 // The demo's files without its generator.
 void CopyDemo(const std::filesystem::path& to);
 

@@ -1,10 +1,6 @@
 // Loads arbitrary bytes as "Already.dat" into a fresh, quiet store (so no box is
 // shown). Whatever the store took must save, and the saved file must load and save
 // again to the same bytes.
-#include <fcntl.h>
-#include <cstdlib>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,25 +15,6 @@ namespace {
 constexpr size_t kMaxInput = 1 << 20;
 
 void Check(bool condition, const char* what) { quon_fuzz::Check(condition, "already data", what); }
-
-
-// The store works in the current folder; the caller's is restored afterwards, so that
-// a replay driver's relative corpus paths keep working.
-class InFolder {
- public:
-  explicit InFolder(const std::filesystem::path& folder) : previous_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (previous_ < 0 || chdir(folder.c_str()) != 0) std::abort();
-  }
-  ~InFolder() {
-    if (fchdir(previous_) != 0) std::abort();
-    close(previous_);
-  }
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-
- private:
-  int previous_;
-};
 
 std::string ReadStore() {
   std::ifstream in("Already.dat", std::ios::binary);
@@ -59,7 +36,8 @@ bool SaveAfresh(AlreadyData& store, std::string& saved) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
-  InFolder in(quon_fuzz::ScratchFolder());
+  // The store works in the current folder.
+  const quon_fuzz::InFolder in(quon_fuzz::ScratchFolder());
   std::filesystem::remove("Already.dat.bak");
   std::ofstream("Already.dat", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -1,9 +1,5 @@
 // Feeds arbitrary bytes to the archive reader as "data01.qnc", looks up a few names
 // and every entry the index kept, and checks what the reads hand out against the input.
-#include <fcntl.h>
-#include <cstdlib>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +17,6 @@ namespace {
 constexpr size_t kEntriesChecked = 32;
 
 void Check(bool condition, const char* what) { quon_fuzz::Check(condition, "archive reader", what); }
-
 
 // Both forms of the lookup, which must agree; the bytes found must be the input's at
 // the entry's place when an entry is given.
@@ -69,11 +64,7 @@ void Run(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The replay driver's corpus paths are relative to its own folder.
-  const int previous = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (previous < 0 || chdir(quon_fuzz::ScratchFolder().c_str()) != 0) std::abort();
+  const quon_fuzz::InFolder in(quon_fuzz::ScratchFolder());
   Run(data, size);
-  if (fchdir(previous) != 0) std::abort();
-  close(previous);
   return 0;
 }

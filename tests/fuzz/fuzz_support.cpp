@@ -1,8 +1,11 @@
 #include "fuzz_support.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace quon_fuzz {
@@ -20,6 +23,15 @@ const std::filesystem::path& ScratchFolder() {
   }) == 0;
   (void)removedAtExit;
   return folder;
+}
+
+InFolder::InFolder(const std::filesystem::path& folder) : previous_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (previous_ < 0 || chdir(folder.c_str()) != 0) std::abort();
+}
+
+InFolder::~InFolder() {
+  if (fchdir(previous_) != 0) std::abort();
+  close(previous_);
 }
 
 void Check(bool condition, const char* reader, const char* what) {

@@ -1,9 +1,5 @@
 // Feeds arbitrary bytes as a Shift-JIS game name to the game-folder mapping and checks
 // that whatever it accepts stays inside the folder.
-#include <fcntl.h>
-#include <cstdlib>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -41,15 +37,10 @@ const std::filesystem::path& GameFolder() {
   return folder;
 }
 
-// The mapping works in the current folder; the caller's is restored afterwards, so
-// that a replay driver's relative corpus paths keep working.
+// The mapping works in the current folder.
 uint32_t MapInGameFolder(std::string_view name, std::string& mapped) {
-  const int previous = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (previous < 0 || chdir(GameFolder().c_str()) != 0) std::abort();
-  const uint32_t code = platform::MapGamePath(name, mapped);
-  if (fchdir(previous) != 0) std::abort();
-  close(previous);
-  return code;
+  const quon_fuzz::InFolder in(GameFolder());
+  return platform::MapGamePath(name, mapped);
 }
 
 bool StaysInside(const std::string& path) {

@@ -3,12 +3,8 @@
 // What the script fuzz targets share: the input as a script file in the scratch folder,
 // with every box answered at once.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 
 #include "fuzz_support.h"
@@ -22,18 +18,11 @@ inline constexpr char kScriptFileName[] = "fuzz.qns";
 // kScriptFileName.
 class ScriptFileInput {
  public:
-  ScriptFileInput(const uint8_t* data, size_t size) : previous_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  ScriptFileInput(const uint8_t* data, size_t size) : folder_(ScratchFolder()) {
     AnswerBoxes();
-    if (previous_ < 0 || chdir(ScratchFolder().c_str()) != 0) std::abort();
     std::ofstream(kScriptFileName, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  ~ScriptFileInput() {
-    if (fchdir(previous_) != 0) std::abort();
-    close(previous_);
-  }
-  ScriptFileInput(const ScriptFileInput&) = delete;
-  ScriptFileInput& operator=(const ScriptFileInput&) = delete;
 
  private:
   // Boxes give up at once: Ignore for the file box, OK for the others.
@@ -46,7 +35,7 @@ class ScriptFileInput {
     (void)answered;
   }
 
-  int previous_;
+  InFolder folder_;
 };
 
 }  // namespace quon_fuzz

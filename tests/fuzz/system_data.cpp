@@ -2,10 +2,6 @@
 // that back, which must give the same file again.
 #include "shell/system_data.h"
 
-#include <fcntl.h>
-#include <cstdlib>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +16,6 @@
 namespace {
 
 void Check(bool condition, const char* what) { quon_fuzz::Check(condition, "System.dat reader", what); }
-
 
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,15 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The play time written must not depend on how long a run takes.
   static platform::ScopedVirtualClock clock;
   for (classFont& font : FontTable) font = classFont{};
-  const int previous = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (previous < 0 || chdir(quon_fuzz::ScratchFolder().c_str()) != 0) std::abort();
+  const quon_fuzz::InFolder in(quon_fuzz::ScratchFolder());
   {
     std::ofstream out("System.dat", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   const std::string first = LoadAndSave();
   Check(LoadAndSave() == first, "a saved file does not read back the same");
-  if (fchdir(previous) != 0) std::abort();
-  close(previous);
   return 0;
 }

@@ -75,12 +75,13 @@ TEST(QuongameRun, ScrolledLayerEndsWhereTheScriptSentIt) {
   const ProgramRun run = RunQuongame(game.path());
   EXPECT_EQ(run.exitCode, 0) << run.log;
 
-  const fs::path previous = fs::current_path();
-  fs::current_path(game.path());
   auto saved = std::make_unique<SystemData>();
   saved->SetDefaults(nullptr);
-  const bool loaded = saved->Load();
-  fs::current_path(previous);
+  bool loaded = false;
+  {
+    const quon_test::InFolder in(game.path());
+    loaded = saved->Load();
+  }
   ASSERT_TRUE(loaded);
   EXPECT_EQ(saved->GlobalFlag[10], 300);
 }

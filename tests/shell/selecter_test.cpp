@@ -102,14 +102,7 @@ class SelecterTest : public window_test::WindowTest {
   int32_t CurrentId() const { return selecter_->current ? selecter_->current->id : INT32_MIN; }
   int32_t ChosenId() const { return selecter_->chosen ? selecter_->chosen->id : INT32_MIN; }
 
-  void PushPointer(int x, int y) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.windowID = sdlId();
-    event.motion.x = x;
-    event.motion.y = y;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-  }
+  void PushPointer(int x, int y) { platform::PushMotionEvent(hwnd(), x, y); }
   void PointerAt(int x, int y) {
     PushPointer(x, y);
     platform::DispatchAll();

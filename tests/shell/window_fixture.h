@@ -164,13 +164,7 @@ class WindowTest : public platform::UiTest {
   uint32_t sdlId() const { return SDL_GetWindowID(platform::SdlWindowOf(hwnd())); }
 
   void PushKey(SDL_Scancode scancode, SDL_Keycode keycode, bool down, bool repeat = false) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = sdlId();
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.repeat = repeat ? 1 : 0;
-    event.key.keysym = {scancode, keycode, KMOD_NONE, 0};
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    platform::PushKeyEvent(hwnd(), scancode, keycode, down, repeat);
   }
 
   void PushButton(uint8_t button, bool down) {
@@ -185,13 +179,7 @@ class WindowTest : public platform::UiTest {
     ASSERT_EQ(SDL_PushEvent(&event), 1);
   }
 
-  void PushWindowEvent(SDL_WindowEventID id) {
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.windowID = sdlId();
-    event.window.event = id;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-  }
+  void PushWindowEvent(SDL_WindowEventID id) { platform::PushWindowEvent(hwnd(), id); }
 
   std::unique_ptr<SavedSystemData> saved_;
   std::unique_ptr<classWindow> window_;

@@ -15,22 +15,28 @@ std::string ReadFile(const std::filesystem::path& file) {
   return bytes.str();
 }
 
-TempDir::TempDir(bool enter) : entered_(enter) {
+InFolder::InFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+  std::filesystem::current_path(folder);
+}
+
+InFolder::~InFolder() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+}
+
+TempDir::TempDir(bool enter) {
   std::string pattern = (std::filesystem::temp_directory_path() / "quon-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     ADD_FAILURE() << "mkdtemp failed";
   }
   path_ = pattern;
-  if (entered_) {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
+  if (enter) entered_.emplace(path_);
 }
 
 TempDir::~TempDir() {
+  entered_.reset();
   std::error_code ec;
-  if (entered_) std::filesystem::current_path(previous_, ec);
-  std::filesystem::remove_all(path_, ec);
+  if (!keep_) std::filesystem::remove_all(path_, ec);
 }
 
 void TempDir::Write(const std::string& relative, std::string_view bytes) const {
