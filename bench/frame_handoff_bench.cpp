@@ -181,13 +181,18 @@ HandOff* BenchHandOff() {
   return handOff;
 }
 
+// The pair of contexts, or null with the benchmark marked skipped when there is none.
+HandOff* ReadyHandOff(benchmark::State& state) {
+  HandOff* handOff = BenchHandOff();
+  if (handOff->ready) return handOff;
+  state.SkipWithError("no pair of shared GL contexts");
+  return nullptr;
+}
+
 // The frame and its presentation with nothing handed over: what the hand-offs add to.
 void BM_FrameAndPresentWithoutHandOff(benchmark::State& state) {
-  HandOff* handOff = BenchHandOff();
-  if (!handOff->ready) {
-    state.SkipWithError("no pair of shared GL contexts");
-    return;
-  }
+  HandOff* handOff = ReadyHandOff(state);
+  if (handOff == nullptr) return;
   for (auto _ : state) {
     handOff->DrawFrame(state.range(0));
     glFinish();
@@ -199,11 +204,8 @@ BENCHMARK(BM_FrameAndPresentWithoutHandOff)->Arg(1)->Arg(4)->Arg(16)->Unit(bench
 
 // The frame read back into memory, which waits for it, then uploaded by the presenter.
 void BM_HandOffByReadBack(benchmark::State& state) {
-  HandOff* handOff = BenchHandOff();
-  if (!handOff->ready) {
-    state.SkipWithError("no pair of shared GL contexts");
-    return;
-  }
+  HandOff* handOff = ReadyHandOff(state);
+  if (handOff == nullptr) return;
   for (auto _ : state) {
     handOff->DrawFrame(state.range(0));
     glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, handOff->pixels.data());
@@ -219,11 +221,8 @@ BENCHMARK(BM_HandOffByReadBack)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMilli
 // The upload alone, the part of the read-back hand-off that the presenter also pays
 // for every software frame.
 void BM_UploadOfAFrame(benchmark::State& state) {
-  HandOff* handOff = BenchHandOff();
-  if (!handOff->ready) {
-    state.SkipWithError("no pair of shared GL contexts");
-    return;
-  }
+  HandOff* handOff = ReadyHandOff(state);
+  if (handOff == nullptr) return;
   SDL_GL_MakeCurrent(handOff->window, handOff->presenter);
   glBindTexture(GL_TEXTURE_2D, handOff->uploadTexture);
   for (auto _ : state) {
@@ -238,11 +237,8 @@ BENCHMARK(BM_UploadOfAFrame)->Unit(benchmark::kMillisecond);
 // The frame's own texture, drawn by the presenter once its context has waited on a
 // fence set after the frame.
 void BM_HandOffBySharedTexture(benchmark::State& state) {
-  HandOff* handOff = BenchHandOff();
-  if (!handOff->ready) {
-    state.SkipWithError("no pair of shared GL contexts");
-    return;
-  }
+  HandOff* handOff = ReadyHandOff(state);
+  if (handOff == nullptr) return;
   for (auto _ : state) {
     handOff->DrawFrame(state.range(0));
     GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
