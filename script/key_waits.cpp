@@ -157,10 +157,12 @@ class WaitLayers {
 // One key wait from building its selecter to destroying it.
 class KeyWaitSession {
  public:
-  KeyWaitSession(ScriptEngine& engine, KeyWaitHost& host, bool voiceWait)
+  // endsSeen: the game window's RunningWaitsEnded, read before the wait decided to wait.
+  KeyWaitSession(ScriptEngine& engine, KeyWaitHost& host, bool voiceWait, uint32_t endsSeen)
       : engine_(engine),
         host_(host),
         voiceWait_(voiceWait),
+        endsSeen_(endsSeen),
         frame_(engine.frameTop),
         selecter_(&theMainWindow),
         sprites_(engine.layerList),
@@ -185,6 +187,8 @@ class KeyWaitSession {
       }
       selecter_.clearOnLeave = 1;
       const SelecterOutcome outcome = WaitOnce();
+      // Before the modes are looked at: an end that comes later reaches the next pass.
+      endsSeen_ = theMainWindow.RunningWaitsEnded();
       timedOutBefore = outcome.timedOut;
       if (outcome.aborted ? AbortedPassEnds() : DecisionEnds(outcome)) return cut_;
     }
@@ -196,13 +200,14 @@ class KeyWaitSession {
   bool AbortedPassEnds() {
     if (theSystemData.RequestPending() || PassesWithoutWaiting(engine_)) return true;
     t_ = AutoWaitMs();
+    ShowModes();
     return false;
   }
 
   bool DecisionEnds(const SelecterOutcome& outcome) {
     int32_t id = outcome.timedOut ? -1 : outcome.id;
-    // Checked after the wait, so that the wait ends one poll after the voice stopped.
-    goOn_ = outcome.timedOut && host_.AutomodeSoundPlaying();
+    // By the voice as it was when the pass began: the wait ends one poll after it stopped.
+    goOn_ = outcome.timedOut && voicePlayed_;
     if (!outcome.timedOut) id = CancelModesByDecision(id);
     if (theSystemData.RequestPending()) return true;
     id = IgnoreWheelRightAfterBacklog(id, outcome);
@@ -251,7 +256,8 @@ class KeyWaitSession {
     }
     if (mask & kWaitAutoArea) {
       autoId_ = NextId();
-      autoArea_ = AddSystemArea(AutoAreaRecord(), autoId_);
+      autoAreaShows_ = AutoAreaRecord();
+      autoArea_ = AddSystemArea(autoAreaShows_, autoId_);
     }
     if (mask & kWaitAlreadySkipArea) {
       alreadyId_ = NextId();
@@ -294,9 +300,12 @@ class KeyWaitSession {
   }
 
   SelecterOutcome WaitOnce() {
+    selecter_.waitsEndedSeen = endsSeen_;
+    voicePlayed_ = false;
     if (theSystemData.AutoMode == 0 && !voiceWait_) return host_.Wait(selecter_, std::nullopt);
     if (theSystemData.AutoMode == 0) t_ = 0;
-    if (host_.AutomodeSoundPlaying()) t_ = kVoicePollMs;
+    voicePlayed_ = host_.AutomodeSoundPlaying();
+    if (voicePlayed_) t_ = kVoicePollMs;
     return host_.Wait(selecter_, t_);
   }
 
@@ -317,15 +326,18 @@ class KeyWaitSession {
     if (data.AutoModeCancelLKey != 0 && id != autoId_) data.AutoMode = 0;
     if (data.AlreadySkipModeCancelLKey != 0 && id != alreadyId_) data.AlreadySkipMode = 0;
     if (data.SkipModeCancelLKey != 0 && id != skipId_) data.SkipMode = 0;
-    if (autoWasOn && data.AutoMode == 0) ShowAutoOff();
+    if (autoWasOn && data.AutoMode == 0) ShowModes();
     return id;
   }
 
-  // Auto mode ended and the wait goes on: its icon and area say so at once rather than
-  // when the wait ends.
-  void ShowAutoOff() {
+  // A mode changed and the wait goes on: the icons and the auto area say so at once
+  // rather than when the wait ends.
+  void ShowModes() {
     SyncModeIcons(engine_);
-    RefreshSelectAreaSprites(autoArea_, engine_.areas.System(SystemArea::AutoMode), engine_, sprites_);
+    const SystemArea record = AutoAreaRecord();
+    if (record == autoAreaShows_) return;
+    autoAreaShows_ = record;
+    RefreshSelectAreaSprites(autoArea_, engine_.areas.System(record), engine_, sprites_);
   }
 
   int32_t IgnoreWheelRightAfterBacklog(int32_t id, const SelecterOutcome& outcome) {
@@ -346,7 +358,7 @@ class KeyWaitSession {
     if (id == eraseId_) {
       if (data.AutoMode != 0) {
         data.AutoMode = 0;
-        ShowAutoOff();
+        ShowModes();
       } else {
         TextWindowErase(engine_);
       }
@@ -384,17 +396,16 @@ class KeyWaitSession {
 
   void DecideAuto() {
     ToggleMode(theSystemData.AutoMode);
-    SyncModeIcons(engine_);
+    ShowModes();
     // A wait with auto mode just switched on ends at once, or when the voice ends.
     t_ = 0;
-    RefreshSelectAreaSprites(autoArea_, engine_.areas.System(AutoAreaRecord()), engine_, sprites_);
   }
 
   bool DecideSubMenu() {
     SystemData& data = theSystemData;
     if (data.AutoMode != 0) {
       data.AutoMode = 0;
-      ShowAutoOff();
+      ShowModes();
       return false;
     }
     if (!SubMenuAvailable()) return false;
@@ -454,11 +465,14 @@ class KeyWaitSession {
   ScriptEngine& engine_;
   KeyWaitHost& host_;
   const bool voiceWait_;
+  uint32_t endsSeen_;
   ScriptFrame* const frame_;
   classSelecter selecter_;
   WaitSprites sprites_;
   WaitSprites icon_;
   SelectArea* autoArea_ = nullptr;
+  // The record whose sprites the auto area shows.
+  SystemArea autoAreaShows_ = SystemArea::AutoMode;
   SelectArea* alreadyArea_ = nullptr;
   // 0: the function is not offered.
   int32_t nextId_ = 2;
@@ -471,6 +485,8 @@ class KeyWaitSession {
   int32_t subMenuId_ = 0;
   int32_t areaBaseId_ = 0;
   uint32_t t_ = 0;
+  // An auto-mode voice played when the pass began.
+  bool voicePlayed_ = false;
   bool goOn_ = false;
   bool cut_ = true;
   std::optional<uint32_t> backlogClosedAt_;
@@ -479,6 +495,8 @@ class KeyWaitSession {
 void RunKeyWait(ScriptEngine& engine, bool voiceWait) {
   KeyWaitHost& host = CurrentKeyWaitHost();
   SystemData& data = theSystemData;
+  // Before the modes decide anything: a mode changed after this ends the first pass.
+  const uint32_t endsSeen = theMainWindow.RunningWaitsEnded();
   // Presses made before the wait never end it; one that cut the text short ends skip.
   if (IsSkipping(engine) && (theMainWindow.decide.Pending() || theMainWindow.leftButton.Pending())) {
     data.SkipMode = 0;
@@ -504,7 +522,7 @@ void RunKeyWait(ScriptEngine& engine, bool voiceWait) {
   if (PassesWithoutWaiting(engine)) {
     if (classGraphicLayer* text = TextWindowLayer(engine)) text->Invalidate();
   } else {
-    cut = KeyWaitSession(engine, host, voiceWait).Run();
+    cut = KeyWaitSession(engine, host, voiceWait, endsSeen).Run();
   }
   layers.Restore();
   if (cut) FadeOutAutoModeVoices(host);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
+#include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "graphics/frame_thread.h"
@@ -21,6 +22,7 @@ using platform::WPARAM;
 namespace {
 
 std::atomic<AreaSounds*> areaSounds{nullptr};
+std::function<void()> beforeHookSeam;
 
 // UpdateAreaStates plays no more than this many sounds at once.
 constexpr size_t kMaxQueuedSounds = 10;
@@ -74,6 +76,8 @@ bool IsZeroRect(const AreaRect& rect) {
 }  // namespace
 
 void SetAreaSounds(AreaSounds* sounds) { areaSounds = sounds; }
+
+void SetSelecterBeforeHookSeam(std::function<void()> seam) { beforeHookSeam = std::move(seam); }
 
 void SelectArea::SetRect(int32_t l, int32_t t, int32_t r, int32_t b) {
   kind = AreaRectangle;
@@ -382,7 +386,8 @@ int32_t classSelecter::ResultId() const {
 }
 
 int32_t classSelecter::Wait(uint32_t timeoutMs) {
-  assert(!ScreenLock.HeldByThisThread() && "the hook takes ScreenLock while the wait holds it");
+  const uint32_t endsSeen = waitsEndedSeen.value_or(owner ? owner->RunningWaitsEnded() : 0);
+  waitsEndedSeen.reset();
   {
     std::lock_guard lock(decideMutex_);
     waitResult = platform::WAIT_OBJECT_0;
@@ -390,6 +395,12 @@ int32_t classSelecter::Wait(uint32_t timeoutMs) {
     chosen = nullptr;
     decidingMessage = decidingWParam = decidingLParam = 0;
     ended_ = false;
+  }
+  if (ScreenLock.HeldByThisThread()) {
+    // The hook takes ScreenLock on the UI thread: waiting here would hold it up for ever.
+    std::fputs("selecter: wait refused while this thread holds ScreenLock\n", stderr);
+    waitResult = platform::WAIT_TIMEOUT;
+    return ResultId();
   }
   if (!first) {
     // Nothing can decide: the wait is over at once, as if its time ran out.
@@ -407,6 +418,7 @@ int32_t classSelecter::Wait(uint32_t timeoutMs) {
   ShowCurrentSelected();
 
   event->Reset();
+  if (beforeHookSeam) beforeHookSeam();
   const bool hooked = owner && owner->AddMessageHook(this);
   if (owner && !hooked) {
     // Every hook slot is taken: no message could end the wait, so it ends as if its
@@ -416,9 +428,11 @@ int32_t classSelecter::Wait(uint32_t timeoutMs) {
   }
   if (hooked) TestInputWaitBegins(owner);
   {
-    // A request made before the hook was in place sent no message that could end the wait.
+    // A request or a mode change made before the hook was in place sent no message
+    // that could end the wait.
     std::lock_guard lock(decideMutex_);
-    if (!ended_ && theSystemData.RequestPending()) Abort();
+    const bool missedEnd = hooked && owner->RunningWaitsEnded() != endsSeen;
+    if (!ended_ && (theSystemData.RequestPending() || missedEnd)) Abort();
   }
   const uint32_t result = event->Wait(timeoutMs);
   {
@@ -597,7 +611,7 @@ void classSelecter::UpdateHoverAfterInput() {
 bool classSelecter::OnMessage(platform::HWND, UINT windowMessage, WPARAM wParam, LPARAM lParam) {
   std::lock_guard lock(decideMutex_);
   if (ended_ || !event) return true;
-  if (theSystemData.RequestPending() || windowMessage == platform::WM_DESTROY) {
+  if (theSystemData.RequestPending()) {
     Abort();
     return true;
   }
@@ -608,6 +622,9 @@ bool classSelecter::OnMessage(platform::HWND, UINT windowMessage, WPARAM wParam,
     return true;
   }
   switch (windowMessage) {
+    case platform::WM_DESTROY:
+      Abort();
+      return true;
     case platform::WM_LBUTTONDOWN:
       decided = OnLeftButton(lParam);
       break;

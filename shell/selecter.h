@@ -7,6 +7,7 @@
 // sounds, and ends the wait when an area is decided or a request flag is set.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -168,11 +169,12 @@ class classSelecter : public classWindowMessageHook {
   void UpdateAreaStates();
   void UpdateHover(int32_t x, int32_t y);
 
-  // Game thread, never with ScreenLock held. The id of the decided area, else of
-  // current, else -1; waitResult tells a time-out from a decision and aborted an end by
-  // a request flag or WM_DESTROY. Both are set afresh by every wait: a selecter without
-  // areas returns -1 at once as timed out, and a held button that decides before the
-  // hook is in place counts as a decision.
+  // Game thread. The id of the decided area, else of current, else -1; waitResult tells
+  // a time-out from a decision and aborted an end by a request flag or WM_DESTROY. Both
+  // are set afresh by every wait: a selecter without areas returns -1 at once as timed
+  // out, and a held button that decides before the hook is in place counts as a
+  // decision. With ScreenLock held, which the hook needs, the wait is refused: a line on
+  // standard error, and it returns at once as timed out.
   int32_t Wait(uint32_t timeoutMs);
   int32_t WaitForever();
 
@@ -185,6 +187,10 @@ class classSelecter : public classWindowMessageHook {
   SelectArea* current = nullptr;
   SelectArea* chosen = nullptr;
   std::unique_ptr<platform::Event> event;
+  // The owner's RunningWaitsEnded as the caller read it before it decided to wait; the
+  // next wait is aborted when the count has moved on once its hook is in place. Unset:
+  // read when the wait begins. Every wait clears it.
+  std::optional<uint32_t> waitsEndedSeen;
   int32_t navigationMode = 0;
   uint32_t waitResult = platform::WAIT_TIMEOUT;
   uint8_t aborted = 0;
@@ -236,6 +242,10 @@ class classSelecter : public classWindowMessageHook {
   // messages change nothing.
   bool ended_ = false;
 };
+
+// Tests: runs on the waiting thread right before the hook goes in, the last moment at
+// which the window's messages find no hook to end the wait. Empty: nothing runs.
+void SetSelecterBeforeHookSeam(std::function<void()> seam);
 
 // Client and screen points of the window to game points, through the one mapping of the
 // picture into the window that every render mode and full screen share.

@@ -1,6 +1,6 @@
 #include "shell/window.h"
 
-#include <cassert>
+#include <cstdio>
 #include <utility>
 
 #include "graphics/direct3d.h"
@@ -240,8 +240,10 @@ bool classWindow::AddMessageHook(classWindowMessageHook* hook) {
 }
 
 void classWindow::RemoveMessageHook(classWindowMessageHook* hook) {
-  assert(!ScreenLock.HeldByThisThread() && "a running hook call may be waiting for ScreenLock");
   if (!hook) return;
+  // A running call may be waiting for the lock this thread holds.
+  const bool mayWait = !ScreenLock.HeldByThisThread();
+  if (!mayWait) std::fputs("window: message hook removed under ScreenLock; not waiting for its running call\n", stderr);
   uint32_t serial = 0;
   {
     std::unique_lock lock(hookMutex_);
@@ -250,7 +252,7 @@ void classWindow::RemoveMessageHook(classWindowMessageHook* hook) {
       slot = nullptr;
       serial = ++hookRemovalSerial_;
     }
-    hookCallEnded_.wait(lock, [&] { return !HookCallRunningElsewhere(hook); });
+    if (mayWait) hookCallEnded_.wait(lock, [&] { return !HookCallRunningElsewhere(hook); });
   }
   const HWND window = hwnd;
   if (serial != 0 && window) platform::PostMessage(window, MsgHookRemoved, serial, 0);
@@ -303,7 +305,11 @@ LRESULT classWindow::PassToHooks(HWND window, UINT message, WPARAM wParam, LPARA
   return platform::DefWindowProc(window, message, wParam, lParam);
 }
 
-void classWindow::EndRunningWaits(HWND window) { CallHooks(window, platform::WM_DESTROY, 0, 0); }
+// Counted before the walk: a wait that hooks too late to be walked still sees the count.
+void classWindow::EndRunningWaits(HWND window) {
+  ++runningWaitsEnded_;
+  CallHooks(window, platform::WM_DESTROY, 0, 0);
+}
 
 bool classWindow::UpdateScreen() {
   const HWND window = hwnd;

@@ -124,11 +124,16 @@ class classWindow {
   bool AddMessageHook(classWindowMessageHook* hook);
   // Returns once no call of the hook runs on another thread, so the hook may be freed;
   // a hook may remove itself from within OnMessage. Never with ScreenLock held: the
-  // running call may be waiting for it. Posts MsgHookRemoved when the hook was in a slot.
+  // running call may be waiting for it, so then the slot is emptied without waiting and
+  // the mistake is written to standard error. Posts MsgHookRemoved when the hook was in
+  // a slot.
   void RemoveMessageHook(classWindowMessageHook* hook);
   // The serial that the latest MsgHookRemoved of this window carried; 0 before any. A
   // hook that keeps it when it is added can tell the notices of later removals.
   uint32_t HookRemovalSerial() const { return hookRemovalSerial_.load(); }
+  // How often the running waits were ended so far (a mode or request changed). A wait
+  // that read it before deciding and finds it changed once hooked missed that end.
+  uint32_t RunningWaitsEnded() const { return runningWaitsEnded_.load(); }
 
   // Composes the dirty part of the layers and shows it. False when the window does not
   // exist (yet or any more) and while transitionRunning or updatesPaused is set; true
@@ -222,4 +227,5 @@ class classWindow {
   std::condition_variable hookCallEnded_;
   std::vector<RunningHookCall> runningHookCalls_;
   std::atomic<uint32_t> hookRemovalSerial_{0};
+  std::atomic<uint32_t> runningWaitsEnded_{0};
 };

@@ -49,19 +49,19 @@ CommandResult CommandKeyWaitTTELoop(ScriptEngine& engine, const CommandArguments
   return nullptr;
 }
 
-// Enters the block that follows when the last timed wait was shorter than n, and skips
-// it otherwise. Without a well-formed block after it nothing happens.
+// A last timed wait shorter than n is used up and execution goes on into what follows;
+// otherwise the block that follows is skipped, when a well-formed one follows.
 CommandResult CommandTTE(ScriptEngine& engine, const CommandArguments& arguments) {
-  ScriptFrame* frame = engine.frameTop;
-  if (arguments.count == 0 || frame == nullptr) return nullptr;
-  const ScriptOperand* brace = OperandAtCode(*frame, frame->next);
-  int32_t end;
-  if (!IsWord(*frame, brace, "{") || !WordTarget(*frame, *brace, &end)) return nullptr;
+  if (arguments.count == 0) return nullptr;
   if (TimedWaitCounter != 0 && TimedWaitCounter < static_cast<uint32_t>(arguments.Int(0))) {
     TimedWaitCounter = 0;
-  } else {
-    frame->next = end;
+    return nullptr;
   }
+  ScriptFrame* frame = engine.frameTop;
+  if (frame == nullptr) return nullptr;
+  const ScriptOperand* brace = OperandAtCode(*frame, frame->next);
+  int32_t end;
+  if (IsWord(*frame, brace, "{") && WordTarget(*frame, *brace, &end)) frame->next = end;
   return nullptr;
 }
 

@@ -316,6 +316,8 @@ TEST_F(KeyWaitTest, TheMaskDecidesWhichFunctionsGetIds) {
   EXPECT_EQ(host_.areas, expected);
 }
 
+// A voice playing when a poll begins makes the wait poll once more: it ends with the
+// first poll that began after the voice stopped.
 TEST_F(KeyWaitTest, AutoWaitsAutoSpeedPlusTheCharacters) {
   struct Case {
     int32_t autoSpeed;
@@ -324,7 +326,7 @@ TEST_F(KeyWaitTest, AutoWaitsAutoSpeedPlusTheCharacters) {
     uint64_t endsAt;
   };
   const Case cases[] = {
-      {1000, 150, 0, 1150}, {1000, 150, 730, 800}, {-5, 0, 0, 0}, {INT32_MAX, INT32_MAX, 0, INT32_MAX}};
+      {1000, 150, 0, 1150}, {1000, 150, 730, 900}, {-5, 0, 0, 0}, {INT32_MAX, INT32_MAX, 0, INT32_MAX}};
   uint64_t start = clock_.NowMs();
   for (const Case& c : cases) {
     theSystemData.AutoMode = 1;
@@ -551,6 +553,59 @@ TEST_F(KeyWaitTest, AutoStoppedWhileWaitingShowsItselfOff) {
   DefineModeIcon(kAutoModeIcon, 0, 0, 0, 0, 0);
 }
 
+// The menu changed a mode and ended the pass; the wait goes on and shows the new modes
+// in its icons and its auto area at once.
+TEST_F(KeyWaitTest, AModeChangedByTheMenuShowsAtOnceWhileTheWaitGoesOn) {
+  engine_->areas.System(SystemArea::AutoMode) = {1, kAreaLayer, 0,  0,  50, 20, kCellLayer, 3, 4,
+                                                 0, -1,         -1, -1, -1, -1, -1,         0};
+  engine_->areas.System(SystemArea::AutoModeExecute) = {1, kAreaLayer, 0,  0,  50, 20, kCellLayer, 3, 4,
+                                                        2, -1,         -1, -1, -1, -1, -1,         0};
+  DefineModeIcon(kAutoModeIcon, kTextWindowLayerNumber, 1, 2, kCellLayer, 0);
+  DefineModeIcon(kAlreadySkipIcon, kTextWindowLayerNumber, 1, 2, kCellLayer, 1);
+  struct Case {
+    const char* name;
+    Modes before;
+    Modes byTheMenu;
+    std::vector<int32_t> autoAreaGroups;  // in the first pass, then in the second
+    std::vector<Modes> iconsShown;        // the same; skip stays 0
+  };
+  const Case cases[] = {
+      {"auto on", kOff, {0, 0, 1}, {0, 2}, {kOff, {0, 0, 1}}},
+      {"auto off", {0, 0, 1}, kOff, {2, 0}, {{0, 0, 1}, kOff}},
+      {"already-read skip on over unread text", kOff, {0, 1, 0}, {0, 0}, {kOff, {0, 1, 0}}},
+  };
+  theSystemData.AutoSpeed = 1000;
+  for (const Case& c : cases) {
+    theSystemData.SkipMode = c.before.skip;
+    theSystemData.AlreadySkipMode = c.before.alreadySkip;
+    theSystemData.AutoMode = c.before.autoMode;
+    std::vector<int32_t> groups;
+    std::vector<Modes> icons;
+    host_.timeouts.clear();
+    host_.outcomes = {Aborted()};
+    host_.duringWait = [&] {
+      for (classSprite* sprite : list_.FindLayer(kAreaLayer)->Sprites) {
+        if (sprite != nullptr) groups.push_back(sprite->CellGroup);
+      }
+      icons.push_back({0, static_cast<uint8_t>(IsModeIconShown(kAlreadySkipIcon)),
+                       static_cast<uint8_t>(IsModeIconShown(kAutoModeIcon))});
+      if (host_.timeouts.size() > 1) return;
+      theSystemData.SkipMode = c.byTheMenu.skip;
+      theSystemData.AlreadySkipMode = c.byTheMenu.alreadySkip;
+      theSystemData.AutoMode = c.byTheMenu.autoMode;
+    };
+    KeyWaitRun(*engine_);
+    EXPECT_EQ(host_.timeouts.size(), 2u) << c.name;
+    EXPECT_EQ(groups, c.autoAreaGroups) << c.name;
+    EXPECT_EQ(icons, c.iconsShown) << c.name;
+  }
+  theSystemData.AlreadySkipMode = 0;
+  theSystemData.AutoMode = 0;
+  SyncModeIcons(*engine_);
+  DefineModeIcon(kAutoModeIcon, 0, 0, 0, 0, 0);
+  DefineModeIcon(kAlreadySkipIcon, 0, 0, 0, 0, 0);
+}
+
 TEST_F(KeyWaitTest, InASystemScriptTheBacklogAreaEndsTheWait) {
   frame_->systemScript = 1;
   host_.outcomes = {Decided(kBacklogId)};
@@ -671,31 +726,40 @@ TEST_F(KeyWaitTest, TimedWaitsAndTTE) {
   host_.clickTakes = 20000;
   ASSERT_TRUE(Run("KeyWaitTTELoop(); Flag[5] = 1;"));
   EXPECT_EQ(TimedWaitCounter, 0u);
+  // A wait shorter than n is used up also when no block follows.
   host_.clickTakes = 2500;
   ASSERT_TRUE(Run("KeyWaitTTE(); TTE(2000) { Flag[6] = 1; } Flag[7] = 1; TTE(); TTE(5000); Flag[8] = 1;"));
-  EXPECT_EQ(TimedWaitCounter, 2500u);
+  EXPECT_EQ(TimedWaitCounter, 0u);
   EXPECT_EQ(std::vector<int32_t>(engine_->Flag + 6, engine_->Flag + 9), std::vector<int32_t>({0, 1, 1}));
 }
 
 // A script changed after loading may leave a block whose end lies outside the code:
-// TTE then skips nothing and the block runs.
+// TTE then skips nothing and the block runs; a shorter wait is still used up.
 TEST_F(KeyWaitTest, TTEIgnoresABlockThatEndsOutsideTheCode) {
   DropFrame();
-  WriteScript("start.qns", "TTE(1) { Flag[1] = 1; } Flag[2] = 1;");
-  ASSERT_TRUE(ScriptFramePushFile(*engine_, "start.qns"));
-  ScriptFrame& frame = *engine_->frameTop;
-  int braces = 0;
-  for (int32_t i = 0; i < frame.codeCount; ++i) {
-    const ScriptOperand* word = OperandAtCode(frame, i);
-    if (!IsWord(frame, word, "{")) continue;
-    ASSERT_TRUE(PoolStoreInt(frame, word->valueOffset, frame.codeCount + 5));
-    ++braces;
+  struct Case {
+    int32_t n;
+    uint32_t counterAfter;
+  };
+  for (const Case& c : {Case{1, 5000}, Case{9000, 0}}) {
+    const std::string source = "TTE(" + std::to_string(c.n) + ") { Flag[1] = 1; } Flag[2] = 1;";
+    WriteScript("start.qns", source.c_str());
+    ASSERT_TRUE(ScriptFramePushFile(*engine_, "start.qns"));
+    ScriptFrame& frame = *engine_->frameTop;
+    int braces = 0;
+    for (int32_t i = 0; i < frame.codeCount; ++i) {
+      const ScriptOperand* word = OperandAtCode(frame, i);
+      if (!IsWord(frame, word, "{")) continue;
+      ASSERT_TRUE(PoolStoreInt(frame, word->valueOffset, frame.codeCount + 5));
+      ++braces;
+    }
+    ASSERT_GT(braces, 0);
+    engine_->Flag[1] = engine_->Flag[2] = 0;
+    TimedWaitCounter = 5000;
+    EXPECT_TRUE(ScriptThreadRun(*engine_));
+    EXPECT_EQ(TimedWaitCounter, c.counterAfter) << c.n;
+    EXPECT_EQ(std::vector<int32_t>(engine_->Flag + 1, engine_->Flag + 3), std::vector<int32_t>({1, 1})) << c.n;
   }
-  ASSERT_GT(braces, 0);
-  TimedWaitCounter = 5000;
-  EXPECT_TRUE(ScriptThreadRun(*engine_));
-  EXPECT_EQ(TimedWaitCounter, 5000u);
-  EXPECT_EQ(std::vector<int32_t>(engine_->Flag + 1, engine_->Flag + 3), std::vector<int32_t>({1, 1}));
 }
 
 TEST_F(KeyWaitTest, KeyWaitNAWaitsOnlyOverUnreadText) {
@@ -778,6 +842,84 @@ TEST_F(KeyWaitOnTheGameWindow, TheSkipKeyTurnsSkipOnAndPasses) {
   std::future<void> wait = std::async(std::launch::async, [this] { KeyWaitRun(*engine_); });
   ASSERT_TRUE(Serve(wait, {Key(SDL_SCANCODE_TAB, SDLK_TAB, true), Key(SDL_SCANCODE_TAB, SDLK_TAB, false)}));
   EXPECT_EQ(theSystemData.SkipMode, 1);
+}
+
+// Passes the waits to the selecter; before the pass numbered landOn it runs land, which
+// comes after the key wait decided to wait and before the selecter's wait begins.
+class LandingHost : public KeyWaitHost {
+ public:
+  SelecterOutcome Wait(classSelecter& selecter, std::optional<uint32_t> timeoutMs) override {
+    if (++passes == landOn) land();
+    return KeyWaitHost::Wait(selecter, timeoutMs);
+  }
+  int passes = 0;
+  int landOn = 0;
+  std::function<void()> land;
+};
+
+// The skip key lands where the window finds no hook to end the wait with: after the
+// wait decided to wait and before its hook went in, in the first pass or in the pass
+// after a click stopped auto mode. The wait still sees skip on and passes.
+TEST_F(KeyWaitOnTheGameWindow, ASkipKeyThatFindsNoHookStillEndsTheWait) {
+  ASSERT_TRUE(created_);
+  platform::ScopedVirtualClock clock;
+  struct Case {
+    const char* name;
+    bool atTheHook;  // else as the selecter's wait begins
+    int pass;
+  };
+  const Case cases[] = {{"after the decision, first pass", false, 1},
+                        {"right before the hook, first pass", true, 1},
+                        {"after the decision, second pass", false, 2},
+                        {"right before the hook, second pass", true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    theSystemData.SkipMode = 0;
+    // The first pass of the later cases waits in auto mode for a click that stops it.
+    theSystemData.AutoMode = c.pass == 2 ? 1 : 0;
+    theSystemData.AutoSpeed = 1000000;
+    std::promise<void> reached;
+    std::promise<void> delivered;
+    std::shared_future<void> deliveredLater = delivered.get_future().share();
+    int passes = 0;
+    const std::function<void()> land = [&] {
+      reached.set_value();
+      deliveredLater.wait();
+    };
+    LandingHost host;
+    host.landOn = c.atTheHook ? 0 : c.pass;
+    host.land = land;
+    SetKeyWaitHost(&host);
+    SetSelecterBeforeHookSeam([&] {
+      if (c.atTheHook && ++passes == c.pass) land();
+    });
+    std::future<void> wait = std::async(std::launch::async, [this] { KeyWaitRun(*engine_); });
+    std::future<void> landed = reached.get_future();
+    const auto isLanded = [&] { return landed.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; };
+    if (c.pass == 2) {
+      ASSERT_TRUE(ServeUntil(Hooked));
+      Click();
+    }
+    ASSERT_TRUE(ServeUntil(isLanded));
+    // Nothing is hooked: the window toggles skip and ends no wait.
+    Push(Key(SDL_SCANCODE_TAB, SDLK_TAB, true));
+    Push(Key(SDL_SCANCODE_TAB, SDLK_TAB, false));
+    platform::DispatchAll();
+    EXPECT_FALSE(Hooked());
+    EXPECT_EQ(theSystemData.SkipMode, 1);
+    delivered.set_value();
+    const auto isOver = [&] { return wait.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; };
+    const bool ended = ServeUntil(isOver);
+    if (!ended) {
+      // The quit asked for by the failed serve ends the wait on the next message.
+      Click();
+      ServeUntil(isOver);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(theSystemData.AutoMode, 0);
+    SetSelecterBeforeHookSeam(nullptr);
+    SetKeyWaitHost(nullptr);
+  }
 }
 
 // Ctrl does not repeat on the desktop; the platform repeats it, and each repeat ends

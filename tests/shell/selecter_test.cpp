@@ -6,6 +6,7 @@
 #include <climits>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -427,6 +428,8 @@ TEST_F(SelecterTest, OtherButtonsMessagesAndTheWheelDecideTheirAreas) {
       {"right button", platform::WM_RBUTTONDOWN, 0, 2},
       {"wheel", platform::WM_MOUSEWHEEL, WPARAM{120} << 16, 4},
       {"window message", 0x8064, 0, 6},
+      // Looked at before the end of the waits that WM_DESTROY otherwise means.
+      {"window message that ends waits", platform::WM_DESTROY, 0, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -435,9 +438,11 @@ TEST_F(SelecterTest, OtherButtonsMessagesAndTheWheelDecideTheirAreas) {
     selecter_->AddArea(2)->SetMouseButton(AreaButtonRight);
     selecter_->AddArea(4)->SetMouseButton(AreaWheelUp);
     selecter_->AddArea(6)->SetMessage(0x8064);
+    selecter_->AddArea(8)->SetMessage(platform::WM_DESTROY);
     Send(c.message, c.wParam, platform::PointToLParam(1, 1));
     EXPECT_EQ(ChosenId(), c.chosen);
     EXPECT_EQ(CurrentId(), c.chosen);
+    EXPECT_EQ(selecter_->aborted, 0);
   }
 }
 
@@ -748,6 +753,71 @@ TEST_F(SelecterTest, TheSkipKeyAbortsTheWaitAndTheNextWaitReportsAfresh) {
   EXPECT_EQ(Finish(wait), -1);
   EXPECT_EQ(selecter_->aborted, 0);
   EXPECT_EQ(selecter_->waitResult, platform::WAIT_TIMEOUT);
+}
+
+// The skip key lands while no hook is in place, so the window ends no wait with it: after
+// the caller read the count and decided to wait, or right before the hook goes in. The
+// wait sees the count moved on once hooked and ends as the key would have ended it.
+TEST_F(SelecterTest, AModeChangeThatFindsNoHookStillEndsTheWait) {
+  platform::ScopedVirtualClock clock;
+  Row(2);
+  for (const bool atTheHook : {false, true}) {
+    SCOPED_TRACE(atTheHook ? "right before the hook" : "after the caller read the count");
+    theSystemData.SkipMode = 0;
+    std::promise<void> reached;
+    std::promise<void> delivered;
+    const auto pressSkip = [&] {
+      PushKey(SDL_SCANCODE_TAB, SDLK_TAB, true);
+      PushKey(SDL_SCANCODE_TAB, SDLK_TAB, false);
+      platform::DispatchAll();
+      EXPECT_EQ(theSystemData.SkipMode, 1);
+    };
+    if (atTheHook) {
+      SetSelecterBeforeHookSeam([&] {
+        reached.set_value();
+        delivered.get_future().wait();
+      });
+    } else {
+      selecter_->waitsEndedSeen = window_->RunningWaitsEnded();
+      pressSkip();
+    }
+    std::future<int32_t> wait = StartWait(100);
+    if (atTheHook) {
+      reached.get_future().wait();
+      pressSkip();
+      EXPECT_FALSE(Hooked());
+      delivered.set_value();
+    }
+    // Unwoken, the wait would run out of time.
+    const auto limit = std::chrono::steady_clock::now() + kPatience;
+    while (wait.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < limit) {
+      clock.Advance(10);
+    }
+    EXPECT_EQ(Finish(wait), -1);
+    EXPECT_EQ(selecter_->aborted, 1);
+    EXPECT_EQ(selecter_->waitResult, platform::WAIT_OBJECT_0);
+    EXPECT_FALSE(Hooked());
+    SetSelecterBeforeHookSeam(nullptr);
+  }
+}
+
+// The hook takes ScreenLock on the UI thread, so a wait that holds it would never end.
+TEST_F(SelecterTest, AWaitUnderScreenLockIsRefusedAtOnce) {
+  selecter_->current = Rect(3, 0, 0, 9, 9);
+  selecter_->aborted = 1;
+  testing::internal::CaptureStderr();
+  int32_t id = 0;
+  {
+    std::lock_guard lock(ScreenLock);
+    id = selecter_->WaitForever();
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(id, 3);
+  EXPECT_EQ(selecter_->waitResult, platform::WAIT_TIMEOUT);
+  EXPECT_EQ(selecter_->aborted, 0);
+  EXPECT_FALSE(Hooked());
+  EXPECT_NE(said.find("ScreenLock"), std::string::npos) << said;
 }
 
 TEST_F(SelecterTest, AnEmptySelecterReturnsAtOnceAndStillReportsAfresh) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/ui/message_box.h"
@@ -75,20 +76,34 @@ TEST_F(WindowHookRemoval, HookRemovingItselfReturns) {
   window_->RemoveMessageHook(&other);
 }
 
-using WindowHooksDeathTest = WindowTest;
-
-// The running call may be waiting for the lock the remover holds.
-TEST_F(WindowHooksDeathTest, RemovingWhileHoldingScreenLockIsRefused) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// The running call waits for the lock the remover holds: waiting for it would never end,
+// so the slot is emptied without waiting and the mistake is told on standard error.
+TEST_F(WindowHookRemoval, UnderScreenLockEmptiesTheSlotWithoutWaiting) {
+  std::atomic<bool> locked{false};
+  std::atomic<bool> entered{false};
   RecordingHook hook;
+  hook.react = [&](UINT message) {
+    if (message != kPoke) return;
+    entered = true;
+    std::lock_guard lock(ScreenLock);
+  };
   ASSERT_TRUE(window_->AddMessageHook(&hook));
-  EXPECT_DEBUG_DEATH(
-      {
-        std::lock_guard lock(ScreenLock);
-        window_->RemoveMessageHook(&hook);
-      },
-      "ScreenLock");
-  window_->RemoveMessageHook(&hook);
+  testing::internal::CaptureStderr();
+  std::atomic<bool> slotEmptied{false};
+  std::thread game([&] {
+    std::lock_guard lock(ScreenLock);
+    locked = true;
+    while (!entered) std::this_thread::yield();
+    window_->RemoveMessageHook(&hook);
+    slotEmptied = window_->hooks[0] == nullptr;
+  });
+  while (!locked) std::this_thread::yield();
+  platform::SendMessage(hwnd(), kPoke, 0, 0);
+  game.join();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(slotEmptied);
+  EXPECT_NE(said.find("ScreenLock"), std::string::npos) << said;
+  DispatchAll();
 }
 
 // The game thread holds ScreenLock and asks a question while the UI thread paints and a
