@@ -874,6 +874,7 @@ TEST_F(KeyWaitOnTheGameWindow, ASkipKeyThatFindsNoHookStillEndsTheWait) {
                         {"right before the hook, second pass", true, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    theSystemData.QuitRequested = 0;
     theSystemData.SkipMode = 0;
     // The first pass of the later cases waits in auto mode for a click that stops it.
     theSystemData.AutoMode = c.pass == 2 ? 1 : 0;
