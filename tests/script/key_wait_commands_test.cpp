@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -824,6 +825,22 @@ class KeyWaitOnTheGameWindow : public GameWindowTest {
     return ServeUntil([&] { return wait.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, clock);
   }
 
+  // Serves the window until the key wait is over; when it never ends, the quit that the
+  // failed serve asked for ends it with the next message.
+  static bool ServeUntilOver(std::future<void>& wait) {
+    const auto isOver = [&] { return wait.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; };
+    if (ServeUntil(isOver)) return true;
+    Click();
+    ServeUntil(isOver);
+    return false;
+  }
+
+  static void PressSkipKey() {
+    Push(Key(SDL_SCANCODE_TAB, SDLK_TAB, true));
+    Push(Key(SDL_SCANCODE_TAB, SDLK_TAB, false));
+    platform::DispatchAll();
+  }
+
   bool created_ = false;
 };
 
@@ -844,18 +861,40 @@ TEST_F(KeyWaitOnTheGameWindow, TheSkipKeyTurnsSkipOnAndPasses) {
   EXPECT_EQ(theSystemData.SkipMode, 1);
 }
 
-// Passes the waits to the selecter; before the pass numbered landOn it runs land, which
-// comes after the key wait decided to wait and before the selecter's wait begins.
-class LandingHost : public KeyWaitHost {
+// Passes the waits to the selecter, counting them. before runs after the key wait
+// decided to wait and before the selecter's wait begins, after once that wait is over
+// and before the key wait looks at it; both get the pass's number.
+class SteppingHost : public KeyWaitHost {
  public:
   SelecterOutcome Wait(classSelecter& selecter, std::optional<uint32_t> timeoutMs) override {
-    if (++passes == landOn) land();
-    return KeyWaitHost::Wait(selecter, timeoutMs);
+    ++passes;
+    if (before) before(passes);
+    const SelecterOutcome outcome = KeyWaitHost::Wait(selecter, timeoutMs);
+    if (after) after(passes);
+    return outcome;
   }
-  int passes = 0;
-  int landOn = 0;
-  std::function<void()> land;
+  std::atomic<int> passes{0};
+  std::function<void(int)> before;
+  std::function<void(int)> after;
 };
+
+// Runs on the game thread: tells the test thread it got here, then waits until the test
+// thread has done what it wanted done at this point.
+class Rendezvous {
+ public:
+  void Meet() {
+    reached_.set_value();
+    done_.get_future().wait();
+  }
+  bool Reached() { return reachedLater_.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }
+  void Release() { done_.set_value(); }
+
+ private:
+  std::promise<void> reached_;
+  std::future<void> reachedLater_ = reached_.get_future();
+  std::promise<void> done_;
+};
+
 
 // The skip key lands where the window finds no hook to end the wait with: after the
 // wait decided to wait and before its hook went in, in the first pass or in the pass
@@ -879,48 +918,60 @@ TEST_F(KeyWaitOnTheGameWindow, ASkipKeyThatFindsNoHookStillEndsTheWait) {
     // The first pass of the later cases waits in auto mode for a click that stops it.
     theSystemData.AutoMode = c.pass == 2 ? 1 : 0;
     theSystemData.AutoSpeed = 1000000;
-    std::promise<void> reached;
-    std::promise<void> delivered;
-    std::shared_future<void> deliveredLater = delivered.get_future().share();
-    int passes = 0;
-    const std::function<void()> land = [&] {
-      reached.set_value();
-      deliveredLater.wait();
-    };
-    LandingHost host;
-    host.landOn = c.atTheHook ? 0 : c.pass;
-    host.land = land;
+    Rendezvous landing;
+    SteppingHost host;
+    if (!c.atTheHook) {
+      host.before = [&](int pass) {
+        if (pass == c.pass) landing.Meet();
+      };
+    }
     SetKeyWaitHost(&host);
+    int seamCalls = 0;
     SetSelecterBeforeHookSeam([&] {
-      if (c.atTheHook && ++passes == c.pass) land();
+      if (c.atTheHook && ++seamCalls == c.pass) landing.Meet();
     });
     std::future<void> wait = std::async(std::launch::async, [this] { KeyWaitRun(*engine_); });
-    std::future<void> landed = reached.get_future();
-    const auto isLanded = [&] { return landed.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; };
     if (c.pass == 2) {
       ASSERT_TRUE(ServeUntil(Hooked));
       Click();
     }
-    ASSERT_TRUE(ServeUntil(isLanded));
+    ASSERT_TRUE(ServeUntil([&] { return landing.Reached(); }));
     // Nothing is hooked: the window toggles skip and ends no wait.
-    Push(Key(SDL_SCANCODE_TAB, SDLK_TAB, true));
-    Push(Key(SDL_SCANCODE_TAB, SDLK_TAB, false));
-    platform::DispatchAll();
+    PressSkipKey();
     EXPECT_FALSE(Hooked());
     EXPECT_EQ(theSystemData.SkipMode, 1);
-    delivered.set_value();
-    const auto isOver = [&] { return wait.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; };
-    const bool ended = ServeUntil(isOver);
-    if (!ended) {
-      // The quit asked for by the failed serve ends the wait on the next message.
-      Click();
-      ServeUntil(isOver);
-    }
-    EXPECT_TRUE(ended);
+    landing.Release();
+    EXPECT_TRUE(ServeUntilOver(wait));
     EXPECT_EQ(theSystemData.AutoMode, 0);
     SetSelecterBeforeHookSeam(nullptr);
     SetKeyWaitHost(nullptr);
   }
+}
+
+// The skip key ends the first pass and, before the wait looks at it, is pressed again:
+// skip is off, so the wait waits on, and the two ends it already saw do not end the
+// second pass too (nor the ones after it, for ever).
+TEST_F(KeyWaitOnTheGameWindow, ThePassAfterAModeChangeWaitsForTheNextOne) {
+  ASSERT_TRUE(created_);
+  Rendezvous looking;
+  SteppingHost host;
+  host.after = [&](int pass) {
+    if (pass == 1) looking.Meet();
+  };
+  SetKeyWaitHost(&host);
+  std::future<void> wait = std::async(std::launch::async, [this] { KeyWaitRun(*engine_); });
+  ASSERT_TRUE(ServeUntil(Hooked));
+  PressSkipKey();
+  ASSERT_TRUE(ServeUntil([&] { return looking.Reached(); }));
+  PressSkipKey();
+  EXPECT_EQ(theSystemData.SkipMode, 0);
+  looking.Release();
+  ASSERT_TRUE(ServeUntil(Hooked));
+  EXPECT_EQ(host.passes, 2);
+  Click();
+  EXPECT_TRUE(ServeUntilOver(wait));
+  EXPECT_EQ(host.passes, 2);
+  SetKeyWaitHost(nullptr);
 }
 
 // Ctrl does not repeat on the desktop; the platform repeats it, and each repeat ends
