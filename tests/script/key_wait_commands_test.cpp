@@ -878,6 +878,14 @@ class SteppingHost : public KeyWaitHost {
   std::function<void(int)> after;
 };
 
+// Puts back the default host and takes the seam away, also when a test stops early.
+struct SteppingReset {
+  ~SteppingReset() {
+    SetSelecterBeforeHookSeam(nullptr);
+    SetKeyWaitHost(nullptr);
+  }
+};
+
 // Runs on the game thread: tells the test thread it got here, then waits until the test
 // thread has done what it wanted done at this point.
 class Rendezvous {
@@ -920,6 +928,7 @@ TEST_F(KeyWaitOnTheGameWindow, ASkipKeyThatFindsNoHookStillEndsTheWait) {
     theSystemData.AutoSpeed = 1000000;
     Rendezvous landing;
     SteppingHost host;
+    const SteppingReset reset;
     if (!c.atTheHook) {
       host.before = [&](int pass) {
         if (pass == c.pass) landing.Meet();
@@ -943,8 +952,6 @@ TEST_F(KeyWaitOnTheGameWindow, ASkipKeyThatFindsNoHookStillEndsTheWait) {
     landing.Release();
     EXPECT_TRUE(ServeUntilOver(wait));
     EXPECT_EQ(theSystemData.AutoMode, 0);
-    SetSelecterBeforeHookSeam(nullptr);
-    SetKeyWaitHost(nullptr);
   }
 }
 
@@ -955,6 +962,7 @@ TEST_F(KeyWaitOnTheGameWindow, ThePassAfterAModeChangeWaitsForTheNextOne) {
   ASSERT_TRUE(created_);
   Rendezvous looking;
   SteppingHost host;
+  const SteppingReset reset;
   host.after = [&](int pass) {
     if (pass == 1) looking.Meet();
   };
@@ -971,7 +979,6 @@ TEST_F(KeyWaitOnTheGameWindow, ThePassAfterAModeChangeWaitsForTheNextOne) {
   Click();
   EXPECT_TRUE(ServeUntilOver(wait));
   EXPECT_EQ(host.passes, 2);
-  SetKeyWaitHost(nullptr);
 }
 
 // Ctrl does not repeat on the desktop; the platform repeats it, and each repeat ends

@@ -761,6 +761,9 @@ TEST_F(SelecterTest, TheSkipKeyAbortsTheWaitAndTheNextWaitReportsAfresh) {
 TEST_F(SelecterTest, AModeChangeThatFindsNoHookStillEndsTheWait) {
   platform::ScopedVirtualClock clock;
   Row(2);
+  struct SeamReset {
+    ~SeamReset() { SetSelecterBeforeHookSeam(nullptr); }
+  } const seamReset;
   for (const bool atTheHook : {false, true}) {
     SCOPED_TRACE(atTheHook ? "right before the hook" : "after the caller read the count");
     theSystemData.SkipMode = 0;
@@ -798,7 +801,6 @@ TEST_F(SelecterTest, AModeChangeThatFindsNoHookStillEndsTheWait) {
     EXPECT_EQ(selecter_->aborted, 1);
     EXPECT_EQ(selecter_->waitResult, platform::WAIT_OBJECT_0);
     EXPECT_FALSE(Hooked());
-    SetSelecterBeforeHookSeam(nullptr);
   }
 }
 
