@@ -169,6 +169,22 @@ class KeyWaitTest : public ScriptRunTest {
     frame_ = nullptr;
   }
 
+  // The auto area shows cell group 0, its auto-on look group 2; the auto icon group 0.
+  void DefineAutoAreaAndIcon() {
+    engine_->areas.System(SystemArea::AutoMode) = {1, kAreaLayer, 0,  0,  50, 20, kCellLayer, 3, 4,
+                                                   0, -1,         -1, -1, -1, -1, -1,         0};
+    engine_->areas.System(SystemArea::AutoModeExecute) = {1, kAreaLayer, 0,  0,  50, 20, kCellLayer, 3, 4,
+                                                          2, -1,         -1, -1, -1, -1, -1,         0};
+    DefineModeIcon(kAutoModeIcon, kTextWindowLayerNumber, 1, 2, kCellLayer, 0);
+  }
+
+  // The cell groups of the sprites on the area layer.
+  void AppendAreaLayerGroups(std::vector<int32_t>& groups) {
+    for (classSprite* sprite : list_.FindLayer(kAreaLayer)->Sprites) {
+      if (sprite != nullptr) groups.push_back(sprite->CellGroup);
+    }
+  }
+
   int SpritesOn(int32_t number) {
     classGraphicLayer* layer = list_.FindLayer(number);
     int count = 0;
@@ -522,11 +538,7 @@ TEST_F(KeyWaitTest, AWheelTurnLaterThanHalfASecondAfterTheBacklogEndsTheWait) {
 // Auto mode stopped by a click (with its cancel setting), the window-erase area or a
 // right click: the wait goes on showing the auto area and icon off.
 TEST_F(KeyWaitTest, AutoStoppedWhileWaitingShowsItselfOff) {
-  engine_->areas.System(SystemArea::AutoMode) = {1, kAreaLayer, 0,  0,  50, 20, kCellLayer, 3, 4,
-                                                 0, -1,         -1, -1, -1, -1, -1,         0};
-  engine_->areas.System(SystemArea::AutoModeExecute) = {1, kAreaLayer, 0,  0,  50, 20, kCellLayer, 3, 4,
-                                                        2, -1,         -1, -1, -1, -1, -1,         0};
-  DefineModeIcon(kAutoModeIcon, kTextWindowLayerNumber, 1, 2, kCellLayer, 0);
+  DefineAutoAreaAndIcon();
   struct Case {
     int32_t id;
     uint8_t autoModeCancelLKey;
@@ -540,9 +552,7 @@ TEST_F(KeyWaitTest, AutoStoppedWhileWaitingShowsItselfOff) {
     host_.timeouts.clear();
     host_.outcomes = {Decided(c.id)};
     host_.duringWait = [&] {
-      for (classSprite* sprite : list_.FindLayer(kAreaLayer)->Sprites) {
-        if (sprite != nullptr) groups.push_back(sprite->CellGroup);
-      }
+      AppendAreaLayerGroups(groups);
       iconShown.push_back(IsModeIconShown(kAutoModeIcon));
     };
     KeyWaitRun(*engine_);
@@ -557,11 +567,7 @@ TEST_F(KeyWaitTest, AutoStoppedWhileWaitingShowsItselfOff) {
 // The menu changed a mode and ended the pass; the wait goes on and shows the new modes
 // in its icons and its auto area at once.
 TEST_F(KeyWaitTest, AModeChangedByTheMenuShowsAtOnceWhileTheWaitGoesOn) {
-  engine_->areas.System(SystemArea::AutoMode) = {1, kAreaLayer, 0,  0,  50, 20, kCellLayer, 3, 4,
-                                                 0, -1,         -1, -1, -1, -1, -1,         0};
-  engine_->areas.System(SystemArea::AutoModeExecute) = {1, kAreaLayer, 0,  0,  50, 20, kCellLayer, 3, 4,
-                                                        2, -1,         -1, -1, -1, -1, -1,         0};
-  DefineModeIcon(kAutoModeIcon, kTextWindowLayerNumber, 1, 2, kCellLayer, 0);
+  DefineAutoAreaAndIcon();
   DefineModeIcon(kAlreadySkipIcon, kTextWindowLayerNumber, 1, 2, kCellLayer, 1);
   struct Case {
     const char* name;
@@ -585,9 +591,7 @@ TEST_F(KeyWaitTest, AModeChangedByTheMenuShowsAtOnceWhileTheWaitGoesOn) {
     host_.timeouts.clear();
     host_.outcomes = {Aborted()};
     host_.duringWait = [&] {
-      for (classSprite* sprite : list_.FindLayer(kAreaLayer)->Sprites) {
-        if (sprite != nullptr) groups.push_back(sprite->CellGroup);
-      }
+      AppendAreaLayerGroups(groups);
       icons.push_back({0, static_cast<uint8_t>(IsModeIconShown(kAlreadySkipIcon)),
                        static_cast<uint8_t>(IsModeIconShown(kAutoModeIcon))});
       if (host_.timeouts.size() > 1) return;
