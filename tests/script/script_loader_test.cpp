@@ -8,11 +8,14 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "platform/core/last_error.h"
 #include "platform/ui/message_box.h"
+#include "script/interpreter.h"
+#include "script_run_support.h"
 #include "shell/archive.h"
 #include "shell/file_access.h"
 #include "shell/global_objects.h"
@@ -26,9 +29,9 @@ namespace {
 using quon_test::QnsWriter;
 
 // StrOut("abc"), with a label before it and a temporary as an assignment target.
-QnsWriter SampleScript() {
+QnsWriter SampleScript(std::string_view command = "StrOut") {
   QnsWriter script;
-  const uint32_t strOut = script.Command("StrOut");
+  const uint32_t strOut = script.Command(command);
   const uint32_t text = script.TextConstant("abc");
   const uint32_t label = script.Word("*top", 0);
   const uint32_t temp = script.Temporary(0);
@@ -342,28 +345,7 @@ const DamagedCase kDamagedCases[] = {
      [](QnsWriter& script) {
        script.AddOperand(ScriptOperandKind::IntegerConstant, 0, static_cast<uint32_t>(script.pool.size()) - 2, 0);
      },
-     nullptr},
-    {"IndexPastThePool",
-     [](QnsWriter& script) {
-       const uint32_t flag = script.Indexed(ScriptOperandKind::IndexedInteger, "Flag", 3);
-       script.operands[flag].extra = static_cast<uint32_t>(script.pool.size()) - 3;
-     },
-     nullptr},
-    {"PoolAddressOfOtherIndexedNamePastThePool",
-     [](QnsWriter& script) {
-       const uint32_t other = script.Indexed(ScriptOperandKind::IndexedInteger, "Other", 0);
-       script.operands[other].valueOffset = 0xFFFFFFFF;
-     },
-     nullptr},
-    {"InstructionPastTheCode", [](QnsWriter& script) { script.code[3] = 2; }, nullptr},
-    {"CountPastTheCode", [](QnsWriter& script) { script.code.resize(3); }, nullptr},
-    {"HugeArgumentCount", [](QnsWriter& script) { script.code[3] = 0xFFFFFFFF; }, nullptr},
-    {"WordEqualToTheOperandCount", [](QnsWriter& script) { script.code[1] = 4; }, nullptr},
-    {"ArgumentEqualToTheOperandCount", [](QnsWriter& script) { script.code[4] = 4; }, nullptr},
-    {"LabelMinus2", [](QnsWriter& script) { SetPoolInt(script, 2, -2); }, nullptr},
-    {"LabelPastTheCode", [](QnsWriter& script) { SetPoolInt(script, 2, 6); }, nullptr},
-    {"LabelInsideAnInstruction", [](QnsWriter& script) { SetPoolInt(script, 2, 3); }, nullptr},
-};
+     nullptr},};
 
 class ScriptLoadDamaged : public ScriptLoad, public ::testing::WithParamInterface<DamagedCase> {};
 
@@ -381,6 +363,137 @@ TEST_P(ScriptLoadDamaged, GivesFalseWithOneBoxAndAnEmptyFrame) {
 
 INSTANTIATE_TEST_SUITE_P(ScriptLoad, ScriptLoadDamaged, ::testing::ValuesIn(kDamagedCases),
                          [](const ::testing::TestParamInfo<DamagedCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+// Code the compiler emits or a script may hold, which the interpreter bounds as it runs:
+// commands without their count ("Random;"), a shared command turned into a word by a
+// later "Random" without its list (its earlier calls then read as words), a variable
+// left standing that becomes a command, indices whose four bytes are not all in the
+// pool, counts and words that are no operand, jumps into an instruction.
+struct OddCodeCase {
+  const char* label;
+  std::function<QnsWriter()> build;
+  int32_t flag1;  // after the run
+};
+
+void PrintTo(const OddCodeCase& c, std::ostream* out) { *out << c.label; }
+
+// Flag[1]=1 as the compiler writes it.
+void AppendFlag1Gets1(QnsWriter& script) {
+  script.Emit(script.Indexed(ScriptOperandKind::IndexedInteger, "Flag", 1));
+  script.Instruction(script.Command("="), {script.IntConstant(1)});
+}
+
+// The sample script with a command that needs no window, edited.
+std::function<QnsWriter()> EditedSample(std::function<void(QnsWriter&)> edit) {
+  return [edit] {
+    QnsWriter script = SampleScript("StringLength");
+    edit(script);
+    return script;
+  };
+}
+
+const OddCodeCase kOddCodeCases[] = {
+    {"CommandWithoutCountLast",
+     [] {
+       QnsWriter script;
+       AppendFlag1Gets1(script);
+       script.Emit(script.Command("Random"));
+       return script;
+     },
+     1},
+    {"CommandWithoutCountBeforeMore",
+     [] {
+       QnsWriter script;
+       script.Emit(script.Command("Random"));
+       AppendFlag1Gets1(script);
+       return script;
+     },
+     0},
+    // Random(3) Random Flag[1]=1: the word Random at 0 and 3, the count 1 and the
+    // constant 3 read as target words, then Flag[1]=1 runs as written.
+    {"CommandTurnedWord",
+     [] {
+       QnsWriter script;
+       const uint32_t random = script.Word("Random", 3);
+       script.Emit(random);
+       script.Emit(1);
+       script.Emit(script.IntConstant(3));
+       script.Emit(random);
+       AppendFlag1Gets1(script);
+       return script;
+     },
+     1},
+    {"VariableTurnedCommand",
+     [] {
+       QnsWriter script;
+       const uint32_t flag = script.Indexed(ScriptOperandKind::IndexedInteger, "Flag", 2);
+       script.operands[flag].kind = ScriptOperandKind::Command;
+       script.Emit(flag);
+       AppendFlag1Gets1(script);
+       return script;
+     },
+     0},
+    // Flag["3"]=7 with the text last in the pool.
+    {"IndexIsATextAtThePoolEnd",
+     [] {
+       QnsWriter script;
+       const uint32_t flag = script.AddOperand(ScriptOperandKind::IndexedInteger, script.AddText("Flag"), 0, 0);
+       script.Emit(flag);
+       script.Instruction(script.Command("="), {script.IntConstant(7)});
+       script.operands[flag].extra = script.operands[script.TextConstant("3")].valueOffset;
+       return script;
+     },
+     0},
+    {"JumpIntoAnInstruction",
+     [] {
+       QnsWriter script;
+       script.Instruction(script.Command("ScriptJump"), {script.Word("L", 5)});
+       AppendFlag1Gets1(script);
+       return script;
+     },
+     0},
+    {"IndexPastThePool", EditedSample([](QnsWriter& script) {
+       const uint32_t flag = script.Indexed(ScriptOperandKind::IndexedInteger, "Flag", 3);
+       script.operands[flag].extra = static_cast<uint32_t>(script.pool.size()) - 3;
+       script.code[4] = flag;
+     }),
+     0},
+    {"PoolAddressOfOtherIndexedNamePastThePool", EditedSample([](QnsWriter& script) {
+       const uint32_t other = script.Indexed(ScriptOperandKind::IndexedInteger, "Other", 0);
+       script.operands[other].valueOffset = 0xFFFFFFFF;
+       script.code[4] = other;
+     }),
+     0},
+    {"InstructionPastTheCode", EditedSample([](QnsWriter& script) { script.code[3] = 2; }), 0},
+    {"CountPastTheCode", EditedSample([](QnsWriter& script) { script.code.resize(3); }), 0},
+    {"HugeArgumentCount", EditedSample([](QnsWriter& script) { script.code[3] = 0xFFFFFFFF; }), 0},
+    {"WordEqualToTheOperandCount", EditedSample([](QnsWriter& script) { script.code[1] = 4; }), 0},
+    {"ArgumentEqualToTheOperandCount", EditedSample([](QnsWriter& script) { script.code[4] = 4; }), 0},
+    {"LabelMinus2", EditedSample([](QnsWriter& script) { SetPoolInt(script, 2, -2); }), 0},
+    {"LabelPastTheCode", EditedSample([](QnsWriter& script) { SetPoolInt(script, 2, 6); }), 0},
+    {"LabelInsideAnInstruction", EditedSample([](QnsWriter& script) { SetPoolInt(script, 2, 3); }), 0},
+};
+
+class ScriptLoadOddCode : public ScriptLoad, public ::testing::WithParamInterface<OddCodeCase> {};
+
+TEST_P(ScriptLoadOddCode, LoadsAsWrittenAndRunsToItsEnd) {
+  const QnsWriter script = GetParam().build();
+  WriteArchive("odd.qns", script.Bytes());
+  quon_test::ResetRunFlags();
+  auto engine = std::make_unique<ScriptEngine>();
+  ScriptFrame* frame = ScriptFramePush(*engine);
+  ASSERT_TRUE(ScriptFileLoad(*frame, "odd.qns"));
+  ExpectArraysOf(script, *frame);
+  EXPECT_TRUE(ScriptThreadRun(*engine));
+  EXPECT_EQ(engine->frameTop, nullptr);
+  EXPECT_EQ(engine->Flag[1], GetParam().flag1);
+  for (const platform::RecordedMessageBox& box : Boxes()) EXPECT_NE(box.request.caption, "Script Convert Error");
+}
+
+INSTANTIATE_TEST_SUITE_P(ScriptLoad, ScriptLoadOddCode, ::testing::ValuesIn(kOddCodeCases),
+                         [](const ::testing::TestParamInfo<OddCodeCase>& info) {
                            return std::string(info.param.label);
                          });
 

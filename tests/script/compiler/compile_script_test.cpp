@@ -25,6 +25,8 @@ TEST_P(CompilerCode, CompilesWithoutBoxesToTheGolden) {
   ASSERT_TRUE(run.compiled);
   EXPECT_EQ(run.boxes, std::vector<std::string>{});
   EXPECT_EQ(DumpCompiled(run.script), GetParam().dump);
+  const TempDir folder;
+  EXPECT_EQ(LoadAsCompiledFile(run.script, folder), DumpCompiled(run.script));
 }
 
 const CodeCase kCodeCases[] = {
@@ -378,6 +380,8 @@ TEST_P(CompilerBoxes, ShowBoxesAndStillCompile) {
   if (!GetParam().dump.empty()) {
     EXPECT_EQ(DumpCompiled(run.script), GetParam().dump);
   }
+  const TempDir folder;
+  EXPECT_EQ(LoadAsCompiledFile(run.script, folder), DumpCompiled(run.script));
 }
 
 const BoxCase kBoxCases[] = {
