@@ -96,6 +96,16 @@ class ScriptLoad : public ::testing::Test {
 
   std::vector<platform::RecordedMessageBox> Boxes() const { return recorder.Boxes(); }
 
+  // A fresh engine that ran the script as its only frame until the run loop gave up.
+  static std::unique_ptr<ScriptEngine> RunToItsEnd(const char* name) {
+    quon_test::ResetRunFlags();
+    auto engine = std::make_unique<ScriptEngine>();
+    ScriptFramePushFile(*engine, name);
+    EXPECT_TRUE(ScriptThreadRun(*engine));
+    EXPECT_EQ(engine->frameTop, nullptr);
+    return engine;
+  }
+
   void ExpectOneConvertErrorBox(const char* name) {
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -131,6 +141,73 @@ TEST_F(ScriptLoad, ArchiveAndDiskGiveTheWrittenArraysScrambledOrNot) {
                 "temps 1\n#0 command StrOut\n#1 text \"abc\"\n#2 word *top 0\n#3 temp 0\n"
                 "@0 #2\n@1 #3\n@2 StrOut(1) #1\n");
     }
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// Flag[3] = 2 + 5, laid out by hand: pool first, then the operand table, then the code,
+// none of them aligned; the fields that are not read hold junk.
+const uint8_t kHandWrittenScript[] = {
+    // header
+    'Q', 'N', 'S',                   // 0: magic
+    0xEE, 0xEE, 0xEE,                // 3: not read
+    0x00, 0x00,                      // 6: scramble flag: plain
+    0x30, 0x00, 0x00, 0x00,          // 8: header size 48
+    0xEE, 0xEE, 0xEE, 0xEE,          // 12: not read
+    0x99, 0x00, 0x00, 0x00,          // 16: code offset 153
+    0x06, 0x00, 0x00, 0x00,          // 20: 6 code words
+    0x49, 0x00, 0x00, 0x00,          // 24: operand table offset 73
+    0x05, 0x00, 0x00, 0x00,          // 28: 5 operands
+    0x30, 0x00, 0x00, 0x00,          // 32: data pool offset 48
+    0x19, 0x00, 0x00, 0x00,          // 36: 25 pool bytes
+    0x00, 0x00, 0x00, 0x00,          // 40: no temporaries
+    0xEE, 0xEE, 0xEE, 0xEE,          // 44: not read
+    // data pool, 48
+    'F', 'l', 'a', 'g', 0x00,        // 0: "Flag"
+    0x03, 0x00, 0x00, 0x00,          // 5: index 3
+    '=', 0x00,                       // 9: "="
+    0x02, 0x00, 0x00, 0x00,          // 11: 2
+    '+', 0x00,                       // 15: "+"
+    0xFF, 0xFF, 0xFF, 0xFF,          // 17: the word's value, -1
+    0x05, 0x00, 0x00, 0x00,          // 21: 5
+    // operand table, 73: kind, name offset, value offset, extra
+    0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // #0 Flag[pool 5]
+    0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00,  // #1 command "=", a stale row cached
+    0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00,
+    0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // #2 integer constant at pool 11
+    0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x0F, 0x00, 0x00, 0x00,  // #3 word "+" valued at pool 17
+    0x11, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,
+    0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // #4 integer constant at pool 21
+    0x15, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    // code, 153: the target #0, then "=" with 3 arguments #2 #3 #4
+    0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
+    0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,
+};
+
+// The same script with its pool scrambled: flag 1, every pool byte exclusive-or 0xA5.
+std::string Scrambled(std::string image) {
+  constexpr size_t kFlagAt = 6, kPoolAt = 48, kPoolBytes = 25;
+  image[kFlagAt] = 1;
+  for (size_t at = kPoolAt; at < kPoolAt + kPoolBytes; ++at) image[at] = static_cast<char>(image[at] ^ 0xA5);
+  return image;
+}
+
+TEST_F(ScriptLoad, HandWrittenFileLoadsAndRuns) {
+  const std::string plain(std::begin(kHandWrittenScript), std::end(kHandWrittenScript));
+  ASSERT_EQ(plain.size(), 177u);
+  dir.Write("plain.qns", plain);
+  dir.Write("scrambled.qns", Scrambled(plain));
+  for (const char* name : {"plain.qns", "scrambled.qns"}) {
+    ScriptFrame frame;
+    ASSERT_TRUE(ScriptFileLoad(frame, name)) << name;
+    EXPECT_EQ(quon_test::DumpScript(frame),
+              "temps 0\n#0 indexed-int Flag[3]\n#1 command =\n#2 int 2\n#3 word + -1\n#4 int 5\n"
+              "@0 #0\n@1 =(3) #2 #3 #4\n")
+        << name;
+    EXPECT_EQ(frame.operands[1].extra, 0u) << name;
+    EXPECT_EQ(RunToItsEnd(name)->Flag[3], 7) << name;
   }
   EXPECT_TRUE(Boxes().empty());
 }
@@ -481,14 +558,10 @@ class ScriptLoadOddCode : public ScriptLoad, public ::testing::WithParamInterfac
 TEST_P(ScriptLoadOddCode, LoadsAsWrittenAndRunsToItsEnd) {
   const QnsWriter script = GetParam().build();
   WriteArchive("odd.qns", script.Bytes());
-  quon_test::ResetRunFlags();
-  auto engine = std::make_unique<ScriptEngine>();
-  ScriptFrame* frame = ScriptFramePush(*engine);
-  ASSERT_TRUE(ScriptFileLoad(*frame, "odd.qns"));
-  ExpectArraysOf(script, *frame);
-  EXPECT_TRUE(ScriptThreadRun(*engine));
-  EXPECT_EQ(engine->frameTop, nullptr);
-  EXPECT_EQ(engine->Flag[1], GetParam().flag1);
+  ScriptFrame frame;
+  ASSERT_TRUE(ScriptFileLoad(frame, "odd.qns"));
+  ExpectArraysOf(script, frame);
+  EXPECT_EQ(RunToItsEnd("odd.qns")->Flag[1], GetParam().flag1);
   for (const platform::RecordedMessageBox& box : Boxes()) EXPECT_NE(box.request.caption, "Script Convert Error");
 }
 
