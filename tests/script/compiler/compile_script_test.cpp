@@ -425,8 +425,8 @@ const BoxCase kBoxCases[] = {
      "#0 command Return\n"
      "#1 word Return 0\n"
      "@0 #1\n"},
-    // "&", "|" and "!" are no expression operators: the assignment ends before the
-    // name after them, and the evaluator ignores them.
+    // "&" is no expression operator: the assignment ends before the name after it, and
+    // the evaluator ignores it.
     {"GlobalFlag[0]=6&Flag[2];", {"LABEL not found (対応ラベルが見つかりません) \n\nString:[&]"},
      "temps 1\n"
      "#0 indexed-int GlobalFlag[0]\n"
@@ -441,56 +441,35 @@ const BoxCase kBoxCases[] = {
      "@0 #0\n"
      "@1 =(2) #2 #3\n"
      "@5 #8\n"},
-    {"Flag[1]=1|Flag[2]=3;", {"LABEL not found (対応ラベルが見つかりません) \n\nString:[|]"},
-     "temps 1\n"
-     "#0 indexed-int Flag[1]\n"
-     "#1 int 1\n"
-     "#2 int 1\n"
-     "#3 word | -1\n"
-     "#4 temp 0\n"
-     "#5 command =\n"
-     "#6 indexed-int Flag[2]\n"
-     "#7 int 2\n"
-     "#8 int 3\n"
-     "@0 #0\n"
-     "@1 =(2) #2 #3\n"
-     "@5 #6\n"
-     "@6 =(1) #8\n"},
-    {"Flag[1]=1!Flag[2]=3;", {"LABEL not found (対応ラベルが見つかりません) \n\nString:[!]"},
-     "temps 1\n"
-     "#0 indexed-int Flag[1]\n"
-     "#1 int 1\n"
-     "#2 int 1\n"
-     "#3 word ! -1\n"
-     "#4 temp 0\n"
-     "#5 command =\n"
-     "#6 indexed-int Flag[2]\n"
-     "#7 int 2\n"
-     "#8 int 3\n"
-     "@0 #0\n"
-     "@1 =(2) #2 #3\n"
-     "@5 #6\n"
-     "@6 =(1) #8\n"},
-    // The variable left pending is no command: its "(" group is skipped with a box.
-    {"Flag[1]=6&Flag[2](3);",
-     {"Command not found (引数エリアに対する命令が見つかりません) \n\nBeforeString:[Flag]\nAfter String:[(3);]",
-      "LABEL not found (対応ラベルが見つかりません) \n\nString:[&]"},
-     "temps 1\n"
-     "#0 indexed-int Flag[1]\n"
-     "#1 int 1\n"
-     "#2 int 6\n"
-     "#3 word & -1\n"
-     "#4 temp 0\n"
-     "#5 command =\n"
-     "#6 indexed-int Flag[2]\n"
-     "#7 int 2\n"
-     "#8 word Flag 5\n"
-     "@0 #0\n"
-     "@1 =(2) #2 #3\n"
-     "@5 #8\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(, CompilerBoxes, testing::ValuesIn(kBoxCases));
+
+// "|" and "!" end an assignment as "&" does; a "(" group after the variable left pending
+// is skipped with a box, as after any name that is no command.
+TEST(CompilerAssignments, VariantsOfTheAmpersandCase) {
+  const std::string label = "LABEL not found (対応ラベルが見つかりません) \n\nString:";
+  const struct {
+    std::string source;
+    std::vector<std::string> boxes;
+    std::string word;  // in place of "word &"
+  } variants[] = {
+      {"GlobalFlag[0]=6|Flag[2];", {label + "[|]"}, "word |"},
+      {"GlobalFlag[0]=6!Flag[2];", {label + "[!]"}, "word !"},
+      {"GlobalFlag[0]=6&Flag[2](3);",
+       {"Command not found (引数エリアに対する命令が見つかりません) \n\nBeforeString:[Flag]\nAfter String:[(3);]",
+        label + "[&]"},
+       "word &"},
+  };
+  const std::string ampersand = DumpCompiled(CompileWithBoxes("GlobalFlag[0]=6&Flag[2];").script);
+  for (const auto& variant : variants) {
+    const CompileRun run = CompileWithBoxes(variant.source);
+    std::string expected = ampersand;
+    expected.replace(expected.find("word &"), 6, variant.word);
+    EXPECT_EQ(DumpCompiled(run.script), expected) << variant.source;
+    EXPECT_EQ(run.boxes, variant.boxes) << variant.source;
+  }
+}
 
 std::string Repeated(std::string_view text, int count) {
   std::string repeated;
