@@ -165,9 +165,9 @@ struct PoolView {
   }
 };
 
-// Names, constants and temporary numbers are laid out once by whoever wrote the file.
-// Word values and index offsets are left to the run-time checks: the compiler leaves
-// indices that point at any operand's value, and words that stand in for commands.
+// Names, constants and temporary numbers lie whole in every compiled script. Word values
+// and index offsets are left to the run-time checks: the compiler leaves indices that
+// point at any operand's value, and words that stand in for commands.
 bool OperandValid(const ScriptOperand& operand, const PoolView& pool, uint32_t tempCount) {
   const uint32_t name = operand.nameOffset;
   const uint32_t value = operand.valueOffset;
