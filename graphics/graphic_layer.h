@@ -97,7 +97,8 @@ class classGraphicLayer {
   // The 3D drawing.
   // Through theD3DDevice on the frame thread (compositor_3d.cpp); nothing without a
   // device or when the picture has no textures. The transparency is clamped to 0..1000.
-  // Changes to Image's pixels in place (PictureChanged) reach its tiles first.
+  // Changes to Image's pixels in place (PictureChanged) reach its tiles at the start of
+  // each 3D compose, whether the layer is drawn or not.
   void DrawD3D();
   // The sprite's SourceRect of its source (on an additive layer the original-font image
   // filled with the sprite's colour), with the layer's filter and matrix.
