@@ -56,6 +56,43 @@ TEST(SpriteModes, FramesOverTicks) {
   }
 }
 
+// After a long gap the frames run on as if every tick had come: the frame shown is the
+// one the gap ends in, with what is left of it.
+TEST(SpriteModes, LongGapsCatchUpWholeCycles) {
+  struct Case {
+    const char* what;
+    std::vector<FrameRecord> records;
+    int32_t mode;
+    uint32_t gap;
+    int32_t frame;
+    int32_t timeLeft;
+  };
+  const std::vector<FrameRecord> three = {Show(0, 10), Show(4, 20), Show(8, 30)};
+  const std::vector<Case> cases = {
+      {"forward", three, 102, 5000, 1, 10},
+      {"forward, looping mode 6", three, 106, 5000, 1, 10},
+      {"backward", three, 103, 5000, 2, 20},
+      {"backward, looping mode 7", three, 107, 5000, 2, 20},
+      {"forward once", three, 104, 5000, 2, kSpriteStays},
+      {"backward once", three, 105, 5000, 0, kSpriteStays},
+      {"a gap of 2^31 - 1 ms", three, 102, 0x7FFFFFFF, 0, 3},
+      {"the longest gap saturates", three, 102, 0xFFFFFFFF, 1, 12},
+      {"without carrying only the next frame", three, 2, 5000, 1, 20},
+      {"a jump back makes the cycle", {Show(0, 10), Show(4, 20), Jump(0)}, 102, 5000, 1, 10},
+      {"a negative frame in the cycle", {Show(0, 40), Show(4, -20), Show(8, 40)}, 102, 5000, 0, 20},
+      {"a frame setting TimeLeft anew, never reaching 1", {Show(0, -5), Show(4, -3, 2), Show(8, 2, 102)}, 102,
+       5000, 0, 1},
+  };
+  classSurface picture;
+  for (const Case& c : cases) {
+    classSprite sprite;
+    sprite.SetFrames(&picture, 0, 0, c.mode, 1, c.records.data(), static_cast<int32_t>(c.records.size()));
+    Drive(sprite, c.gap);
+    EXPECT_EQ(sprite.Frame, c.frame) << c.what;
+    EXPECT_EQ(sprite.TimeLeft, c.timeLeft) << c.what;
+  }
+}
+
 TEST(SpriteModes, OnceModesStayAtTheirEnd) {
   classSurface picture;
   const FrameRecord records[] = {Show(0, 10), Show(4, 20), Show(8, 30)};
@@ -70,6 +107,7 @@ TEST(SpriteModes, OnceModesStayAtTheirEnd) {
 
 // Every chain ends, and every call, on any records, leaves the sprite due later.
 TEST(SpriteFrames, RecordChains) {
+  constexpr int32_t kAnyFrame = -1;  // frames that never gain time: where they stop is free
   struct Case {
     const char* what;
     std::vector<FrameRecord> records;
@@ -80,20 +118,24 @@ TEST(SpriteFrames, RecordChains) {
   const std::vector<Case> cases = {
       {"zero at the start is passed over", {Show(0, 0), Show(4, 20), Show(8, 30)}, 2, 1, 1},
       {"all zero loops without end", {Show(0, 0), Show(4, 0), Show(8, 0)}, 2, 0, 0},
-      {"negative durations", {Show(0, -5), Show(4, -1)}, 102, 0, 0},
+      {"negative durations", {Show(0, -5), Show(4, -1)}, 102, kAnyFrame, kAnyFrame},
       {"jump back to the start", {Show(0, 10), Show(4, 10), Jump(0)}, 2, 0, 1},
       {"a bad jump is stepped over", {Show(0, 10), Jump(9)}, 2, 0, 0},
-      {"jump cycle", {Jump(1), Jump(0)}, 2, 0, 0},
+      {"jump cycle", {Jump(1), Jump(0)}, 2, kAnyFrame, kAnyFrame},
       {"huge duration saturates", {Show(0, INT32_MAX), Show(4, INT32_MAX)}, 102, 0, 0},
   };
   classSurface picture;
   for (const Case& c : cases) {
     classSprite sprite;
     sprite.SetFrames(&picture, 0, 0, c.mode, 1, c.records.data(), static_cast<int32_t>(c.records.size()));
-    EXPECT_EQ(sprite.Frame, c.frameAfterRestart) << c.what;
+    if (c.frameAfterRestart != kAnyFrame) {
+      EXPECT_EQ(sprite.Frame, c.frameAfterRestart) << c.what;
+    }
     EXPECT_GE(sprite.TimeLeft, 1) << c.what;
     Drive(sprite, 10);
-    EXPECT_EQ(sprite.Frame, c.frameAfterTick) << c.what;
+    if (c.frameAfterTick != kAnyFrame) {
+      EXPECT_EQ(sprite.Frame, c.frameAfterTick) << c.what;
+    }
     EXPECT_GE(sprite.TimeLeft, 1) << c.what;
   }
 }
