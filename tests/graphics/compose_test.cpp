@@ -14,6 +14,7 @@ namespace {
 using quon_test::AddSpriteOf;
 using quon_test::ColourAt;
 using quon_test::Colours;
+using quon_test::Grey;
 using quon_test::Paint;
 
 constexpr uint32_t kBack = 0x101010;
@@ -211,6 +212,86 @@ TEST_F(Compose, WorkPicturesRebuiltOnlyOnChange) {
   list_.ComposeAll(target_, all);
   list_.ComposeAll(target_, all);
   EXPECT_EQ(layer->WorkPictureBuilds(), 5u) << "scaled once, rotated once for the new source";
+}
+
+// A picture scaled or turned far beyond the target is made only where it lands there,
+// and looks as the whole work picture drawn on a larger target does.
+TEST_F(Compose, LargeWorkPicturesAreMadeOnlyWhereTheyShow) {
+  struct Case {
+    const char* what;
+    int32_t side;
+    SurfaceKind kind;
+    double scale;  // 1: not scaled
+    double angle;
+    double transparency;
+  };
+  const Case cases[] = {
+      {"scaled", 8, SurfaceOpaque, 8, 0, 0},
+      {"scaled with a mask", 8, SurfaceMasked, 8, 0, 300},
+      {"scaled colour key, transparency ignored", 8, SurfaceColorKey, 8, 0, 500},
+      {"scaled and turned", 8, SurfaceOpaque, 8, 250, 0},
+      {"scaled with a mask and turned", 8, SurfaceMasked, 6, 1300, 0},
+      {"turned only", 64, SurfaceOpaque, 1, 300, 0},
+  };
+  constexpr int32_t kSmall = 16;
+  constexpr int32_t kLarge = 96;
+  for (const Case& c : cases) {
+    std::vector<uint32_t> pattern;
+    std::vector<uint32_t> mask;
+    for (int32_t i = 0; i < c.side * c.side; ++i) {
+      pattern.push_back(i % 5 == 0 ? 0xFF00FF : static_cast<uint32_t>(i * 0x030507) & 0xFFFFFF);
+      mask.push_back(Grey(static_cast<uint32_t>(i * 37) & 0xFF));
+    }
+    pattern[static_cast<size_t>(c.side) * (c.side - 1)] = 0xFF00FF;  // the key, first stored
+    std::vector<uint32_t> shown[2];
+    for (const int32_t size : {kSmall, kLarge}) {
+      classGraphicLayerList list;
+      classGraphicLayer* layer = list.CreateLayer(0);
+      Paint(layer->Image, c.side, c.side, pattern);
+      if (c.kind == SurfaceMasked) quon_test::PaintMask(layer->Image, mask, SurfaceMasked);
+      layer->Image.kind = c.kind;
+      layer->Visible = 1;
+      layer->X = -21;
+      layer->Y = -13;
+      layer->Transparency = c.transparency;
+      layer->Scaled = c.scale != 1 ? 1 : 0;
+      layer->ScaleX = layer->ScaleY = c.scale;
+      layer->ScaleCenterX = layer->ScaleCenterY = 3;
+      layer->Angle = c.angle;
+      layer->RotateCenterX = 5;
+      layer->RotateCenterY = 2;
+      classSurface target;
+      Paint(target, size, size, std::vector<uint32_t>(static_cast<size_t>(size * size), kBack));
+      ASSERT_TRUE(list.ComposeAll(target, {0, 0, size, size}));
+      for (int32_t y = 0; y < kSmall; ++y) {
+        for (int32_t x = 0; x < kSmall; ++x) shown[size == kLarge].push_back(ColourAt(target, x, y));
+      }
+      if (size != kSmall) continue;
+      // The part a turned part reads from a scaled picture is wider than the target.
+      for (const classSurface* work : {&layer->ScaledImage, &layer->RotatedImage}) {
+        EXPECT_LE(work->width * work->height, 4 * kSmall * kSmall) << c.what;
+      }
+    }
+    EXPECT_EQ(shown[0], shown[1]) << c.what;
+    EXPECT_NE(std::count(shown[0].begin(), shown[0].end(), kBack), kSmall * kSmall) << c.what << ": drawn";
+  }
+}
+
+// Scaled to 16384 x 16384, about 2 GiB in two planes when made whole.
+TEST_F(Compose, APictureScaledToTheLargestSizeCostsATargetsWorth) {
+  classGraphicLayer* layer = Solid(0, 0xFF0000, 64, 64);
+  quon_test::PaintMask(layer->Image, std::vector<uint32_t>(64 * 64, 0), SurfaceMasked);
+  layer->Scaled = 1;
+  layer->ScaleX = layer->ScaleY = 256;
+  layer->X = -1000;
+  layer->Y = -2000;
+  ASSERT_TRUE(list_.ComposeAll(target_, kAll));
+  EXPECT_EQ(layer->ScaledImage.width * layer->ScaledImage.height, 16);
+  EXPECT_EQ(Colours(target_), std::vector<uint32_t>(16, 0xFF0000));
+  layer->Angle = 100;
+  ASSERT_TRUE(list_.ComposeAll(target_, kAll));
+  EXPECT_LE(layer->RotatedImage.width * layer->RotatedImage.height, 16);
+  EXPECT_EQ(Colours(target_), std::vector<uint32_t>(16, 0xFF0000));
 }
 
 TEST_F(Compose, BadValuesDrawSafely) {
