@@ -102,6 +102,96 @@ TEST_F(Compose, ParticleLayersSkipped) {
   EXPECT_EQ(ColourAt(target_, 3, 3), 0x0000FFu);
 }
 
+// The particle layers are drawn alone, highest first, their sprites through their back
+// buffers: white there shows the sprite, black hides it, grey blends.
+TEST_F(Compose, EffectLayersDrawTheirSpritesThroughTheirBackBuffers) {
+  struct Case {
+    const char* what;
+    uint8_t visible;
+    int32_t entry;  // the table's entry 0
+    bool backBuffer;
+    std::vector<uint32_t> row;  // row 0 of the target afterwards
+  };
+  constexpr uint32_t kSprite = 0xFF0000;
+  const std::vector<uint32_t> masked = {kSprite, 0x870808, kBack, kBack};
+  const Case cases[] = {
+      {"through the back buffer", 1, 5, true, masked},
+      {"no back buffer: drawn plainly", 1, 5, false, {kSprite, kSprite, kSprite, kSprite}},
+      {"hidden", 0, 5, true, {kBack, kBack, kBack, kBack}},
+      {"not a particle layer", 1, 6, true, {kBack, kBack, kBack, kBack}},
+  };
+  classSurface red;
+  Paint(red, 4, 1, std::vector<uint32_t>(4, kSprite));
+  for (const Case& c : cases) {
+    classGraphicLayerList list;
+    classGraphicLayer* layer = list.CreateLayer(5);
+    layer->Visible = c.visible;
+    AddSpriteOf(*layer, red, 0, 0);
+    if (c.backBuffer) {
+      layer->EnsureBackBuffer(4, 4);
+      Paint(layer->BackBuffer, 4, 4, std::vector<uint32_t>(16, 0));
+      layer->BackBuffer.imagePixels[layer->BackBuffer.IndexOf(0, 0)] = 0xFFFFFF;
+      layer->BackBuffer.imagePixels[layer->BackBuffer.IndexOf(1, 0)] = 0x808080;
+    }
+    EffectLayerTable[0] = c.entry;
+    Paint(target_, 4, 4, std::vector<uint32_t>(16, kBack));
+    list.RenderEffectLayers(target_, kAll);
+    std::vector<uint32_t> row;
+    for (int32_t x = 0; x < 4; ++x) row.push_back(ColourAt(target_, x, 0));
+    EXPECT_EQ(row, c.row) << c.what;
+    EXPECT_EQ(layer->DrawThroughBackBuffer, 0) << c.what << ": the flag is cleared again";
+    ASSERT_TRUE(list.ComposeAll(target_, kAll));
+    EXPECT_EQ(ColourAt(target_, 3, 0), c.visible ? kSprite : kBack) << c.what << ": a plain compose ignores the mask";
+  }
+
+  // Each is composed alone from the highest down, so the lower one ends on top.
+  classGraphicLayerList list;
+  for (const int32_t number : {5, 6}) {
+    classGraphicLayer* layer = list.CreateLayer(number);
+    layer->Visible = 1;
+    Paint(layer->Image, 1, 1, {static_cast<uint32_t>(number)});
+  }
+  EffectLayerTable[0] = 6;
+  EffectLayerTable[1] = 5;
+  list.RenderEffectLayers(target_, kAll);
+  EXPECT_EQ(ColourAt(target_, 0, 0), 5u);
+}
+
+// On an additive layer a sprite shows its cell of the original-font picture filled with
+// its colour (0x00BBGGRR), through that picture's mask.
+TEST_F(Compose, SpritesOfAnAdditiveLayerShowTheirColour) {
+  struct Case {
+    uint32_t color;
+    uint32_t mask;
+    uint32_t filled;  // the cell of the original-font picture
+    uint32_t shown;
+  };
+  const Case cases[] = {
+      {0x0000FF, 0, 0xFF0000, 0xFF0000},
+      {0xFF0000, 0, 0x0000FF, 0x0000FF},
+      {0x00FF00, 0xFFFFFF, 0x00FF00, kBack},
+      {0x0000FF, 0x808080, 0xFF0000, 0x870808},
+  };
+  classGraphicLayer* layer = Solid(1, 0x00FF00);
+  quon_test::PaintMask(layer->Image, std::vector<uint32_t>(16, 0xFFFFFF), SurfaceAdditive);
+  classSurface ignored;
+  Paint(ignored, 4, 4, std::vector<uint32_t>(16, 0x123456));
+  classSprite* sprite = AddSpriteOf(*layer, ignored, 1, 2);
+  sprite->SourceRect = {2, 1, 3, 2};
+  for (const Case& c : cases) {
+    Paint(theOriginalFontSurface, 4, 4, std::vector<uint32_t>(16, 0));
+    quon_test::PaintMask(theOriginalFontSurface, std::vector<uint32_t>(16, c.mask), SurfaceMasked);
+    sprite->Color = c.color;
+    Paint(target_, 4, 4, std::vector<uint32_t>(16, kBack));
+    ASSERT_TRUE(list_.ComposeAll(target_, kAll));
+    EXPECT_EQ(ColourAt(theOriginalFontSurface, 2, 1), c.filled) << std::hex << c.color;
+    EXPECT_EQ(ColourAt(theOriginalFontSurface, 1, 1), 0u) << "only the sprite's cell is filled";
+    EXPECT_EQ(ColourAt(target_, 1, 2), c.shown) << std::hex << c.color << " " << c.mask;
+    EXPECT_EQ(ColourAt(target_, 2, 2), kBack) << "only the sprite's cell is drawn";
+  }
+  theOriginalFontSurface.Release();
+}
+
 TEST_F(Compose, CacheStandsForTheLayersBelow) {
   classGraphicLayer* cached = Solid(20, 0x00FF00);
   classGraphicLayer* above = Solid(30, 0xFF0000, 1, 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/font_slot_interface.h"
+#include "graphics/graphic_layer_list.h"
 
 namespace {
 
@@ -190,6 +191,53 @@ class RecordingFonts : public FontSlotRenderer {
   }
 };
 
+// The layer tick steps the frames only of sprites that show: on a visible layer, with a
+// source, visible, animated and not held by the choice code.
+TEST(SpriteTick, OnlySpritesThatShowStepTheirFrames) {
+  struct Case {
+    const char* what;
+    uint8_t layerVisible;
+    uint8_t spriteVisible;
+    bool source;
+    uint8_t hold;
+    int32_t mode;
+    int32_t frame;  // after 15 ms
+    bool changed;
+  };
+  const Case cases[] = {
+      {"shown", 1, 1, true, 0, 2, 1, true},
+      {"on a hidden layer", 0, 1, true, 0, 2, 0, false},
+      {"hidden", 1, 0, true, 0, 2, 0, false},
+      {"without a source", 1, 1, false, 0, 2, 0, false},
+      {"held", 1, 1, true, 1, 2, 0, false},
+      {"still mode 1", 1, 1, true, 0, 1, 0, false},
+  };
+  const FrameRecord records[] = {Show(0, 10), Show(4, 20)};
+  for (const Case& c : cases) {
+    classGraphicLayerList list;
+    classGraphicLayer* layer = list.CreateLayer(0);
+    layer->Visible = c.layerVisible;
+    auto made = std::make_unique<classSprite>();
+    made->SetFrames(&layer->Image, 0, 0, c.mode, c.spriteVisible, records, 2);
+    if (!c.source) made->Source = nullptr;
+    made->AnimationHold = c.hold;
+    classSprite* sprite = layer->AddSprite(std::move(made));
+    const int32_t timeLeft = sprite->TimeLeft;
+    list.ClearDirty();
+    EXPECT_EQ(list.TickLayers(15), c.changed) << c.what;
+    EXPECT_EQ(sprite->Frame, c.frame) << c.what;
+    if (!c.changed) {
+      EXPECT_EQ(sprite->TimeLeft, timeLeft) << c.what << ": no time taken off";
+    }
+    layer->Visible = 1;
+    sprite->Visible = 1;
+    sprite->AnimationHold = 0;
+    sprite->Source = &layer->Image;
+    list.TickLayers(15);
+    EXPECT_EQ(sprite->Frame, c.mode == 2 ? 1 : 0) << c.what << ": once it shows";
+  }
+}
+
 TEST(SpriteText, CharactersAndStrings) {
   RecordingFonts fonts;
   classSprite wide;
@@ -206,6 +254,37 @@ TEST(SpriteText, CharactersAndStrings) {
   EXPECT_TRUE(blank.SetTextString(nullptr, 0, 0, 0, 0, 0, 0, 0));
   blank.RenderText();
   EXPECT_EQ(fonts.calls, (std::vector<std::string>{"c", "c", "s: ", "s: "}));
+}
+
+// Every text sprite of every layer, shown or not, renders again; other kinds do not.
+TEST(SpriteText, RefreshRendersEveryTextSpriteAgain) {
+  RecordingFonts fonts;
+  classGraphicLayerList list;
+  classGraphicLayer* shown = list.CreateLayer(10);
+  shown->Visible = 1;
+  classGraphicLayer* hidden = list.CreateLayer(-3);
+  auto add = [](classGraphicLayer& layer, auto make) {
+    auto sprite = std::make_unique<classSprite>();
+    make(*sprite);
+    return layer.AddSprite(std::move(sprite));
+  };
+  add(*shown, [](classSprite& s) { s.SetTextChar("A", 0, 0, 0, 0, 0, 0, 0); });
+  classSprite* text = add(*shown, [](classSprite& s) { s.SetTextString("abc", 0, 0, 1, 0, 0, 0, 0); });
+  add(*hidden, [](classSprite& s) { s.SetTextString("hid", 0, 0, 0, 0, 0, 0, 0); });
+  classSprite* other = add(*shown, [](classSprite& s) {
+    s.SetTextChar("B", 0, 0, 0, 0, 0, 0, 0);
+    s.Kind = SpriteOwnPicture;
+  });
+  shown->DeleteSprite(other);
+  add(*shown, [](classSprite& s) {
+    s.Kind = SpriteOriginalFontGlyph;
+    s.Text = std::make_unique<char[]>(2);
+  });
+  fonts.calls.clear();
+  const classSurface* before = text->Source;
+  EXPECT_TRUE(list.RefreshTextSprites());
+  EXPECT_EQ(fonts.calls, (std::vector<std::string>{"s:hid", "c", "s:abc"})) << "lowest layer first";
+  EXPECT_NE(text->Source, before) << "the new picture replaces the old";
 }
 
 // Each copy owns what it was given; both go without a double free or a leak.
