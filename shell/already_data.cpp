@@ -5,7 +5,6 @@
 
 #include "platform/core/crt.h"
 #include "platform/core/file.h"
-#include "platform/core/last_error.h"
 #include "shell/file_access.h"
 
 namespace {
@@ -181,10 +180,7 @@ bool AlreadyData::WriteImage(const std::string& path, const std::string& image) 
   const std::string backup = path + ".bak";
   return RetryFileAccess(path.c_str(), FileAccessMode::Write, quiet_, [&] {
     if (keepOldFile_) {
-      if (!platform::CopyFile(path.c_str(), backup.c_str(), false) &&
-          platform::GetLastError() != platform::ERROR_FILE_NOT_FOUND) {
-        return false;
-      }
+      if (!CopyToBackup(path, backup)) return false;
       keepOldFile_ = false;
     }
     platform::ReplaceWriter writer;

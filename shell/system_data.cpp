@@ -443,15 +443,24 @@ std::vector<uint8_t> SystemData::BuildSystemDat() const {
   return out.Take();
 }
 
+// The copy of a file that could not be taken in full must exist before the file is
+// replaced; the ordinary copy only outlives a write that did not complete, and a write
+// that replaces by renaming always completes or leaves the file, so its failure is no
+// reason to give up.
+bool SystemData::CopyOldFile(const std::string& path, const std::string& backup) const {
+  if (keepOldFile_ && oldFileOverwritten_) return true;
+  return CopyToBackup(path, backup) || !keepOldFile_;
+}
+
 bool SystemData::Save() {
   std::lock_guard lock(SystemDataLock);
   if (!SystemDataLoaded) return true;
   const std::string path = SystemDatPath();
   const std::string backup = path + ".bak";
-  if (!keepOldFile_ || !oldFileOverwritten_) platform::CopyFile(path.c_str(), backup.c_str(), false);
   const std::vector<uint8_t> image = BuildSystemDat();
-  const bool written = RetryFileAccess(path.c_str(), FileAccessMode::Write, FileWriteFalseContinue != 0,
-                                       [&] { return WriteWholeFile(path.c_str(), image); });
+  const bool written = RetryFileAccess(path.c_str(), FileAccessMode::Write, FileWriteFalseContinue != 0, [&] {
+    return CopyOldFile(path, backup) && WriteWholeFile(path.c_str(), image);
+  });
   if (!written) return false;
   if (keepOldFile_) {
     oldFileOverwritten_ = true;

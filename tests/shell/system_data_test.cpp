@@ -321,6 +321,36 @@ TEST_F(SystemDataTest, IgnoredLoadKeepsOldFileAsBackup) {
   EXPECT_EQ(U32At(SystemDat(), 104), 9u);
 }
 
+// A file that cannot be read but can be written is replaced only once its copy exists:
+// a failed copy is a failed try.
+TEST_F(SystemDataTest, UnreadFileIsReplacedOnlyAfterItsCopy) {
+  const std::string old = WriteOldFile();
+  data_->FileWriteFalseContinue = 1;
+  // The opening of the read, then that of the first save's copy; writing would succeed.
+  platform::InjectFileFault("System.dat", platform::FileOp::Open, platform::ERROR_ACCESS_DENIED, 2);
+  EXPECT_FALSE(data_->Load());
+  EXPECT_FALSE(data_->Save());
+  EXPECT_EQ(SystemDat(), old);
+  EXPECT_FALSE(dir_.Exists("System.dat.bak"));
+
+  ASSERT_TRUE(data_->Save());
+  EXPECT_EQ(dir_.Read("System.dat.bak"), old);
+  EXPECT_NE(SystemDat(), old);
+}
+
+TEST_F(SystemDataTest, FailedCopiesOfAnUnreadFileAreRetried) {
+  const std::string old = WriteOldFile();
+  answer_ = [](const platform::MessageBoxRequest&) { return platform::IDIGNORE; };
+  // The ten tries of the read, then the copies of the save's first two tries.
+  platform::InjectFileFault("System.dat", platform::FileOp::Open, platform::ERROR_ACCESS_DENIED, 12);
+  EXPECT_FALSE(data_->Load());
+  const uint64_t start = clock_.NowMs();
+  ASSERT_TRUE(data_->Save());
+  EXPECT_EQ(clock_.NowMs() - start, 2 * 100u);
+  EXPECT_EQ(dir_.Read("System.dat.bak"), old);
+  EXPECT_EQ(boxes_.Boxes().size(), 1u) << "only the read's";
+}
+
 TEST_F(SystemDataTest, AbortEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   WriteOldFile();
