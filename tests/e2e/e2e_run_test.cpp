@@ -323,17 +323,22 @@ TEST_F(DemoPlay, ArchivePlayShowsTheFramesOfTheLoosePlay) {
   }
 }
 
+// What the engine writes once it draws through the 3D device, with the renderer's name.
+constexpr char k3DModeLine[] = "3D mode on ";
+
 // The 3D mode on Mesa's software OpenGL: each frame within kChannelTolerance of the GDI
 // frame in every channel, but for at most kToleratedPixels (edges that the two modes
 // filter differently) and the blinking eyes, at each step as in the archive play.
 TEST_F(DemoPlay, Direct3DModeShowsTheGdiFramesWithinTolerance) {
   constexpr int kChannelTolerance = 8;
   constexpr size_t kToleratedPixels = kGameWidth * kGameHeight / 100;
-  Play(1, kTwoWaits);
+  const e2e::GameRun gdiRun = Play(1, kTwoWaits);
+  EXPECT_EQ(gdiRun.log.find(k3DModeLine), std::string::npos) << gdiRun.log;
   const fs::path game3d = folder_.path() / "3d";
   e2e::CopyDemo(game3d);
   ASSERT_TRUE(e2e::WriteSystemDatWithGraphicMode(game3d, 1));
-  PlayIn(game3d, kTwoWaits, folder_.path() / "3d-frames");
+  const e2e::GameRun run3d = PlayIn(game3d, kTwoWaits, folder_.path() / "3d-frames");
+  ASSERT_NE(run3d.log.find(k3DModeLine), std::string::npos) << "the play did not run in 3D\n" << run3d.log;
   const std::vector<fs::path> gdi = e2e::FramesIn(frames(1));
   const std::vector<fs::path> direct3d = e2e::FramesIn(folder_.path() / "3d-frames");
   ASSERT_EQ(direct3d.size(), gdi.size());

@@ -80,8 +80,10 @@ bool WriteSystemDatWithGraphicMode(const fs::path& gameFolder, int32_t mode) {
   const quon_test::InFolder in(gameFolder);
   auto data = std::make_unique<SystemData>();
   data->SetDefaults(nullptr);
+  // Nothing is written before a Load, which finds no file here.
+  data->Load();
   data->GraphicMode = mode;
-  return data->Save();
+  return data->Save() && fs::is_regular_file(gameFolder / "System.dat");
 }
 
 }  // namespace e2e
