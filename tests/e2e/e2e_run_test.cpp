@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <thread>
@@ -390,6 +391,27 @@ void Remove(const fs::path& file) { ASSERT_TRUE(fs::remove(file)) << file; }
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A System.dat of random bytes, of the size the engine writes, whose text speed would be
+// 24 days a character: the play reaches its waits and ends by itself, the field is
+// named in the log, the file is kept as its copy and the default speed written back.
+TEST_F(DemoPlay, RandomSystemDatPlaysAtTheDefaultTextSpeed) {
+  Play(1, "");
+  std::string bytes(fs::file_size(game() / "System.dat"), '\0');
+  std::mt19937 random(1);
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  const uint32_t days = 0x7E8488EF;
+  for (int i = 0; i < 4; ++i) bytes[44 + i] = static_cast<char>(days >> (8 * i));
+  WriteBytes(game() / "System.dat", bytes);
+
+  const e2e::GameRun run = Play(2, kTwoWaits);
+  ExpectFramesOfSteps(2, 2);
+  // Read by the first play, the page shows in the read colour.
+  EXPECT_GT(Frame(2, 1).CountOf(kReadColour, kFirstLine), 100u) << "no text on the first page";
+  EXPECT_NE(run.log.find("System.dat: TextSpeed 2122615023 is outside"), std::string::npos) << run.log;
+  EXPECT_EQ(e2e::StoredTextSpeed(game()), 30);
+  EXPECT_TRUE(e2e::ReadFile(game() / "System.dat.bak") == bytes) << "the damaged file was not kept";
 }
 
 // A System.dat of an earlier play, cut off inside its header: nothing of it is left to
