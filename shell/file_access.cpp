@@ -30,6 +30,11 @@ bool CopyToBackup(const std::string& path, const std::string& backup) {
          platform::GetLastError() == platform::ERROR_FILE_NOT_FOUND;
 }
 
+void RemoveAbandonedWrites(const char* saveFolder) {
+  platform::RemoveAbandonedReplaceFiles(".");
+  if (saveFolder != nullptr && saveFolder[0] != '\0') platform::RemoveAbandonedReplaceFiles(saveFolder);
+}
+
 std::string FileAccessErrorText(const char* path, uint32_t code, bool finalNewline) {
   std::string text = "filename:";
   text += path;

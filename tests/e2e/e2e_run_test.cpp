@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "game_run.h"
 #include "graphics/surface.h"
 #include "shell/test_frames.h"
@@ -412,6 +415,28 @@ TEST_F(DemoPlay, RandomSystemDatPlaysAtTheDefaultTextSpeed) {
   EXPECT_NE(run.log.find("System.dat: TextSpeed 2122615023 is outside"), std::string::npos) << run.log;
   EXPECT_EQ(e2e::StoredTextSpeed(game()), 30);
   EXPECT_TRUE(e2e::ReadFile(game() / "System.dat.bak") == bytes) << "the damaged file was not kept";
+}
+
+// The temporaries of saves killed midway, in the game folder and the save folder, go at
+// the next start; one whose writer still runs (this test) stays.
+TEST_F(DemoPlay, StartRemovesTheTemporariesOfKilledSaves) {
+  std::ofstream(game() / "default.ini", std::ios::app | std::ios::binary) << "SaveDataDirectory=save\r\n";
+  fs::create_directories(game() / "save");
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const auto temporary = [](pid_t pid) { return ".replace-" + std::to_string(pid) + "-0.tmp"; };
+  for (const fs::path& folder : {game(), game() / "save"}) {
+    WriteBytes(folder / temporary(gone), std::string(121325, 'x'));
+    WriteBytes(folder / temporary(getpid()), "in use");
+  }
+
+  Play(1, "");
+  for (const fs::path& folder : {game(), game() / "save"}) {
+    EXPECT_FALSE(fs::exists(folder / temporary(gone))) << folder;
+    EXPECT_TRUE(fs::exists(folder / temporary(getpid()))) << folder;
+  }
+  EXPECT_TRUE(fs::exists(game() / "save" / "System.dat"));
 }
 
 // A System.dat of an earlier play, cut off inside its header: nothing of it is left to
