@@ -143,6 +143,8 @@ bool CreateDeviceHere(bool fullScreen) {
   std::unique_ptr<platform::GraphicsDevice> device =
       theDirect3D->CreateDevice(theD3DSettings.DeviceWidth, theD3DSettings.DeviceHeight);
   if (!device) return true;
+  // A run's log shows which renderer draws in 3D; in GDI mode there is no such line.
+  std::fprintf(stderr, "3D mode on %s\n", theDirect3D->Renderer().c_str());
   CreatePixelShaders(*device);
   deviceFullScreen = fullScreen;
   theD3DDevice = std::move(device);

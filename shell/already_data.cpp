@@ -5,7 +5,6 @@
 
 #include "platform/core/crt.h"
 #include "platform/core/file.h"
-#include "platform/core/last_error.h"
 #include "shell/file_access.h"
 
 namespace {
@@ -52,6 +51,12 @@ bool DataInFile(const std::string& bytes, const IndexRecord& record) {
   return uint64_t{record.dataOffset} + record.dataSize <= bytes.size();
 }
 
+std::string Folded(const char* name) {
+  std::string folded(name);
+  for (char& c : folded) c = platform::FoldAscii(c);
+  return folded;
+}
+
 }  // namespace
 
 uint8_t* AlreadyData::GetBlock(const char* name, uint32_t size) {
@@ -87,20 +92,24 @@ bool AlreadyData::Save() {
 void AlreadyData::Clear() {
   std::lock_guard hold(lock_);
   std::lock_guard list(listMutex_);
+  index_.clear();
   entries_.clear();
 }
 
 std::string AlreadyData::Path() const { return folder_ + "Already.dat"; }
 
+size_t AlreadyData::KeyHash::operator()(const Key& key) const {
+  return std::hash<std::string>{}(key.foldedName) ^ (std::hash<uint32_t>{}(key.size) * 0x9E3779B97F4A7C15u);
+}
+
 AlreadyData::Entry* AlreadyData::Find(const char* name, uint32_t size) {
-  for (const auto& entry : entries_) {
-    if (entry->size == size && platform::_stricmp(entry->name.c_str(), name) == 0) return entry.get();
-  }
-  return nullptr;
+  const auto found = index_.find(Key{Folded(name), size});
+  return found == index_.end() ? nullptr : found->second;
 }
 
 AlreadyData::Entry& AlreadyData::Append(const char* name, uint32_t size) {
   entries_.push_back(std::make_unique<Entry>(Entry{name, size, std::make_unique<uint8_t[]>(size)}));
+  index_.emplace(Key{Folded(name), size}, entries_.back().get());
   return *entries_.back();
 }
 
@@ -181,10 +190,7 @@ bool AlreadyData::WriteImage(const std::string& path, const std::string& image) 
   const std::string backup = path + ".bak";
   return RetryFileAccess(path.c_str(), FileAccessMode::Write, quiet_, [&] {
     if (keepOldFile_) {
-      if (!platform::CopyFile(path.c_str(), backup.c_str(), false) &&
-          platform::GetLastError() != platform::ERROR_FILE_NOT_FOUND) {
-        return false;
-      }
+      if (!CopyToBackup(path, backup)) return false;
       keepOldFile_ = false;
     }
     platform::ReplaceWriter writer;

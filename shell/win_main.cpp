@@ -8,6 +8,7 @@
 #include "platform/ui/message_queue.h"
 #include "shell/application_window.h"
 #include "shell/default_ini.h"
+#include "shell/file_access.h"
 #include "shell/global_objects.h"
 #include "shell/instance_lock.h"
 #include "shell/session_notifications.h"
@@ -74,6 +75,7 @@ void ReleaseInstanceLock() {
 
 void ReadSettingsAndData() {
   ReadDefaultIni(theSystemData);
+  RemoveAbandonedWrites(theSystemData.SaveDataDirectory.get());
   theSystemData.Load();
   theAlreadyData.SetFolder(theSystemData.SaveDataDirectory.get());
   theAlreadyData.SetQuiet(theSystemData.FileWriteFalseContinue != 0);

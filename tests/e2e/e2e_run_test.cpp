@@ -12,10 +12,14 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "game_run.h"
 #include "graphics/surface.h"
@@ -323,17 +327,22 @@ TEST_F(DemoPlay, ArchivePlayShowsTheFramesOfTheLoosePlay) {
   }
 }
 
+// What the engine writes once it draws through the 3D device, with the renderer's name.
+constexpr char k3DModeLine[] = "3D mode on ";
+
 // The 3D mode on Mesa's software OpenGL: each frame within kChannelTolerance of the GDI
 // frame in every channel, but for at most kToleratedPixels (edges that the two modes
 // filter differently) and the blinking eyes, at each step as in the archive play.
 TEST_F(DemoPlay, Direct3DModeShowsTheGdiFramesWithinTolerance) {
   constexpr int kChannelTolerance = 8;
   constexpr size_t kToleratedPixels = kGameWidth * kGameHeight / 100;
-  Play(1, kTwoWaits);
+  const e2e::GameRun gdiRun = Play(1, kTwoWaits);
+  EXPECT_EQ(gdiRun.log.find(k3DModeLine), std::string::npos) << gdiRun.log;
   const fs::path game3d = folder_.path() / "3d";
   e2e::CopyDemo(game3d);
   ASSERT_TRUE(e2e::WriteSystemDatWithGraphicMode(game3d, 1));
-  PlayIn(game3d, kTwoWaits, folder_.path() / "3d-frames");
+  const e2e::GameRun run3d = PlayIn(game3d, kTwoWaits, folder_.path() / "3d-frames");
+  ASSERT_NE(run3d.log.find(k3DModeLine), std::string::npos) << "the play did not run in 3D\n" << run3d.log;
   const std::vector<fs::path> gdi = e2e::FramesIn(frames(1));
   const std::vector<fs::path> direct3d = e2e::FramesIn(folder_.path() / "3d-frames");
   ASSERT_EQ(direct3d.size(), gdi.size());
@@ -385,6 +394,49 @@ void Remove(const fs::path& file) { ASSERT_TRUE(fs::remove(file)) << file; }
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A System.dat of random bytes, of the size the engine writes, whose text speed would be
+// 24 days a character: the play reaches its waits and ends by itself, the field is
+// named in the log, the file is kept as its copy and the default speed written back.
+TEST_F(DemoPlay, RandomSystemDatPlaysAtTheDefaultTextSpeed) {
+  Play(1, "");
+  std::string bytes(fs::file_size(game() / "System.dat"), '\0');
+  std::mt19937 random(1);
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  const uint32_t days = 0x7E8488EF;
+  for (int i = 0; i < 4; ++i) bytes[44 + i] = static_cast<char>(days >> (8 * i));
+  WriteBytes(game() / "System.dat", bytes);
+
+  const e2e::GameRun run = Play(2, kTwoWaits);
+  ExpectFramesOfSteps(2, 2);
+  // Read by the first play, the page shows in the read colour.
+  EXPECT_GT(Frame(2, 1).CountOf(kReadColour, kFirstLine), 100u) << "no text on the first page";
+  EXPECT_NE(run.log.find("System.dat: TextSpeed 2122615023 is outside"), std::string::npos) << run.log;
+  EXPECT_EQ(e2e::StoredTextSpeed(game()), 30);
+  EXPECT_TRUE(e2e::ReadFile(game() / "System.dat.bak") == bytes) << "the damaged file was not kept";
+}
+
+// The temporaries of saves killed midway, in the game folder and the save folder, go at
+// the next start; one whose writer still runs (this test) stays.
+TEST_F(DemoPlay, StartRemovesTheTemporariesOfKilledSaves) {
+  std::ofstream(game() / "default.ini", std::ios::app | std::ios::binary) << "SaveDataDirectory=save\r\n";
+  fs::create_directories(game() / "save");
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const auto temporary = [](pid_t pid) { return ".replace-" + std::to_string(pid) + "-0.tmp"; };
+  for (const fs::path& folder : {game(), game() / "save"}) {
+    WriteBytes(folder / temporary(gone), std::string(121325, 'x'));
+    WriteBytes(folder / temporary(getpid()), "in use");
+  }
+
+  Play(1, "");
+  for (const fs::path& folder : {game(), game() / "save"}) {
+    EXPECT_FALSE(fs::exists(folder / temporary(gone))) << folder;
+    EXPECT_TRUE(fs::exists(folder / temporary(getpid()))) << folder;
+  }
+  EXPECT_TRUE(fs::exists(game() / "save" / "System.dat"));
 }
 
 // A System.dat of an earlier play, cut off inside its header: nothing of it is left to
