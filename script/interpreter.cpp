@@ -56,22 +56,6 @@ void CancelModesByInput() {
   }
 }
 
-bool InTextOutput(const ScriptFrame& frame) {
-  return std::any_of(std::begin(frame.textPos), std::end(frame.textPos), [](int32_t pos) { return pos != 0; });
-}
-
-// A text instruction runs once per character; the mark it found before its first run
-// stays for the runs that follow, so that unread text is not taken as read.
-void KeepReadMark(ScriptEngine& engine, ScriptFrame& frame, int32_t ip) {
-  if (InTextOutput(frame)) return;
-  if (frame.readMarks == nullptr) {
-    engine.readMark = 0;
-    return;
-  }
-  engine.readMark = frame.readMarks[ip];
-  frame.readMarks[ip] = 1;
-}
-
 bool IsTarget(ScriptOperandKind kind) {
   switch (kind) {
     case ScriptOperandKind::NamedInteger:
@@ -172,9 +156,13 @@ void ExecuteCommand(ScriptEngine& engine, ScriptFrame& frame, int32_t ip) {
   }
 }
 
+// An instruction counts as read once it has run to its end, so that a text printed in
+// steps, and a wait that runs again after the script it left for, keep the mark they
+// found before their first run: unread text is not taken as read half-way.
 void ExecuteInstruction(ScriptEngine& engine, ScriptFrame& frame) {
   const int32_t ip = frame.ip;
-  KeepReadMark(engine, frame, ip);
+  uint8_t* const marks = frame.readMarks;
+  engine.readMark = marks != nullptr ? marks[ip] : 0;
   const ScriptOperand* operand = OperandAtCode(frame, ip);
   if (operand == nullptr) {
     EndFrame(frame);
@@ -183,6 +171,7 @@ void ExecuteInstruction(ScriptEngine& engine, ScriptFrame& frame) {
   } else {
     ExecuteCommand(engine, frame, ip);
   }
+  if (marks != nullptr && frame.next != ip) marks[ip] = 1;
 }
 
 bool SkipEndsFrame(const ScriptEngine& engine, ScriptFrame& frame) {

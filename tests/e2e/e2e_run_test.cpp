@@ -84,13 +84,15 @@ class Picture {
   size_t DifferencesFrom(const Picture& other, const Area& area) const {
     return CountWhere(area, [&](int x, int y) { return At(x, y) != other.At(x, y); });
   }
-  // Pixels that differ from the other picture's, but for what moves on the wall clock:
-  // the eyes, and wherever either picture shows the key-wait icon.
-  size_t ChangesFrom(const Picture& other) const {
-    return CountOutside(kCharacterEyes, [&](int x, int y) {
+  // Pixels of the area that differ from the other picture's, but for what moves on the
+  // wall clock: the eyes, and wherever either picture shows the key-wait icon.
+  size_t ChangesFrom(const Picture& other, const Area& area = {0, 0, kGameWidth, kGameHeight}) const {
+    return CountWhere(area, [&](int x, int y) {
+      const bool eyes = x >= kCharacterEyes.left && x < kCharacterEyes.right && y >= kCharacterEyes.top &&
+                        y < kCharacterEyes.bottom;
       const uint32_t mine = At(x, y);
       const uint32_t theirs = other.At(x, y);
-      return mine != theirs && mine != kKeyWaitIconColour && theirs != kKeyWaitIconColour;
+      return !eyes && mine != theirs && mine != kKeyWaitIconColour && theirs != kKeyWaitIconColour;
     });
   }
   // Pixels outside the area where a colour channel differs from the other picture's by
@@ -151,6 +153,17 @@ constexpr char kClickAuto[] = "click 420 454\n";
 constexpr char kClickAlreadySkip[] = "click 495 454\n";
 constexpr char kClickHide[] = "click 580 454\n";
 constexpr char kClickAway[] = "click 100 100\n";
+
+// The first scene's long text fills its first page after five waits.
+constexpr char kToTheLongTextsPageBreak[] =
+    "click 300 200\nclick 300 200\nclick 300 200\nclick 300 200\nclick 300 200\n";
+constexpr char kOpenSubMenu[] = "rclick 300 200\n";
+constexpr char kCloseSubMenu[] = "click 300 100\n";
+// Where the sub-menu puts its caption.
+constexpr Area kSubMenuCaption = {253, 206, 387, 230};
+// The already-read icon at the bottom left of the text window, in its colour.
+constexpr Area kAlreadyReadIcon = {214, 446, 270, 466};
+constexpr uint32_t kModeIconColour = 0xA02B3D;
 
 void ExpectShowsAt(const Picture& frame, const Picture& background, std::span<const Point> points, bool same) {
   for (const Point& point : points) {
@@ -273,6 +286,49 @@ TEST_F(DemoPlay, SkipPassesTheWaitsUpToTheUnskippableScene) {
   Play(1, std::string(kClickSkip) + kClickAway);
   ExpectFramesOfSteps(1, 2);
   ExpectShowsAt(Frame(1, 2), DemoPicture("bg_room.png"), std::span(kBackgroundPoints).first(2), true);
+}
+
+// Skip turned on at the first wait of the scene that is never skipped ends that wait
+// only: the next one waits, in the room, and the click that ends it stops skip, so the
+// last scene, never read, is not skipped either.
+TEST_F(DemoPlay, SkipTurnedOnInTheUnskippableSceneStopsAtItsNextWait) {
+  Play(1, std::string(kClickSkip) + kClickSkip + kClickAway + kClickAway + kClickAway);
+  ExpectFramesOfSteps(1, 5);
+  const std::span<const Point> sky = std::span(kBackgroundPoints).first(2);
+  ExpectShowsAt(Frame(1, 3), DemoPicture("bg_room.png"), sky, true);
+  EXPECT_GT(Frame(1, 3).CountOf(kTextColour, kFirstLine), 100u);
+  ExpectShowsAt(Frame(1, 5), DemoPicture("bg_meadow.png"), sky, true);
+  EXPECT_GT(Frame(1, 5).CountOf(kTextColour, kFirstLine), 100u);
+}
+
+// A right click at the long text's page break opens the sub-menu over the same page;
+// closing it comes back to that page, waiting, and the next click turns it.
+TEST_F(DemoPlay, SubMenuAtAPageBreakComesBackToTheSamePage) {
+  Play(1, std::string(kToTheLongTextsPageBreak) + kOpenSubMenu + kCloseSubMenu + kClickAway + kClickAway);
+  ExpectFramesOfSteps(1, 9);
+  const Picture atBreak = Frame(1, 6);
+  const Picture subMenu = Frame(1, 7);
+  EXPECT_GT(subMenu.CountOf(kTextColour, kSubMenuCaption), 20u) << "no sub-menu";
+  EXPECT_EQ(subMenu.ChangesFrom(atBreak, kTextWindow), 0u) << "the page changed before the sub-menu opened";
+  EXPECT_EQ(Frame(1, 8).ChangesFrom(atBreak), 0u) << "not back at the same page, waiting";
+  EXPECT_GT(Frame(1, 9).ChangesFrom(atBreak, kFirstLine), 100u) << "the click did not turn the page";
+}
+
+// The sub-menu opened at the first wait and twice at the long text's page break: its own
+// text is read by its second opening, but the waits it comes back to, and the rest of
+// the long text, are unread and show neither the already-read icon nor its colour.
+TEST_F(DemoPlay, UnreadTextStaysUnreadAfterTheSubMenu) {
+  Play(1, std::string(kOpenSubMenu) + kCloseSubMenu + kToTheLongTextsPageBreak + kOpenSubMenu + kCloseSubMenu +
+              kOpenSubMenu + kCloseSubMenu + kClickAway + kClickAway);
+  ExpectFramesOfSteps(1, 13);
+  EXPECT_EQ(Frame(1, 3).CountOf(kModeIconColour, kAlreadyReadIcon), 0u) << "the first wait again";
+  EXPECT_GT(Frame(1, 9).CountOf(kReadColour, kSubMenuCaption), 20u) << "the sub-menu's second opening";
+  for (const uint32_t step : {10u, 12u, 13u}) {
+    const Picture unread = Frame(1, step);
+    EXPECT_EQ(unread.CountOf(kModeIconColour, kAlreadyReadIcon), 0u) << "before step " << step;
+    EXPECT_EQ(unread.CountOf(kReadColour, kTextWindow), 0u) << "before step " << step;
+    EXPECT_GT(unread.CountOf(kTextColour, kFirstLine), 100u) << "before step " << step;
+  }
 }
 
 // Nothing but the auto button answers: the waits after it end by themselves, or the
