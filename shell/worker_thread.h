@@ -39,6 +39,8 @@ class classThread {
   // Never taken by the holder itself.
   platform::RecursiveLock lock;
   std::atomic<uint8_t> stop{0};
+  // What the procedure returned, once the thread has ended; 0 before.
+  std::atomic<uint32_t> result{0};
   Procedure procedure;
   uint32_t threadId = 0;
 };
