@@ -170,7 +170,7 @@ int ShutDown(int exitCode, bool gameThreadStarted) {
     EndProcess(exitCode, "the game thread");
     return exitCode;
   }
-  if (!gameThreadStarted || theGameThread.result != 0) exitCode = kGameCouldNotRun;
+  if (!gameThreadStarted || theGameThread.Result() != 0) exitCode = kGameCouldNotRun;
   UnregisterSessionNotification(theSystemData.ApplicationWindow);
   if (!GraphicSystemShutdown()) EndProcess(exitCode, "the frame thread");
   return exitCode;

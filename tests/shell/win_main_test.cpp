@@ -420,6 +420,7 @@ uint32_t OpensTheWindowAndAsks(classThread*) {
 // The game thread's box stays up; the player presses Escape on the game window and
 // confirms.
 TEST_F(Shutdown, BoxLeftOpenIsOverTheGameWindowAndClosesWithTheGame) {
+  if (!quon_test::HeldBoxes::CanBeClosed()) GTEST_SKIP() << "no list of child processes per thread";
   theGameThread.procedure = OpensTheWindowAndAsks;
   processEndedWith = -1;
   SetProcessEndForTest(RecordProcessEnd);

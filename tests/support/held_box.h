@@ -9,12 +9,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 namespace quon_test {
 
 class HeldBoxes {
  public:
+  // Whether the kernel lists each thread's child processes, by which the engine finds the
+  // process of a box to close it.
+  static bool CanBeClosed() {
+    return std::filesystem::exists("/proc/self/task/" + std::to_string(gettid()) + "/children");
+  }
+
   // As SDL_ShowMessageBox once the box is gone: 0 with no answer (-1), -1 when no box came
   // up. A box nothing closes within limit is closed here, which Outlived then tells.
   int Hold(int* answer, std::chrono::milliseconds limit = std::chrono::seconds(20)) {

@@ -277,10 +277,22 @@ class MessageBoxOnScreenTest : public MessageBoxFixture {
     });
   }
   void TearDown() override {
+    if (worker_.joinable()) worker_.join();
     SetMessageBoxDisplayForTest({});
     ResetMessageBoxesForTest();
     MessageBoxFixture::TearDown();
   }
+
+  // A worker asks a box that stays up, and once that one has gone, another. True once
+  // the first is up.
+  bool WorkerAsksHeldThenLater(uint32_t heldFlags, uint32_t laterFlags) {
+    worker_ = std::thread([=, this] {
+      heldAnswer = MessageBox(nullptr, "t", "held", heldFlags);
+      laterAnswer = MessageBox(nullptr, "t", "later", laterFlags);
+    });
+    return held.AwaitUp(1);
+  }
+  void AwaitWorker() { worker_.join(); }
 
   struct Shown {
     std::string caption;
@@ -293,8 +305,11 @@ class MessageBoxOnScreenTest : public MessageBoxFixture {
   }
 
   quon_test::HeldBoxes held;
+  std::atomic<int> heldAnswer{0};
+  std::atomic<int> laterAnswer{0};
 
  private:
+  std::thread worker_;
   std::mutex mutex_;
   std::vector<Shown> shown_;
 };
@@ -319,22 +334,17 @@ TEST_F(MessageBoxOnScreenTest, EveryThreadsBoxIsShownOverTheParent) {
 }
 
 TEST_F(MessageBoxOnScreenTest, BoxesOverAWindowAreClosedBeforeItGoes) {
+  if (!quon_test::HeldBoxes::CanBeClosed()) GTEST_SKIP() << "no list of child processes per thread";
   auto game = std::make_unique<RecordingWindow>();
   SetMessageBoxParent(game->handle());
-  std::atomic<int> closedAnswer = 0;
-  std::atomic<int> laterAnswer = 0;
-  std::thread worker([&] {
-    closedAnswer = MessageBox(nullptr, "t", "held", MB_RETRYCANCEL);
-    laterAnswer = MessageBox(nullptr, "t", "later", MB_RETRYCANCEL);
-  });
-  ASSERT_TRUE(held.AwaitUp(1));
+  ASSERT_TRUE(WorkerAsksHeldThenLater(MB_RETRYCANCEL, MB_RETRYCANCEL));
   ::testing::internal::CaptureStderr();
   game.reset();
-  worker.join();
+  AwaitWorker();
   const std::string log = ::testing::internal::GetCapturedStderr();
 
   EXPECT_FALSE(held.Outlived()) << "the box stayed up after its window went";
-  EXPECT_EQ(closedAnswer, IDCANCEL);
+  EXPECT_EQ(heldAnswer, IDCANCEL);
   EXPECT_THAT(log, HasSubstr("\"held\" [retry cancel]: cancel (closed as the game ended)"));
   EXPECT_EQ(laterAnswer, IDRETRY);
   const std::vector<Shown> shown = ShownSoFar();
@@ -343,20 +353,15 @@ TEST_F(MessageBoxOnScreenTest, BoxesOverAWindowAreClosedBeforeItGoes) {
 }
 
 TEST_F(MessageBoxOnScreenTest, AtTheEndOtherThreadsBoxesCloseAndLaterOnesAreAnsweredAtOnce) {
+  if (!quon_test::HeldBoxes::CanBeClosed()) GTEST_SKIP() << "no list of child processes per thread";
   RecordingWindow game;
   SetMessageBoxParent(game.handle());
-  std::atomic<int> closedAnswer = 0;
-  std::atomic<int> laterAnswer = 0;
-  std::thread worker([&] {
-    closedAnswer = MessageBox(nullptr, "t", "held", MB_OKCANCEL);
-    laterAnswer = MessageBox(nullptr, "t", "later", MB_YESNO);
-  });
-  ASSERT_TRUE(held.AwaitUp(1));
+  ASSERT_TRUE(WorkerAsksHeldThenLater(MB_OKCANCEL, MB_YESNO));
   EndOtherThreadsMessageBoxes();
-  worker.join();
+  AwaitWorker();
 
   EXPECT_FALSE(held.Outlived()) << "the box stayed up after the end";
-  EXPECT_EQ(closedAnswer, IDCANCEL);
+  EXPECT_EQ(heldAnswer, IDCANCEL);
   EXPECT_EQ(laterAnswer, IDNO);
   // The ending thread may still ask the player, over the window that is still there.
   EXPECT_EQ(MessageBox(nullptr, "t", "own", MB_RETRYCANCEL), IDRETRY);
