@@ -251,10 +251,11 @@ bool GraphicDeviceInit(int32_t graphicMode) {
 
 // The frame thread has ended and released its GL objects by now; nothing here calls GL
 // on a device that another thread may have left current.
-void GraphicSystemShutdown() {
-  FrameThreadStop();
+bool GraphicSystemShutdown() {
+  if (!FrameThreadStop()) return false;
   theCaptureSurface.reset();
   if (!theD3DDevice) theDirect3D.reset();
+  return true;
 }
 
 bool D3DCreateDevice(platform::HWND window, int32_t width, int32_t height, bool fullScreen, bool vsync,

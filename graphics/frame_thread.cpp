@@ -79,17 +79,20 @@ uint32_t FrameThreadProc(classThread* holder) {
   return 0;
 }
 
-void StopAndJoin(classFrameThread& self) {
+// True once the thread has ended, or when there is none.
+bool StopAndWait(classFrameThread& self, uint32_t ms) {
   self.stop = 1;
   self.wake.Set();
-  if (self.thread) self.thread->Join(platform::INFINITE);
+  return !self.thread || self.thread->Join(ms);
 }
 
 }  // namespace
 
 classFrameThread::classFrameThread(classWindow* target) : classThread(FrameThreadProc), window(target) {}
 
-classFrameThread::~classFrameThread() { StopAndJoin(*this); }
+// Shutdown has stopped the thread by now, or ended the process when it could not; a
+// thread let go here would go on using this object after it is gone.
+classFrameThread::~classFrameThread() { StopAndWait(*this, platform::INFINITE); }
 
 void classFrameThread::WaitFrame() {
   frameDone.Wait(period);
@@ -102,7 +105,4 @@ bool FrameThreadStart() {
   return true;
 }
 
-bool FrameThreadStop() {
-  StopAndJoin(theFrameThread);
-  return true;
-}
+bool FrameThreadStop() { return StopAndWait(theFrameThread, classFrameThread::kStopWaitMs); }

@@ -16,6 +16,8 @@ class classWindow;
 class classFrameThread : public classThread {
  public:
   static constexpr uint32_t kPeriodMs = 16;
+  // How long FrameThreadStop waits for the thread to end.
+  static constexpr uint32_t kStopWaitMs = 1000;
 
   explicit classFrameThread(classWindow* target);
   ~classFrameThread();
@@ -37,6 +39,7 @@ class classFrameThread : public classThread {
 extern platform::RecursiveLock& ScreenLock;
 
 bool FrameThreadStart();
-// Waits until the thread has ended. A cycle waits only for ScreenLock, and what shutdown
-// frees next is what a cycle touches, so there is no bound after which to let it run.
+// Asks the thread to stop and waits at most kStopWaitMs for it to end. False when it still
+// runs: a cycle waits for ScreenLock, which a thread that did not end may hold, and what a
+// cycle touches must then stay as it is until the process ends.
 bool FrameThreadStop();

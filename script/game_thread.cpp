@@ -33,9 +33,15 @@ void CreateGraphicsDevice() {
                   theSystemData.VSync != 0, theSystemData.KeepResolution != 0);
 }
 
+// A frame whose script did not load is there, empty, and ends at once.
+bool PushStartScript() {
+  return ScriptFramePushFile(g_scriptEngine, kStartScript) && g_scriptEngine.frameTop->fileName.Get() != nullptr;
+}
+
 }  // namespace
 
 uint32_t GameThreadMain() {
+  uint32_t result = 0;
   platform::srand(platform::timeGetTime());
   ConverterLoad();
   OpenGameWindow();
@@ -47,12 +53,12 @@ uint32_t GameThreadMain() {
     g_scriptEngine.layerList = StartSceneOn(theMainWindow);
     BindTextWindowLayer(g_scriptEngine, kTextWindowLayerNumber);
     JoinTextWindowGroup(theSystemData.DefaultTextWindowGroup, kTextWindowLayerNumber);
-    ScriptFramePushFile(g_scriptEngine, kStartScript);
+    if (!PushStartScript()) result = kStartScriptMissing;
     ScriptThreadRun(g_scriptEngine);
   } while (theSystemData.TitleRequested == 1);
   SystemSurfaceRelease();
   ConverterFree();
-  return 0;
+  return result;
 }
 
 uint32_t GameThreadProc(classThread*) {

@@ -35,6 +35,9 @@ platform::LRESULT classMainWindow::WindowProc(platform::HWND window, platform::U
                                               platform::LPARAM lParam) {
   using namespace platform;
   switch (message) {
+    case WM_CREATE:
+      SetMessageBoxParent(window);
+      break;
     case WM_CLOSE:
       if (!ConfirmClose()) return 0;
       theSystemData.QuitRequested = 1;
