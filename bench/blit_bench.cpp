@@ -89,11 +89,20 @@ void BM_Pixman(benchmark::State& state, pixman_op_t op, PixmanSource from, bool 
 }
 
 // 64: a 64x64 layer; 640: a 640x480 screen.
-BENCHMARK_CAPTURE(BM_Ours, Copy, SurfaceOpaque, 0)->Arg(64)->Arg(640);
-BENCHMARK_CAPTURE(BM_Pixman, Copy, PIXMAN_OP_SRC, PixmanSource::Opaque, false)->Arg(64)->Arg(640);
-BENCHMARK_CAPTURE(BM_Ours, Fade, SurfaceOpaque, 128)->Arg(64)->Arg(640);
-BENCHMARK_CAPTURE(BM_Pixman, Fade, PIXMAN_OP_OVER, PixmanSource::Opaque, true)->Arg(64)->Arg(640);
-BENCHMARK_CAPTURE(BM_Ours, Masked, SurfaceMasked, 0)->Arg(64)->Arg(640);
-BENCHMARK_CAPTURE(BM_Pixman, Masked, PIXMAN_OP_OVER, PixmanSource::Argb, false)->Arg(64)->Arg(640);
+const bool registered = [] {
+  benchmark::RegisterBenchmark("Blit/Copy/ours", BM_Ours, SurfaceOpaque, 0)->Arg(64)->Arg(640);
+  benchmark::RegisterBenchmark("Blit/Copy/pixman", BM_Pixman, PIXMAN_OP_SRC, PixmanSource::Opaque, false)
+      ->Arg(64)
+      ->Arg(640);
+  benchmark::RegisterBenchmark("Blit/Fade/ours", BM_Ours, SurfaceOpaque, 128)->Arg(64)->Arg(640);
+  benchmark::RegisterBenchmark("Blit/Fade/pixman", BM_Pixman, PIXMAN_OP_OVER, PixmanSource::Opaque, true)
+      ->Arg(64)
+      ->Arg(640);
+  benchmark::RegisterBenchmark("Blit/Masked/ours", BM_Ours, SurfaceMasked, 0)->Arg(64)->Arg(640);
+  benchmark::RegisterBenchmark("Blit/Masked/pixman", BM_Pixman, PIXMAN_OP_OVER, PixmanSource::Argb, false)
+      ->Arg(64)
+      ->Arg(640);
+  return true;
+}();
 
 }  // namespace
