@@ -1,7 +1,9 @@
 // The two ways a finished 3D frame can reach the presenter's context: read back into
-// memory and uploaded again, or drawn from a texture both contexts share once a fence
-// says the frame is done. Both contexts take turns on the benchmark thread, so each
-// iteration pays the same two context switches whatever the hand-off.
+// memory and uploaded again (ours: what the engine does), against drawing it from a
+// texture both contexts share once a fence says the frame is done, all in OpenGL.
+// Both contexts take turns on the benchmark thread, so each iteration pays the same two
+// context switches whatever the hand-off. The frame without a hand-off and the upload
+// alone are measured beside them for scale.
 
 #include <benchmark/benchmark.h>
 
@@ -200,7 +202,6 @@ void BM_FrameAndPresentWithoutHandOff(benchmark::State& state) {
     handOff->Present(handOff->uploadTexture);
   }
 }
-BENCHMARK(BM_FrameAndPresentWithoutHandOff)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // The frame read back into memory, which waits for it, then uploaded by the presenter.
 void BM_HandOffByReadBack(benchmark::State& state) {
@@ -216,7 +217,6 @@ void BM_HandOffByReadBack(benchmark::State& state) {
     handOff->Present(handOff->uploadTexture);
   }
 }
-BENCHMARK(BM_HandOffByReadBack)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // The upload alone, the part of the read-back hand-off that the presenter also pays
 // for every software frame.
@@ -232,7 +232,6 @@ void BM_UploadOfAFrame(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
-BENCHMARK(BM_UploadOfAFrame)->Unit(benchmark::kMillisecond);
 
 // The frame's own texture, drawn by the presenter once its context has waited on a
 // fence set after the frame.
@@ -249,6 +248,14 @@ void BM_HandOffBySharedTexture(benchmark::State& state) {
     glDeleteSync(done);
   }
 }
-BENCHMARK(BM_HandOffBySharedTexture)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+const bool registered = [] {
+  for (auto* benchmark : {benchmark::RegisterBenchmark("FrameAndPresentWithoutHandOff", BM_FrameAndPresentWithoutHandOff),
+                          benchmark::RegisterBenchmark("HandOff/ours", BM_HandOffByReadBack),
+                          benchmark::RegisterBenchmark("HandOff/shared-texture", BM_HandOffBySharedTexture)}) {
+    benchmark->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("UploadOfAFrame", BM_UploadOfAFrame)->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace
