@@ -34,20 +34,35 @@ GLuint Compile(GLenum kind, const char* source) {
 
 }  // namespace
 
+GLuint LinkTextureProgram(const char* vertexShader) {
+  const GLuint program = glCreateProgram();
+  const GLuint vertex = Compile(GL_VERTEX_SHADER, vertexShader);
+  const GLuint fragment = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  glAttachShader(program, vertex);
+  glAttachShader(program, fragment);
+  glLinkProgram(program);
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  return program;
+}
+
+GLuint MakeTexture(int width, int height, const uint32_t* texels) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels);
+  return texture;
+}
+
 bool GlReference::Build(int width, int height) {
   std::string failure;
   context_ = platform::CreateGlContext(&failure);
   if (!MakeCurrent()) return false;
   width_ = width;
   height_ = height;
-  program_ = glCreateProgram();
-  const GLuint vertex = Compile(GL_VERTEX_SHADER, kVertexShader);
-  const GLuint fragment = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  glAttachShader(program_, vertex);
-  glAttachShader(program_, fragment);
-  glLinkProgram(program_);
-  glDeleteShader(vertex);
-  glDeleteShader(fragment);
+  program_ = LinkTextureProgram(kVertexShader);
   GLint linked = 0;
   glGetProgramiv(program_, GL_LINK_STATUS, &linked);
   size_ = glGetUniformLocation(program_, "size");
@@ -61,24 +76,14 @@ bool GlReference::Build(int width, int height) {
   glEnableVertexAttribArray(0);
   glEnableVertexAttribArray(1);
 
-  glGenTextures(1, &targetTexture_);
-  glBindTexture(GL_TEXTURE_2D, targetTexture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  targetTexture_ = MakeTexture(width, height, nullptr);
   glGenFramebuffers(1, &target_);
   glBindFramebuffer(GL_FRAMEBUFFER, target_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetTexture_, 0);
   return linked == GL_TRUE && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
-GLuint GlReference::Tile(const uint32_t* texels) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels);
-  return texture;
-}
+GLuint GlReference::Tile(const uint32_t* texels) { return MakeTexture(32, 32, texels); }
 
 void GlReference::Begin() {
   glBindFramebuffer(GL_FRAMEBUFFER, target_);

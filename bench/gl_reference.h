@@ -14,6 +14,12 @@
 
 #include "platform/gfx/graphics_device.h"
 
+// A program of the vertex shader, which gives uv, and a fragment shader that draws the
+// bound texture there; on the current context.
+GLuint LinkTextureProgram(const char* vertexShader);
+// A texture of BGRA texels (null: left undefined) with nearest filtering.
+GLuint MakeTexture(int width, int height, const uint32_t* texels);
+
 class GlReference {
  public:
   // Makes the context and leaves it current; false when it, the program or the target
