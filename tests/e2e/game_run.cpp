@@ -38,7 +38,8 @@ GameRun RunGame(const fs::path& gameFolder, const std::string& steps, const fs::
 }
 
 bool HasSanitizerReport(const std::string& log) {
-  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+  for (const char* mark :
+       {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "WARNING: ThreadSanitizer"}) {
     if (log.find(mark) != std::string::npos) return true;
   }
   return false;
