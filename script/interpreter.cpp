@@ -29,6 +29,13 @@ CommandHandler HandlerOf(int row) {
   return testHandlers[row] != nullptr ? testHandlers[row] : CommandTable[row].handler;
 }
 
+// Takes the presses counted so far; true when one of them is new. The count is read
+// once for both, so a press that the UI thread counts meanwhile stays for the next look.
+bool TakeNewPresses(PressCounter& counter) {
+  const uint32_t seen = counter.presses;
+  return counter.acknowledged.exchange(seen) != seen;
+}
+
 // A new decide press or left click turns off the modes whose cancel setting is on (the
 // key wait takes those presses); a new window-erase press or right click turns off all
 // three and is taken here.
@@ -39,12 +46,12 @@ void CancelModesByInput() {
     if (data.AlreadySkipModeCancelLKey == 1) data.AlreadySkipMode = 0;
     if (data.SkipModeCancelLKey == 1) data.SkipMode = 0;
   }
-  if (theMainWindow.windowErase.Pending() || theMainWindow.rightButton.Pending()) {
+  const bool erase = TakeNewPresses(theMainWindow.windowErase);
+  const bool right = TakeNewPresses(theMainWindow.rightButton);
+  if (erase || right) {
     data.AutoMode = 0;
     data.AlreadySkipMode = 0;
     data.SkipMode = 0;
-    theMainWindow.windowErase.Take();
-    theMainWindow.rightButton.Take();
   }
   if (data.ModeExclusive != 0) {
     if (data.SkipMode != 0) {

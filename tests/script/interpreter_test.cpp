@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -339,6 +342,73 @@ INSTANTIATE_TEST_SUITE_P(
                     CancelCase{"exclusiveSkipWins", false, false, false, false, 1, 1, 1, 1, 0, 0, 1},
                     CancelCase{"exclusiveAlreadyWins", true, false, false, false, 0, 0, 1, 1, 0, 1, 0}),
     [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
+// The player clicks twice: the second click comes the moment the first one has turned
+// auto mode off, while the interpreter is still taking the presses. That click must be
+// left for the next instruction, which turns auto mode off again.
+struct ClickRace {
+  static constexpr int kRounds = 2000;
+  std::atomic<int> armedRound{0};
+  std::atomic<bool> secondClicked{false};
+  std::atomic<bool> over{false};
+  int round = 0;
+  bool expectCancel = false;
+  int kept = 0;
+  int lost = 0;
+};
+ClickRace* clickRace = nullptr;
+
+// Spins until done holds; false after a real second (the other side is stuck).
+template <typename Done>
+bool SpinUntil(Done done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+  }
+  return true;
+}
+
+// Runs again and again: re-arms auto mode for each round and tells whether the second
+// click of the last one turned it off.
+CommandResult PlayClickRound(ScriptEngine& engine, const CommandArguments&) {
+  ClickRace& race = *clickRace;
+  if (race.expectCancel) {
+    ++(theSystemData.AutoMode == 0 ? race.kept : race.lost);
+    race.expectCancel = false;
+    theSystemData.AutoMode = 1;
+    race.armedRound = ++race.round;
+  } else if (theSystemData.AutoMode == 0) {
+    if (!SpinUntil([&] { return race.secondClicked.load(); })) race.round = ClickRace::kRounds;
+    race.secondClicked = false;
+    theSystemData.AutoMode = 1;
+    race.expectCancel = true;
+  }
+  if (race.round < ClickRace::kRounds) engine.frameTop->next = engine.frameTop->ip;
+  return nullptr;
+}
+
+TEST_F(ScriptRunTest, InterpreterKeepsAClickThatComesWhileItTakesTheLastOne) {
+  ClickRace race;
+  clickRace = &race;
+  const ScopedHandler handler(kWaitRow, PlayClickRound);
+  theSystemData.AutoMode = 1;
+  PressCounter& right = theMainWindow.rightButton;
+  std::thread player([&] {
+    for (int round = 0; round < ClickRace::kRounds; ++round) {
+      if (!SpinUntil([&] { return race.armedRound == round || race.over; }) || race.over) return;
+      ++right.presses;
+      if (!SpinUntil([] { return theSystemData.AutoMode == 0; })) return;
+      ++right.presses;
+      race.secondClicked = true;
+    }
+  });
+  EXPECT_TRUE(Run("Wait(0);"));
+  race.over = true;
+  player.join();
+  clickRace = nullptr;
+  EXPECT_EQ(race.round, ClickRace::kRounds);
+  EXPECT_EQ(race.lost, 0) << race.kept << " kept";
+}
 
 }  // namespace
 }  // namespace quon_test
