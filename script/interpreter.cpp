@@ -1,6 +1,7 @@
 #include "script/interpreter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -68,15 +69,17 @@ bool InTextOutput(const ScriptFrame& frame) {
 }
 
 // A text instruction runs once per character; the mark it found before its first run
-// stays for the runs that follow, so that unread text is not taken as read.
+// stays for the runs that follow, so that unread text is not taken as read. The UI thread
+// writes Already.dat from the marks meanwhile, so each is read and written whole.
 void KeepReadMark(ScriptEngine& engine, ScriptFrame& frame, int32_t ip) {
   if (InTextOutput(frame)) return;
   if (frame.readMarks == nullptr) {
     engine.readMark = 0;
     return;
   }
-  engine.readMark = frame.readMarks[ip];
-  frame.readMarks[ip] = 1;
+  const std::atomic_ref<uint8_t> mark(frame.readMarks[ip]);
+  engine.readMark = mark.load(std::memory_order_relaxed);
+  mark.store(1, std::memory_order_relaxed);
 }
 
 bool IsTarget(ScriptOperandKind kind) {

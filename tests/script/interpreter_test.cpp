@@ -343,6 +343,35 @@ INSTANTIATE_TEST_SUITE_P(
                     CancelCase{"exclusiveAlreadyWins", true, false, false, false, 0, 0, 1, 1, 0, 1, 0}),
     [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
+// Already.dat is written on the UI thread while the game thread marks what it runs: the
+// file holds the marks as they stand, and the last write holds them all.
+TEST_F(ScriptRunTest, InterpreterMarksReadingWhileAlreadyDatIsWritten) {
+  std::string source;
+  for (int i = 0; i < 500; ++i) source += "Flag[1]=" + std::to_string(i) + ";";
+  WriteScript("start.qns", source);
+  ScriptFramePushFile(*engine_, "start.qns");
+  const auto size = static_cast<uint32_t>(engine_->frameTop->codeCount);
+  std::atomic<bool> over{false};
+  int saves = 0;
+  std::thread ui([&] {
+    do {
+      EXPECT_TRUE(theAlreadyData.Save());
+      ++saves;
+    } while (!over);
+  });
+  EXPECT_TRUE(ScriptThreadRun(*engine_));
+  over = true;
+  ui.join();
+  EXPECT_GT(saves, 0);
+
+  ASSERT_TRUE(theAlreadyData.Save());
+  AlreadyData stored;
+  ASSERT_TRUE(stored.Load());
+  const uint8_t* marks = theAlreadyData.GetBlock("start.qns", size);
+  EXPECT_EQ(std::count(marks, marks + size, 1), 1000) << "the target word and the command of each assignment";
+  EXPECT_TRUE(std::equal(marks, marks + size, stored.GetBlock("start.qns", size)));
+}
+
 // The player clicks twice: the second click comes the moment the first one has turned
 // auto mode off, while the interpreter is still taking the presses. That click must be
 // left for the next instruction, which turns auto mode off again.
