@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "graphics/graphic_layer_list.h"
 #include "platform/core/clock.h"
 #include "platform/ui/message_box.h"
 #include "script/command_arguments.h"
@@ -201,6 +202,14 @@ bool SkipEndsFrame(const ScriptEngine& engine, ScriptFrame& frame) {
   return true;
 }
 
+// While a frame of skip mode 1 is skipped, the layers animate SkipScrollSpeed times as
+// fast.
+void SetAnimationTimeScale(const ScriptEngine& engine, const ScriptFrame& frame) {
+  if (engine.layerList == nullptr) return;
+  const bool skipping = frame.skipMode == 1 && IsSkipping(engine);
+  engine.layerList->SetTimeScale(skipping ? theSystemData.SkipScrollSpeed : 1.0);
+}
+
 void DropAllFrames(ScriptEngine& engine) {
   while (engine.frameTop != nullptr) ScriptFramePop(engine, engine.frameTop);
 }
@@ -242,6 +251,7 @@ bool ScriptRun(ScriptEngine& engine) {
     CancelModesByInput();
     SyncModeIcons(engine);
     if (SkipEndsFrame(engine, *frame)) return true;
+    SetAnimationTimeScale(engine, *frame);
     ExecuteInstruction(engine, *frame);
     frame->ip = frame->next >= 0 && frame->next <= frame->codeCount ? frame->next : frame->codeCount;
     if (SkipEndsFrame(engine, *frame)) return true;

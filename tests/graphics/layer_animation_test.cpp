@@ -304,7 +304,7 @@ struct ClockCase {
 
 // The frame thread on the virtual clock ticks a list of its own, in software or through
 // a recording 3D device; the test thread plays the game thread.
-class AnimationClock : public quon_test::DeviceFixture, public testing::WithParamInterface<ClockCase> {
+class AnimationClock : public quon_test::DeviceFixture {
  protected:
   static constexpr int kSide = 8;
 
@@ -340,17 +340,37 @@ class AnimationClock : public quon_test::DeviceFixture, public testing::WithPara
     SetFade(*fading_, 0, -1.0);
   }
 
+  void StartIn(int32_t graphicMode) {
+    ASSERT_NO_FATAL_FAILURE(Start(graphicMode));
+    if (graphicMode == 1) {
+      ASSERT_TRUE(CreateDevice(kSide, kSide));
+      ASSERT_TRUE(Direct3DMode());
+    }
+  }
+  classGraphicLayerList& List() { return static_cast<classGraphicLayerList&>(*window_.layers); }
+
   classGraphicLayer* scrolling_ = nullptr;
   classGraphicLayer* fading_ = nullptr;
 };
 
-TEST_P(AnimationClock, AFadeReachesEachLevelAtItsTime) {
+// A new time scale counts from the moment it is set: 26 ms at 1, then 6 ms at 4.
+TEST_F(AnimationClock, ATimeScaleSetBetweenTwoTicksCountsFromThen) {
+  ASSERT_NO_FATAL_FAILURE(StartIn(0));
+  SetScrollMotion(*scrolling_, {kScrollOnce, 0.25, 0, 0, 0, 1000000, 0});
+  Cycle(classFrameThread::kPeriodMs);
+  clock_.Advance(10);
+  ASSERT_TRUE(clock_.AwaitWaiters(1));
+  List().SetTimeScale(4);
+  clock_.Advance(6);
+  ASSERT_TRUE(clock_.AwaitWaiters(1));
+  EXPECT_EQ(ScrolledX(), 0.25 * 26 + 0.25 * 4 * 6);
+}
+
+class FadeClock : public AnimationClock, public testing::WithParamInterface<ClockCase> {};
+
+TEST_P(FadeClock, AFadeReachesEachLevelAtItsTime) {
   const ClockCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(Start(c.graphicMode));
-  if (c.graphicMode == 1) {
-    ASSERT_TRUE(CreateDevice(kSide, kSide));
-    ASSERT_TRUE(Direct3DMode());
-  }
+  ASSERT_NO_FATAL_FAILURE(StartIn(c.graphicMode));
   const uint64_t scrollFrom = clock_.NowMs();
   SetScrollMotion(*scrolling_, {kScrollOnce, 0.25, 0, 0, 0, 1000000, 0});
   Cycle(classFrameThread::kPeriodMs);
@@ -383,7 +403,7 @@ TEST_P(AnimationClock, AFadeReachesEachLevelAtItsTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AnimationClock,
+    Cases, FadeClock,
     testing::Values(ClockCase{"softwareAfterATick", 0, FadeStart::RightAfterATick},
                     ClockCase{"softwareBetweenTicks", 0, FadeStart::BetweenTwoTicks},
                     ClockCase{"softwareAfterALoad", 0, FadeStart::AfterALongHoldOfTheLock},

@@ -11,7 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "graphics/frame_thread.h"
+#include "graphics/graphic_layer_list.h"
+#include "graphics/layer_animation.h"
 #include "platform/core/clock.h"
+#include "platform/ui/message_queue.h"
 #include "script/command_arguments.h"
 #include "script/commands/commands.h"
 #include "script/operand_values.h"
@@ -342,6 +346,105 @@ INSTANTIATE_TEST_SUITE_P(
                     CancelCase{"exclusiveSkipWins", false, false, false, false, 1, 1, 1, 1, 0, 0, 1},
                     CancelCase{"exclusiveAlreadyWins", true, false, false, false, 0, 0, 1, 1, 0, 1, 0}),
     [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
+std::vector<double> seenScales;
+
+CommandResult RecordTimeScale(ScriptEngine& engine, const CommandArguments&) {
+  seenScales.push_back(engine.layerList->TimeScale);
+  return nullptr;
+}
+
+struct TimeScaleCase {
+  const char* name;
+  const char* source;
+  std::vector<double> scales;
+};
+
+class InterpreterTimeScale : public ScriptRunTest, public testing::WithParamInterface<TimeScaleCase> {};
+
+// Wait records the layers' time scale as its instruction starts.
+TEST_P(InterpreterTimeScale, IsTheSkipSpeedOnlyWhileAFrameOfModeOneIsSkipped) {
+  const ScopedHandler handler(kWaitRow, RecordTimeScale);
+  classGraphicLayerList list;
+  engine_->layerList = &list;
+  theSystemData.SkipScrollSpeed = 4;
+  seenScales.clear();
+  EXPECT_TRUE(Run(GetParam().source));
+  EXPECT_EQ(seenScales, GetParam().scales);
+  engine_->layerList = nullptr;
+  theSystemData.SkipScrollSpeed = 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterpreterTimeScale,
+    testing::Values(
+        TimeScaleCase{"skipOnAndOff", "ScriptSkipMode(1); Wait(0); SkipModeSet(); Wait(0); SkipModeReset(); Wait(0);",
+                      {1, 4, 1}},
+        TimeScaleCase{"neverSkipped", "ScriptSkipMode(0); SkipModeSet(); Wait(0);", {1}},
+        TimeScaleCase{"alreadyReadSkipOverUnreadText", "ScriptSkipMode(1); AlreadySkipModeSet(); Wait(0);", {1}}),
+    [](const testing::TestParamInfo<TimeScaleCase>& info) { return std::string(info.param.name); });
+
+// The frame thread on the virtual clock ticks the engine's layers in a window of their
+// own; Wait(ms) lets that time pass frame by frame and notes how far layer 20 faded.
+class InterpreterAnimationClock : public ScriptRunTest {
+ protected:
+  InterpreterAnimationClock() {
+    window_.width = 8;
+    window_.height = 8;
+    auto layers = std::make_unique<classGraphicLayerList>();
+    list_ = layers.get();
+    window_.layers = std::move(layers);
+    created_ = window_.Create();
+    classGraphicLayer* layer = list_->CreateLayer(20);
+    layer->SetVisible(1);
+    layer->Transparency = 1000;
+    engine_->layerList = list_;
+    theSystemData.SkipScrollSpeed = 4;
+    theFrameThread.window = &window_;
+    FrameThreadStart();
+    clock = &clock_;
+    levels.clear();
+  }
+  ~InterpreterAnimationClock() override {
+    FrameThreadStop();
+    theFrameThread.window = &theMainWindow;
+    theFrameThread.frameDone.Reset();
+    clock = nullptr;
+    engine_->layerList = nullptr;
+    theSystemData.SkipScrollSpeed = 1;
+    window_.Destroy();
+    window_.layers.reset();
+    platform::ResetMessageQueueForTest();
+  }
+
+  static CommandResult LetTimePass(ScriptEngine& engine, const CommandArguments& arguments) {
+    for (int32_t ms = 0; ms < arguments.Int(0); ms += classFrameThread::kPeriodMs) {
+      clock->Advance(classFrameThread::kPeriodMs);
+      EXPECT_TRUE(clock->AwaitWaiters(1));
+    }
+    std::lock_guard hold(ScreenLock);
+    levels.push_back(engine.layerList->FindLayer(20)->Transparency);
+    return nullptr;
+  }
+
+  static inline platform::VirtualClock* clock = nullptr;
+  static inline std::vector<double> levels;
+
+  platform::ScopedVirtualClock clock_;
+  classWindow window_;
+  classGraphicLayerList* list_ = nullptr;
+  bool created_ = false;
+};
+
+// A fade of 1 per millisecond: 160 ms at 1, 160 ms skipped at 4, 160 ms at 1 again.
+TEST_F(InterpreterAnimationClock, AFadeRunsAtTheSkipSpeedWhileSkippedAndAtOneAfter) {
+  ASSERT_TRUE(created_);
+  ASSERT_TRUE(clock_.AwaitWaiters(1));
+  const ScopedHandler handler(kWaitRow, LetTimePass);
+  EXPECT_TRUE(Run("ScriptSkipMode(1); GraphicTransmittanceScroll(20, 0, 1000); Wait(160); SkipModeSet();"
+                  " Wait(160); SkipModeReset(); Wait(160);"));
+  EXPECT_EQ(levels, (std::vector<double>{840, 200, 40}));
+}
 
 // Already.dat is written on the UI thread while the game thread marks what it runs: the
 // file holds the marks as they stand, and the last write holds them all.
