@@ -19,9 +19,10 @@ void AnswerCaptureRequest(classGraphicLayerList* list) {
 }
 
 // Every cycle: the whole scene, whatever changed. The present also sees a frame that
-// could not begin, so that a failing device is made anew.
+// could not begin, so that a failing device is made anew. A window not made yet or
+// already destroyed is not drawn.
 void DrawFrame3D(classWindow& target) {
-  if (!target.layers || target.transitionRunning) return;
+  if (target.destroyed || !target.hwnd.load() || !target.layers || target.transitionRunning) return;
   target.layers->ClearDirty();
   auto* list = dynamic_cast<classGraphicLayerList*>(target.layers.get());
   const bool begun = list ? D3DBeginFrame(list->CameraX, list->CameraY, list->CameraZ) : D3DBeginFrame(0, 0, 0);
