@@ -10,8 +10,10 @@
 #include "device_fixture.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/render_mode.h"
+#include "platform/ui/window.h"
 #include "shell/global_objects.h"
 #include "support/recording_graphics_device.h"
+#include "surface_helpers.h"
 
 namespace {
 
@@ -319,6 +321,7 @@ class AnimationClock : public quon_test::DeviceFixture {
     scrolling_ = list.CreateLayer(1);
     fading_ = list.CreateLayer(2);
     scrolling_->SetVisible(1);
+    quon_test::Paint(fading_->Image, kSide, kSide, std::vector<uint32_t>(kSide * kSide, 0x3080F0));
     fading_->SetVisible(1);
   }
 
@@ -329,6 +332,14 @@ class AnimationClock : public quon_test::DeviceFixture {
   double ScrolledX() {
     std::lock_guard hold(ScreenLock);
     return scrolling_->X;
+  }
+  // What the window shows in software: the layers as they stand composed on black.
+  std::vector<uint32_t> OnBlack() {
+    std::lock_guard hold(ScreenLock);
+    classSurface frame;
+    quon_test::Paint(frame, kSide, kSide, std::vector<uint32_t>(kSide * kSide, 0));
+    List().Compose(frame, {0, 0, kSide, kSide}, INT32_MAX, INT32_MIN, 0);
+    return quon_test::Colours(frame);
   }
   double FadeSpeed() {
     std::lock_guard hold(ScreenLock);
@@ -398,6 +409,9 @@ TEST_P(FadeClock, AFadeReachesEachLevelAtItsTime) {
     const auto since = static_cast<double>(clock_.NowMs() - fadeFrom);
     ASSERT_EQ(Level(), std::max(0.0, 1000 - since)) << since << " ms into the fade";
     ASSERT_EQ(ScrolledX(), 0.25 * static_cast<double>(clock_.NowMs() - scrollFrom));
+    if (c.graphicMode == 0) {
+      ASSERT_EQ(platform::PresentedPixels(window_.hwnd), OnBlack()) << since << " ms into the fade";
+    }
   }
   EXPECT_EQ(FadeSpeed(), 0);
 }
