@@ -97,9 +97,8 @@ void classFrameThread::WaitFrame() {
   std::lock_guard pass(lock);
 }
 
-// The time is read once the lock is held: time spent waiting for it, or drawing the
-// frame before, then goes to this tick, before a command that held the lock can start
-// a motion that would be given it too.
+// The time is read once the lock is held, so that a wait for it goes to this tick and
+// not to the next, which may be the first of a motion started meanwhile.
 bool classFrameThread::TickWindow(classWindow& target) {
   std::lock_guard hold(lock);
   const uint32_t now = platform::timeGetTime();

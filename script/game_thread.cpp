@@ -43,8 +43,8 @@ bool DesktopTooSmall() {
          notLarger(data.DesktopHeight, data.WindowSize.height) || notLarger(data.DesktopWidth, data.WindowSize.width);
 }
 
-// Also when System.dat says the last run ended in full screen. The game window's command
-// records the mode again.
+// When the desktop cannot show the window or the last run ended in full screen; the
+// game window's command records the mode again.
 void EnterFullScreenWhenNeeded() {
   if (!DesktopTooSmall() && theSystemData.FullScreen == 0) return;
   theSystemData.FullScreen = 0;
