@@ -1,5 +1,6 @@
 #include "shell/already_data.h"
 
+#include <atomic>
 #include <cstring>
 #include <string_view>
 
@@ -34,6 +35,13 @@ void PutU32(std::string& bytes, size_t at, uint32_t value) {
 void AppendU32(std::string& bytes, uint32_t value) {
   bytes.append(4, '\0');
   PutU32(bytes, bytes.size() - 4, value);
+}
+
+// The game thread writes the blocks meanwhile, each byte whole.
+void AppendBlockBytes(std::string& bytes, uint8_t* block, uint32_t size) {
+  for (uint32_t i = 0; i < size; ++i) {
+    bytes.push_back(static_cast<char>(std::atomic_ref<uint8_t>(block[i]).load(std::memory_order_relaxed)));
+  }
 }
 
 IndexRecord GetRecord(const std::string& bytes, size_t at) {
@@ -175,7 +183,7 @@ bool AlreadyData::BuildImage(std::string& image) {
     image.append(entry->name.c_str(), entry->name.size() + 1);
     AppendU32(index, entry->size);
     AppendU32(index, static_cast<uint32_t>(image.size()));
-    image.append(reinterpret_cast<const char*>(entry->data.get()), entry->size);
+    AppendBlockBytes(image, entry->data.get(), entry->size);
     ++count;
   }
   PutU32(image, kCountOffset, count);

@@ -6,8 +6,9 @@
 //
 // Threads: GetBlock may run on any thread (the game thread) while Save runs on another
 // (the UI thread); the list is only touched under a mutex. Block bytes are written
-// without a lock, so a Save that runs meanwhile stores each byte as it was either
-// before or after the write: a snapshot we accept, since the next Save stores the rest.
+// without a lock, each whole (std::atomic_ref, relaxed, as Save reads them), so a Save
+// that runs meanwhile stores each byte as it was either before or after the write: a
+// snapshot we accept, since the next Save stores the rest.
 
 #include <cstdint>
 #include <memory>
