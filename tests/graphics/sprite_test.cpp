@@ -180,11 +180,14 @@ class RecordingFonts : public FontSlotRenderer {
   void RenderStringWithFont(classSprite& sprite) override { Render(sprite, std::string("s:") + sprite.Text.get()); }
 
   std::vector<std::string> calls;
+  // The pictures made, in the order of the calls.
+  std::vector<const classSurface*> made;
 
  private:
   void Render(classSprite& sprite, const std::string& call) {
     calls.push_back(call);
     sprite.Source = new classSurface;
+    made.push_back(sprite.Source);
     sprite.Source->Create(2, 1, 32);
     sprite.Width = 2;
     sprite.Height = 1;
@@ -281,10 +284,11 @@ TEST(SpriteText, RefreshRendersEveryTextSpriteAgain) {
     s.Text = std::make_unique<char[]>(2);
   });
   fonts.calls.clear();
-  const classSurface* before = text->Source;
   EXPECT_TRUE(list.RefreshTextSprites());
   EXPECT_EQ(fonts.calls, (std::vector<std::string>{"s:hid", "c", "s:abc"})) << "lowest layer first";
-  EXPECT_NE(text->Source, before) << "the new picture replaces the old";
+  // An address comparison with the old picture would not do: the allocator may hand the
+  // freed block out again.
+  EXPECT_EQ(text->Source, fonts.made.back()) << "the new picture replaces the old";
 }
 
 // Each copy owns what it was given; both go without a double free or a leak.

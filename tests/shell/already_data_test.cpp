@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -449,7 +450,9 @@ TEST(AlreadyDataThreads, SaveWhileTheGameThreadAddsBlocks) {
   constexpr int kBlocks = 2000;
   std::thread game([&store] {
     for (int i = 0; i < kBlocks; ++i) {
-      store.GetBlock(("script" + std::to_string(i)).c_str(), 1 + i % 7)[0] = static_cast<uint8_t>(i);
+      // The interpreter writes marks as the writer reads them: each byte whole.
+      uint8_t* block = store.GetBlock(("script" + std::to_string(i)).c_str(), 1 + i % 7);
+      std::atomic_ref<uint8_t>(block[0]).store(static_cast<uint8_t>(i), std::memory_order_relaxed);
     }
   });
   for (int i = 0; i < 20; ++i) {
