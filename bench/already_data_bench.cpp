@@ -93,7 +93,17 @@ void BM_ReferenceHashMapLoad(benchmark::State& state) {
   PerRecord(state);
 }
 
-BENCHMARK(BM_AlreadyDataLoad)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReferenceHashMapLoad)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlreadyDataLoad)
+    ->Name("AlreadyDataLoad/ours")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceHashMapLoad)
+    ->Name("AlreadyDataLoad/unordered_map")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
