@@ -151,6 +151,7 @@ TEST_F(SoundVoice, VolumesOutsideTheScaleLeaveTheDeviceVolume) {
       voice.volume = volume;
       voice.VolumeApply();
       EXPECT_EQ(voice.buffer->GetVolume(), -5000) << volume << (logarithmic ? " logarithmic" : " linear");
+      EXPECT_EQ(voice.deviceVolume, -5000) << volume << (logarithmic ? " logarithmic" : " linear");
     }
   }
 }
@@ -257,6 +258,16 @@ TEST_F(SoundVoice, ShortStreamIsHeardWholeAndEndsAfterItsLastByte) {
   ASSERT_GE(heard.size(), samples.size());
   EXPECT_EQ(std::vector<int16_t>(heard.begin(), heard.begin() + samples.size()), samples);
   for (size_t i = samples.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
+}
+
+TEST_F(SoundVoice, EightBitStreamEndsInSilence) {
+  const PcmFormat mono8 = PcmFormatOf(1, 44100, 8);
+  WriteFile("short.wav", WaveFile(mono8, std::string(3000, '\xC0')));
+  classSoundD5& voice = VoiceOf(1, "short.wav", true);
+  StartStream(voice, 0);
+  const std::vector<int16_t> mix = Render(4);
+  for (size_t i = 0; i < 2 * 3000; ++i) ASSERT_EQ(mix[i], 16384) << i;
+  for (size_t i = 2 * 3000; i < mix.size(); ++i) ASSERT_EQ(mix[i], 0) << i;
 }
 
 TEST_F(SoundVoice, LoopRangeThatGivesNothingEndsTheStream) {
