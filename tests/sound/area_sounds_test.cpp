@@ -1,10 +1,12 @@
-// The input areas play their sounds on the voices of the engine's sound manager.
+// The input areas play their sounds on the voices of the engine's sound manager, and the
+// key waits ask it about its voices.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "shell/archive.h"
 #include "shell/global_objects.h"
+#include "script/key_waits.h"
 #include "shell/selecter.h"
 #include "sound/effect_ring.h"
 #include "sound/sound_d5.h"
@@ -86,6 +88,19 @@ TEST_F(AreaSoundsTest, HoverSoundPlaysTheVoiceItself) {
   selecter_->UpdateHover(50, 5);
   selecter_->UpdateHover(10, 30);
   EXPECT_EQ(g_scriptEngine.soundManager.Find(78), nullptr);
+}
+
+TEST_F(AreaSoundsTest, KeyWaitsAskTheManager) {
+  KeyWaitHost host;
+  EXPECT_FALSE(host.VoiceExists(79));
+  EXPECT_FALSE(host.AutomodeSoundPlaying());
+  classSound* voice = Voice(79);
+  EXPECT_TRUE(host.VoiceExists(79));
+  g_scriptEngine.soundManager.GroupSet(1, 79, 79);
+  g_scriptEngine.soundManager.GroupFind(1)->AutomodeSkipSet(kGroupAutomodeVoice);
+  voice->Play(0);
+  EXPECT_TRUE(host.AutomodeSoundPlaying());
+  g_scriptEngine.soundManager.groups.clear();
 }
 
 }  // namespace
