@@ -25,6 +25,7 @@ size_t OggMemoryRead(void* buffer, size_t size, size_t count, void* stream) {
   const size_t left = memory.size - memory.position;
   const size_t wanted = size != 0 && count > left / size ? left : size * count;
   const size_t n = std::min(wanted, left);
+  if (n == 0) return 0;
   std::memcpy(buffer, memory.data + memory.position, n);
   memory.position += static_cast<uint32_t>(n);
   return n;

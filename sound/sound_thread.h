@@ -2,7 +2,8 @@
 
 // The mixer thread: every period, under SoundLock, it steps each sound manager that
 // registered with it (classSoundManager::Tick). It is started first thing in WinMain and
-// runs until SoundSystemTerm; the managers register themselves with their first voice.
+// runs until SoundSystemTerm; the managers register themselves with their first voice,
+// and until the first does, the thread only waits for it.
 
 #include <atomic>
 #include <cstddef>
@@ -42,7 +43,8 @@ class classSoundThread : public classThread {
 
   std::atomic<uint32_t> period{kPeriodMs};
   Slot slots[kSlotCount];
-  // Cuts the wait between passes short, so that a stop never waits for a period.
+  // Ends the wait for the first manager, and cuts the wait between passes short, so that
+  // a stop never waits for a period.
   platform::Event wake{false, false};
   const TickFunction tick;
 };

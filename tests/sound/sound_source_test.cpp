@@ -191,6 +191,10 @@ TEST(OggMemoryStream, SeeksAndReadsStayInsideTheBytes) {
   OggMemorySeek(&stream, 0, SEEK_SET);
   // A product of size and count that does not fit gives what is left.
   EXPECT_EQ(OggMemoryRead(out, SIZE_MAX / 2, 4, &stream), 10u);
+  OggMemoryStream empty;
+  EXPECT_EQ(OggMemoryRead(out, 1, 16, &empty), 0u);
+  classOggDecoder decoder;
+  EXPECT_FALSE(decoder.Open(nullptr, 0));
 }
 
 struct PlaylistCase {

@@ -35,13 +35,12 @@ TEST(SoundThread, FirstStepOfAManagerGetsOnePeriod) {
   classSoundManager manager;
   ASSERT_TRUE(thread.Run());
   // A long while with nothing to step.
-  for (int pass = 0; pass < 50; ++pass) {
+  clock.Advance(60000);
+  thread.ManagerAdd(&manager, 0);
+  for (int pass = 0; pass < 3; ++pass) {
     ASSERT_TRUE(clock.AwaitWaiters(1));
     clock.Advance(classSoundThread::kPeriodMs);
   }
-  thread.ManagerAdd(&manager, 0);
-  ASSERT_TRUE(clock.AwaitWaiters(1));
-  clock.Advance(classSoundThread::kPeriodMs);
   ASSERT_TRUE(clock.AwaitWaiters(1));
   EXPECT_TRUE(TakeTicks().empty()) << "a manager that is not enabled is not stepped";
 

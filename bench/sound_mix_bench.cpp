@@ -1,0 +1,182 @@
+// Sixteen streamed Ogg voices through the mixer's step and the output's mix for a minute
+// of sound, against decoding the same streams with vorbisfile's ov_read alone, in the
+// same run. Counters: ratio (mix time over decode time) and overhead (the time the mix
+// adds, as a share of one core playing in real time).
+#include <benchmark/benchmark.h>
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/media/audio_device.h"
+#include "shell/archive.h"
+#include "sound/sound.h"
+#include "sound/sound_d5.h"
+#include "sound/sound_device.h"
+#include "sound/sound_locks.h"
+#include "sound/sound_manager.h"
+#include "sound_files.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kVoices = 16;
+constexpr double kSeconds = 60;
+constexpr uint32_t kStepMs = 16;
+constexpr uint32_t kBlock = platform::AudioDevice::kBlockFrames;
+constexpr uint32_t kOutputRate = platform::AudioDevice::kRate;
+constexpr long kBitrate = 100000;
+
+// Something like music: a few notes with vibrato over a little noise, different on the
+// two sides.
+float Music(uint32_t frame, uint16_t channel, uint32_t rate) {
+  const double t = static_cast<double>(frame) / rate;
+  double value = 0;
+  for (int note = 0; note < 4; ++note) {
+    const double frequency = 220.0 * std::pow(1.26, note + channel) * (1 + 0.01 * std::sin(2 * std::numbers::pi * 5 * t));
+    value += 0.15 * std::sin(2 * std::numbers::pi * frequency * t + note);
+  }
+  const uint32_t noise = (frame * 1103515245u + 12345u + channel * 7919u) >> 16;
+  return static_cast<float>(value + 0.02 * ((noise & 0xFFFF) / 32768.0 - 1));
+}
+
+const std::string& StreamAt(uint32_t rate) {
+  static std::map<uint32_t, std::string> streams;
+  std::string& stream = streams[rate];
+  if (stream.empty()) {
+    const auto frames = static_cast<uint32_t>(kSeconds * rate);
+    const auto sample = [rate](uint32_t frame, uint16_t channel) { return Music(frame, channel, rate); };
+    try {
+      stream = quon_test::EncodeOgg(2, rate, frames, sample, kBitrate);
+    } catch (const std::runtime_error&) {
+      // No average-bitrate mode at this rate: the nearest quality instead.
+      stream = quon_test::EncodeOgg(2, rate, frames, sample);
+    }
+  }
+  return stream;
+}
+
+struct MemoryReader {
+  const std::string* bytes;
+  size_t position = 0;
+};
+
+size_t ReadMemory(void* buffer, size_t size, size_t count, void* source) {
+  auto& reader = *static_cast<MemoryReader*>(source);
+  const size_t n = std::min(size * count, reader.bytes->size() - reader.position);
+  std::memcpy(buffer, reader.bytes->data() + reader.position, n);
+  reader.position += n;
+  return n;
+}
+
+int SeekMemory(void* source, ogg_int64_t offset, int whence) {
+  auto& reader = *static_cast<MemoryReader*>(source);
+  const auto size = static_cast<int64_t>(reader.bytes->size());
+  const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(reader.position) : size;
+  if (base + offset < 0 || base + offset > size) return -1;
+  reader.position = static_cast<size_t>(base + offset);
+  return 0;
+}
+
+long TellMemory(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->position); }
+
+// ov_read of every stream to its end; opening is not timed.
+double DecodeSeconds(const std::string& stream) {
+  std::vector<MemoryReader> readers(kVoices, MemoryReader{&stream});
+  std::vector<OggVorbis_File> files(kVoices);
+  const ov_callbacks callbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
+  for (int i = 0; i < kVoices; ++i) ov_open_callbacks(&readers[i], &files[i], nullptr, 0, callbacks);
+  std::vector<char> piece(4096);
+  const Clock::time_point start = Clock::now();
+  for (OggVorbis_File& file : files) {
+    int section = 0;
+    while (ov_read(&file, piece.data(), static_cast<int>(piece.size()), 0, 2, 1, &section) > 0) {
+      benchmark::DoNotOptimize(piece.data());
+    }
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  for (OggVorbis_File& file : files) ov_clear(&file);
+  return seconds;
+}
+
+// The voices started as Play starts them once the mixer thread has written their first
+// chunks; then the mixer's steps and the output's blocks interleaved as their periods
+// fall, for the whole stream. Only that is timed.
+double MixSeconds(classSoundManager& manager) {
+  for (int id = 0; id < kVoices; ++id) {
+    classSound* voice = manager.Obtain(id);
+    voice->SourcesSet("music.ogg");
+    voice->StreamSet(1, 0);
+    std::lock_guard lock(SoundLock);
+    voice->Play(0);
+  }
+  for (int i = 0; i < classSoundD5::kStartChunks; ++i) manager.Tick(kStepMs);
+  std::vector<int16_t> block(2 * kBlock);
+  const auto blocks = static_cast<uint64_t>(kSeconds * kOutputRate / kBlock) + 1;
+  uint64_t rendered = 0;
+  uint64_t steppedMs = 0;
+  const Clock::time_point start = Clock::now();
+  while (rendered < blocks) {
+    if (steppedMs * kOutputRate <= rendered * kBlock * 1000) {
+      manager.Tick(kStepMs);
+      steppedMs += kStepMs;
+    } else {
+      SoundDevice()->Render(block.data(), kBlock);
+      ++rendered;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  benchmark::DoNotOptimize(block.data());
+  for (int id = 0; id < kVoices; ++id) manager.Remove(id);
+  return seconds;
+}
+
+// Arg: the rate of the streams.
+void BM_SixteenStreamedOggVoices(benchmark::State& state) {
+  const auto rate = static_cast<uint32_t>(state.range(0));
+  const std::string& stream = StreamAt(rate);
+  const quon_test::TempDir dir;
+  dir.Write("music.ogg", stream);
+  ResetArchivesForTest();
+  SetSoundDeviceOpenerForTest([] { return std::make_unique<platform::NullAudioDevice>(); });
+  SoundSystemInit();
+  double decoding = 0;
+  double mixing = 0;
+  {
+    classSoundManager manager;
+    for (auto _ : state) {
+      decoding += DecodeSeconds(stream);
+      const double seconds = MixSeconds(manager);
+      mixing += seconds;
+      state.SetIterationTime(seconds);
+    }
+  }
+  SoundSystemTerm();
+  SetSoundDeviceOpenerForTest({});
+  ResetArchivesForTest();
+  state.counters["ratio"] = mixing / decoding;
+  state.counters["overhead"] = (mixing - decoding) / (static_cast<double>(state.iterations()) * kSeconds);
+  state.counters["kbit/s"] = static_cast<double>(stream.size()) * 8 / kSeconds / 1000;
+}
+
+BENCHMARK(BM_SixteenStreamedOggVoices)
+    ->Arg(44100)
+    ->Arg(22050)
+    ->Arg(48000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
