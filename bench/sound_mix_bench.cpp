@@ -45,7 +45,8 @@ float Music(uint32_t frame, uint16_t channel, uint32_t rate) {
   const double t = static_cast<double>(frame) / rate;
   double value = 0;
   for (int note = 0; note < 4; ++note) {
-    const double frequency = 220.0 * std::pow(1.26, note + channel) * (1 + 0.01 * std::sin(2 * std::numbers::pi * 5 * t));
+    const double vibrato = 1 + 0.01 * std::sin(2 * std::numbers::pi * 5 * t);
+    const double frequency = 220.0 * std::pow(1.26, note + channel) * vibrato;
     value += 0.15 * std::sin(2 * std::numbers::pi * frequency * t + note);
   }
   const uint32_t noise = (frame * 1103515245u + 12345u + channel * 7919u) >> 16;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sound/wave_parse.h"
+
 namespace {
 
 constexpr uint32_t kChannels = platform::AudioDevice::kChannels;
@@ -14,31 +16,8 @@ constexpr uint32_t kRate = platform::AudioDevice::kRate;
 // output's thread.
 constexpr size_t kReservedSeconds = 120;
 
-void PutU16(std::string& out, uint32_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void PutU32(std::string& out, uint32_t value) {
-  PutU16(out, value & 0xFFFF);
-  PutU16(out, value >> 16);
-}
-
-std::string WaveHeader(uint32_t dataBytes) {
-  std::string header = "RIFF";
-  PutU32(header, 36 + dataBytes);
-  header += "WAVEfmt ";
-  PutU32(header, 16);
-  PutU16(header, 1);
-  PutU16(header, kChannels);
-  PutU32(header, kRate);
-  PutU32(header, kRate * kChannels * 2);
-  PutU16(header, kChannels * 2);
-  PutU16(header, 16);
-  header += "data";
-  PutU32(header, dataBytes);
-  return header;
-}
+const platform::PcmFormat kCaptureFormat = {platform::WAVE_FORMAT_PCM, kChannels, kRate, kRate * kChannels * 2,
+                                           kChannels * 2, 16};
 
 bool WriteFile(const std::string& path, const std::string& head, const void* data, size_t bytes, const char* mode) {
   std::FILE* file = std::fopen(path.c_str(), mode);
@@ -54,7 +33,10 @@ class SoundCapture final : public platform::AudioTap {
     samples_.reserve(kReservedSeconds * kRate * kChannels);
   }
 
-  bool Begin() { return WriteFile(path_, WaveHeader(0), nullptr, 0, "wb") && WriteFile(MarksPath(), "", nullptr, 0, "w"); }
+  bool Begin() {
+    return WriteFile(path_, WaveFileHeader(kCaptureFormat, 0), nullptr, 0, "wb") &&
+           WriteFile(MarksPath(), "", nullptr, 0, "w");
+  }
 
   void Block(const int16_t* frames, uint32_t count) override {
     std::lock_guard lock(mutex_);
@@ -73,7 +55,7 @@ class SoundCapture final : public platform::AudioTap {
   void Finish() {
     std::lock_guard lock(mutex_);
     const size_t bytes = samples_.size() * sizeof(int16_t);
-    if (!WriteFile(path_, WaveHeader(static_cast<uint32_t>(bytes)), samples_.data(), bytes, "wb")) {
+    if (!WriteFile(path_, WaveFileHeader(kCaptureFormat, static_cast<uint32_t>(bytes)), samples_.data(), bytes, "wb")) {
       std::fprintf(stderr, "QUONGAME_TEST_AUDIO: %s could not be written\n", path_.c_str());
     }
   }

@@ -49,6 +49,16 @@ std::optional<Chunk> FindWaveRiff(std::span<const uint8_t> file) {
   return std::nullopt;
 }
 
+void PutU16(std::string& out, uint32_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void PutU32(std::string& out, uint32_t value) {
+  PutU16(out, value & 0xFFFF);
+  PutU16(out, value >> 16);
+}
+
 platform::PcmFormat FormatFrom(const uint8_t* p) {
   return {U16(p), U16(p + 2), U32(p + 4), U32(p + 8), U16(p + 12), U16(p + 14)};
 }
@@ -70,4 +80,20 @@ bool SoundWaveParse(std::span<const uint8_t> file, platform::PcmFormat& format, 
   pcm.assign(file.begin() + data->data, file.begin() + data->data + data->size);
   format = FormatFrom(waveFormat);
   return true;
+}
+
+std::string WaveFileHeader(const platform::PcmFormat& format, uint32_t dataBytes) {
+  std::string header = "RIFF";
+  PutU32(header, 36 + dataBytes);
+  header += "WAVEfmt ";
+  PutU32(header, 16);
+  PutU16(header, format.formatTag);
+  PutU16(header, format.channels);
+  PutU32(header, format.samplesPerSec);
+  PutU32(header, format.avgBytesPerSec);
+  PutU16(header, format.blockAlign);
+  PutU16(header, format.bitsPerSample);
+  header += "data";
+  PutU32(header, dataBytes);
+  return header;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/media/pcm_format.h"
@@ -13,3 +14,7 @@
 // PCM is taken. Always true: a file that does not parse leaves pcm empty and the
 // format zero. Nothing is read or allocated past the end of the file.
 bool SoundWaveParse(std::span<const uint8_t> file, platform::PcmFormat& format, std::vector<uint8_t>& pcm);
+
+// The 44 bytes before dataBytes of PCM in a file SoundWaveParse reads: "RIFF", "WAVE", a
+// 16-byte "fmt " chunk and the "data" chunk's header.
+std::string WaveFileHeader(const platform::PcmFormat& format, uint32_t dataBytes);

@@ -159,64 +159,64 @@ AudioMixer::Buffer* AudioMixer::Find(AudioBufferId id) {
   return slot.generation == id.generation ? slot.buffer.get() : nullptr;
 }
 
-bool AudioMixer::Write(AudioBufferId id, uint32_t offset, const uint8_t* bytes, uint32_t count) {
+template <typename Result, typename Use>
+Result AudioMixer::WithBuffer(AudioBufferId id, Result stale, Use use) {
   std::lock_guard lock(lock_);
   Buffer* buffer = Find(id);
-  if (buffer == nullptr || bytes == nullptr) return false;
-  const auto size = static_cast<uint32_t>(buffer->data.size());
-  if (offset >= size || count > size) return false;
-  const uint32_t first = std::min(count, size - offset);
-  std::memcpy(buffer->data.data() + offset, bytes, first);
-  std::memcpy(buffer->data.data(), bytes + first, count - first);
-  return true;
+  return buffer != nullptr ? use(*buffer) : stale;
+}
+
+bool AudioMixer::Write(AudioBufferId id, uint32_t offset, const uint8_t* bytes, uint32_t count) {
+  if (bytes == nullptr) return false;
+  return WithBuffer(id, false, [&](Buffer& buffer) {
+    const auto size = static_cast<uint32_t>(buffer.data.size());
+    if (offset >= size || count > size) return false;
+    const uint32_t first = std::min(count, size - offset);
+    std::memcpy(buffer.data.data() + offset, bytes, first);
+    std::memcpy(buffer.data.data(), bytes + first, count - first);
+    return true;
+  });
 }
 
 bool AudioMixer::Play(AudioBufferId id, bool loop) {
-  std::lock_guard lock(lock_);
-  Buffer* buffer = Find(id);
-  if (buffer == nullptr) return false;
-  buffer->playing = true;
-  buffer->looping = loop;
-  return true;
+  return WithBuffer(id, false, [&](Buffer& buffer) {
+    buffer.playing = true;
+    buffer.looping = loop;
+    return true;
+  });
 }
 
 bool AudioMixer::Stop(AudioBufferId id) {
-  std::lock_guard lock(lock_);
-  Buffer* buffer = Find(id);
-  if (buffer == nullptr) return false;
-  buffer->playing = false;
-  return true;
+  return WithBuffer(id, false, [](Buffer& buffer) {
+    buffer.playing = false;
+    return true;
+  });
 }
 
 uint32_t AudioMixer::Status(AudioBufferId id) {
-  std::lock_guard lock(lock_);
-  Buffer* buffer = Find(id);
-  if (buffer == nullptr || !buffer->playing) return 0;
-  return DSBSTATUS_PLAYING | (buffer->looping ? DSBSTATUS_LOOPING : 0);
+  return WithBuffer(id, 0u, [](Buffer& buffer) {
+    if (!buffer.playing) return 0u;
+    return DSBSTATUS_PLAYING | (buffer.looping ? DSBSTATUS_LOOPING : 0u);
+  });
 }
 
 AudioCursors AudioMixer::Position(AudioBufferId id) {
-  std::lock_guard lock(lock_);
-  Buffer* buffer = Find(id);
-  if (buffer == nullptr) return {};
-  return {buffer->position, buffer->position, buffer->consumed};
+  return WithBuffer(id, AudioCursors{},
+                    [](Buffer& buffer) { return AudioCursors{buffer.position, buffer.position, buffer.consumed}; });
 }
 
 bool AudioMixer::SetVolume(AudioBufferId id, int32_t volume) {
   if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return false;
   const float gain = GainOf(volume);
-  std::lock_guard lock(lock_);
-  Buffer* buffer = Find(id);
-  if (buffer == nullptr) return false;
-  buffer->volume = volume;
-  buffer->gain = gain;
-  return true;
+  return WithBuffer(id, false, [&](Buffer& buffer) {
+    buffer.volume = volume;
+    buffer.gain = gain;
+    return true;
+  });
 }
 
 int32_t AudioMixer::GetVolume(AudioBufferId id) {
-  std::lock_guard lock(lock_);
-  Buffer* buffer = Find(id);
-  return buffer == nullptr ? 0 : buffer->volume;
+  return WithBuffer(id, 0, [](Buffer& buffer) { return buffer.volume; });
 }
 
 size_t AudioMixer::TakeFrames(Buffer& buffer, float* out, size_t frames) {

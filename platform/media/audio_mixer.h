@@ -74,6 +74,9 @@ class AudioMixer {
   };
 
   Buffer* Find(AudioBufferId id);
+  // use(buffer) under the lock, or stale when the id is not a buffer's.
+  template <typename Result, typename Use>
+  Result WithBuffer(AudioBufferId id, Result stale, Use use);
   // Under the lock: up to frames frames of the buffer's bytes as float from its
   // position on, moving it on; fewer once it stops.
   size_t TakeFrames(Buffer& buffer, float* out, size_t frames);

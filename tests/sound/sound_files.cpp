@@ -10,6 +10,8 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "sound/wave_parse.h"
+
 namespace quon_test {
 
 namespace {
@@ -17,11 +19,6 @@ namespace {
 void PutU16(std::string& out, uint32_t value) {
   out += static_cast<char>(value & 0xFF);
   out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void PutU32(std::string& out, uint32_t value) {
-  PutU16(out, value & 0xFFFF);
-  PutU16(out, value >> 16);
 }
 
 void AppendPage(std::string& out, const ogg_page& page) {
@@ -81,20 +78,7 @@ std::string PcmBytes(const std::vector<int16_t>& samples) {
 }
 
 std::string WaveFile(const platform::PcmFormat& format, std::string_view pcm) {
-  std::string file = "RIFF";
-  PutU32(file, static_cast<uint32_t>(4 + 8 + 16 + 8 + pcm.size()));
-  file += "WAVEfmt ";
-  PutU32(file, 16);
-  PutU16(file, format.formatTag);
-  PutU16(file, format.channels);
-  PutU32(file, format.samplesPerSec);
-  PutU32(file, format.avgBytesPerSec);
-  PutU16(file, format.blockAlign);
-  PutU16(file, format.bitsPerSample);
-  file += "data";
-  PutU32(file, static_cast<uint32_t>(pcm.size()));
-  file += pcm;
-  return file;
+  return WaveFileHeader(format, static_cast<uint32_t>(pcm.size())) + std::string(pcm);
 }
 
 std::string EncodeOgg(uint16_t channels, uint32_t rate, uint32_t frames,

@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"RateTooLow", PcmFormatOf(2, 999, 16), 4, false},
         FormatCase{"RateTooHigh", PcmFormatOf(2, 192001, 16), 4, false},
         FormatCase{"AlignmentWrong", With(kStereo16, [](PcmFormat& f) { f.blockAlign = 2; }), 4, false},
-        FormatCase{"TooSmall", kStereo16, 3, false}, FormatCase{"TooLarge", kStereo16, platform::DSBSIZE_MAX + 1, false}),
+        FormatCase{"TooSmall", kStereo16, 3, false},
+        FormatCase{"TooLarge", kStereo16, platform::DSBSIZE_MAX + 1, false}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 TEST_F(AudioBufferTest, VolumesOutsideTheRangeAreRefused) {
@@ -204,7 +205,8 @@ TEST_F(AudioBufferTest, MonoGoesToBothSides) {
   std::unique_ptr<AudioBuffer> buffer = Make(mono, quon_test::PcmBytes({100, -200, 300}));
   buffer->Play(false);
   const std::vector<int16_t> mix = Render(1);
-  EXPECT_EQ(std::vector<int16_t>(mix.begin(), mix.begin() + 8), (std::vector<int16_t>{100, 100, -200, -200, 300, 300, 0, 0}));
+  EXPECT_EQ(std::vector<int16_t>(mix.begin(), mix.begin() + 8),
+            (std::vector<int16_t>{100, 100, -200, -200, 300, 300, 0, 0}));
 }
 
 TEST_F(AudioBufferTest, BufferOutlivesItsDevice) {
