@@ -12,6 +12,13 @@ constexpr uint32_t kStopWaitMs = 1000;
 
 void ManagerTick(classSoundManager& manager, uint32_t elapsedMs) { manager.Tick(elapsedMs); }
 
+bool HasManager(const classSoundThread& self) {
+  for (const classSoundThread::Slot& slot : self.slots) {
+    if (slot.manager.load() != nullptr) return true;
+  }
+  return false;
+}
+
 void Pass(classSoundThread& self, uint32_t elapsedMs) {
   std::lock_guard lock(SoundLock);
   for (classSoundThread::Slot& slot : self.slots) {
@@ -32,10 +39,12 @@ void classSoundThread::ManagerAdd(classSoundManager* manager, uint32_t enabled) 
   for (const Slot& slot : slots) {
     if (slot.manager.load() == manager) return;
   }
+  const bool idle = !HasManager(*this);
   for (Slot& slot : slots) {
     if (slot.manager.load() != nullptr) continue;
     slot.enabled.store(enabled);
     slot.manager.store(manager);
+    if (idle) wake.Set();
     return;
   }
 }
@@ -56,6 +65,13 @@ uint32_t SoundThreadProc(classThread* holder) {
   auto& self = static_cast<classSoundThread&>(*holder);
   uint32_t last = platform::timeGetTime();
   while (!self.stop) {
+    // Without a manager there is nothing to step: the thread waits for the first one
+    // without waking every period.
+    if (!HasManager(self)) {
+      self.wake.Wait(platform::INFINITE);
+      last = platform::timeGetTime();
+      continue;
+    }
     self.wake.Wait(self.period);
     if (self.stop) break;
     const uint32_t now = platform::timeGetTime();

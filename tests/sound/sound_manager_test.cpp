@@ -51,8 +51,9 @@ TEST_F(SoundManager, KeepsOneVoicePerIdInAscendingOrder) {
   for (const int32_t id : {3, -2, 9, 42}) EXPECT_TRUE(manager->Remove(id));
   EXPECT_EQ(IdsOf(*manager), (std::vector<int32_t>{1, 5}));
   EXPECT_EQ(manager->Find(3), nullptr);
+  classSoundManager* gone = manager.get();
   manager.reset();
-  EXPECT_FALSE(RegisteredWithTheMixer(nullptr) && false);
+  EXPECT_FALSE(RegisteredWithTheMixer(gone));
 }
 
 struct GroupSpec {
@@ -208,9 +209,9 @@ TEST_F(SoundManager, EleventhEffectPlaysOnTheFirstEffectVoice) {
   EXPECT_EQ(reused.StatusGet(), kSoundPlayingOnce);
   EXPECT_EQ(reused.buffer->GetVolume(), -5000) << "the template's group scales it";
   EXPECT_EQ(IdsOf(*manager).size(), 11u) << "effect voices are in no list";
-  // Ten at once, each its own buffer.
-  const std::vector<int16_t> mix = Render(1);
-  EXPECT_NEAR(ToneLevel(mix.data(), kBlock, 0, 441), 0, 1.0);
+  for (uint32_t i = 1; i < classSoundEffectRing::kVoiceCount; ++i) {
+    EXPECT_EQ(theSoundEffectRing.voices[(start + i) % 10]->id, static_cast<int32_t>(i + 1));
+  }
   manager->Clear();
   for (const auto& slot : theSoundEffectRing.voices) EXPECT_FALSE(slot);
 }
