@@ -134,7 +134,7 @@ double MixSeconds(classSoundManager& manager) {
       manager.Tick(kStepMs);
       steppedMs += kStepMs;
     } else {
-      SoundDevice()->Render(block.data(), kBlock);
+      theSoundDevice.load()->Render(block.data(), kBlock);
       ++rendered;
     }
   }

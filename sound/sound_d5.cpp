@@ -13,7 +13,7 @@
 
 namespace {
 
-bool DeviceExists() { return SoundDevice() != nullptr; }
+bool DeviceExists() { return theSoundDevice.load() != nullptr; }
 
 }  // namespace
 
@@ -144,7 +144,7 @@ bool classSoundD5::StaticBufferBuild() {
     block.insert(block.end(), data, data + size);
   }
   if (block.empty()) return false;
-  buffer = SoundDevice()->CreateBuffer(*format, static_cast<uint32_t>(block.size()));
+  buffer = theSoundDevice.load()->CreateBuffer(*format, static_cast<uint32_t>(block.size()));
   if (!buffer) return false;
   BufferWrite(0, block.data(), static_cast<uint32_t>(block.size()));
   return true;
@@ -182,7 +182,7 @@ bool classSoundD5::StreamStart() {
       writeWrapBase = 0;
       playWrapBase = 0;
       ResetStream();
-      buffer = SoundDevice()->CreateBuffer(*format, kRingBytes);
+      buffer = theSoundDevice.load()->CreateBuffer(*format, kRingBytes);
     }
     if (!buffer) return true;
   }

@@ -10,13 +10,13 @@
 #include "sound/sound_thread.h"
 
 std::atomic<uint8_t> SoundInitialised{0};
+std::atomic<platform::AudioDevice*> theSoundDevice{nullptr};
 
 namespace {
 
 constexpr uint32_t kThreadStopWaitMs = 1000;
 
 std::unique_ptr<platform::AudioDevice> openDevice;
-std::atomic<platform::AudioDevice*> currentDevice{nullptr};
 SoundDeviceOpener openerForTest;
 
 std::unique_ptr<platform::AudioDevice> OpenDevice() {
@@ -29,8 +29,6 @@ std::unique_ptr<platform::AudioDevice> OpenDevice() {
 
 }  // namespace
 
-platform::AudioDevice* SoundDevice() { return currentDevice.load(); }
-
 bool SoundSystemInit() {
   SoundInitialised = 1;
   return DirectSoundStart();
@@ -42,13 +40,13 @@ bool DirectSoundStart() {
   openDevice = OpenDevice();
   if (!openDevice) return false;
   openDevice->SetTap(SoundCaptureTap());
-  currentDevice = openDevice.get();
+  theSoundDevice = openDevice.get();
   return true;
 }
 
 void DirectSoundStop() {
   std::lock_guard lock(SoundLock);
-  currentDevice = nullptr;
+  theSoundDevice = nullptr;
   // The output's callback has ended once the device is gone.
   openDevice.reset();
 }

@@ -14,8 +14,9 @@
 // Set by SoundSystemInit; before it the manager's Clear does nothing.
 extern std::atomic<uint8_t> SoundInitialised;
 
-// Null when there is no device. It changes only under SoundLock.
-platform::AudioDevice* SoundDevice();
+// The device every voice plays through; null when there is none. It changes only under
+// SoundLock.
+extern std::atomic<platform::AudioDevice*> theSoundDevice;
 
 // Sets SoundInitialised and opens the device. False when there is no output; the game
 // then runs silent.

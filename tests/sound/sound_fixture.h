@@ -47,7 +47,7 @@ class SoundTest : public ::testing::Test {
   // The next blocks of the mix, interleaved stereo.
   std::vector<int16_t> Render(size_t blocks) {
     std::vector<int16_t> out(blocks * kBlock * 2);
-    for (size_t i = 0; i < blocks; ++i) SoundDevice()->Render(out.data() + i * kBlock * 2, kBlock);
+    for (size_t i = 0; i < blocks; ++i) theSoundDevice.load()->Render(out.data() + i * kBlock * 2, kBlock);
     return out;
   }
   // One step of the mixer thread, then one block of the output, blocks times.

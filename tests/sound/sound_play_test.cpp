@@ -58,7 +58,7 @@ TEST(SoundPlay, StreamedOggIsHeardSampleForSample) {
 
   ASSERT_TRUE(SoundSystemInit()) << "no SDL output";
   CapturingTap tap;
-  SoundDevice()->SetTap(&tap);
+  theSoundDevice.load()->SetTap(&tap);
   ASSERT_TRUE(theSoundThread.Run());
   {
     classSoundManager manager;

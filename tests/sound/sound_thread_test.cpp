@@ -74,7 +74,7 @@ TEST_F(SoundThreads, GameUiMixerAndOutputRunTogether) {
   std::atomic<bool> stop{false};
   std::thread output([&] {
     std::vector<int16_t> block(2 * kBlock);
-    while (!stop) SoundDevice()->Render(block.data(), kBlock);
+    while (!stop) theSoundDevice.load()->Render(block.data(), kBlock);
   });
   std::thread ui([&] {
     std::minstd_rand random(2);
