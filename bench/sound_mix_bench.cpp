@@ -1,13 +1,15 @@
 // Sixteen streamed Ogg voices through the mixer's step and the output's mix for a minute
 // of sound, against decoding the same streams with vorbisfile's ov_read alone, in the
-// same run. Counters: ratio (mix time over decode time) and overhead (the time the mix
-// adds, as a share of one core playing in real time).
+// same run. Both are timed in the benchmark thread's own CPU time, so that other work on
+// the machine moves neither. Counters: ratio (mix time over decode time) and overhead
+// (the time the mix adds, as a share of one core playing in real time).
 #include <benchmark/benchmark.h>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -30,7 +32,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Seconds of CPU time this thread has used.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 constexpr int kVoices = 16;
 constexpr double kSeconds = 60;
@@ -100,14 +107,14 @@ double DecodeSeconds(const std::string& stream) {
   const ov_callbacks callbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
   for (int i = 0; i < kVoices; ++i) ov_open_callbacks(&readers[i], &files[i], nullptr, 0, callbacks);
   std::vector<char> piece(4096);
-  const Clock::time_point start = Clock::now();
+  const double start = ThreadSeconds();
   for (OggVorbis_File& file : files) {
     int section = 0;
     while (ov_read(&file, piece.data(), static_cast<int>(piece.size()), 0, 2, 1, &section) > 0) {
       benchmark::DoNotOptimize(piece.data());
     }
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = ThreadSeconds() - start;
   for (OggVorbis_File& file : files) ov_clear(&file);
   return seconds;
 }
@@ -128,7 +135,7 @@ double MixSeconds(classSoundManager& manager) {
   const auto blocks = static_cast<uint64_t>(kSeconds * kOutputRate / kBlock) + 1;
   uint64_t rendered = 0;
   uint64_t steppedMs = 0;
-  const Clock::time_point start = Clock::now();
+  const double start = ThreadSeconds();
   while (rendered < blocks) {
     if (steppedMs * kOutputRate <= rendered * kBlock * 1000) {
       manager.Tick(kStepMs);
@@ -138,7 +145,7 @@ double MixSeconds(classSoundManager& manager) {
       ++rendered;
     }
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = ThreadSeconds() - start;
   benchmark::DoNotOptimize(block.data());
   for (int id = 0; id < kVoices; ++id) manager.Remove(id);
   return seconds;
