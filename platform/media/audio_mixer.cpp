@@ -1,6 +1,7 @@
 #include "platform/media/audio_mixer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -25,15 +26,19 @@ bool Accepted(const PcmFormat& format, uint32_t bytes) {
 
 float GainOf(int32_t volume) { return static_cast<float>(std::pow(10.0, volume / 2000.0)); }
 
+// Samples of 16 bits are little-endian, as the machine's own.
+static_assert(std::endian::native == std::endian::little);
+
 void ToFloat(const PcmFormat& format, const uint8_t* bytes, size_t frames, float* out) {
   const size_t samples = frames * format.channels;
   if (format.bitsPerSample == 8) {
-    for (size_t i = 0; i < samples; ++i) out[i] = (static_cast<int>(bytes[i]) - 128) / 128.0f;
+    for (size_t i = 0; i < samples; ++i) out[i] = (static_cast<int>(bytes[i]) - 128) * (1.0f / 128);
     return;
   }
   for (size_t i = 0; i < samples; ++i) {
-    const auto sample = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    out[i] = sample / 32768.0f;
+    int16_t sample;
+    std::memcpy(&sample, bytes + 2 * i, sizeof sample);
+    out[i] = sample * (1.0f / 32768);
   }
 }
 
