@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -183,6 +184,26 @@ TEST_F(AudioBufferTest, LoopingToneHasNoStepAtItsWrap) {
     ExpectNoStep(std::vector<int16_t>(left.begin() + kBlock, left.end()), frequency, 0.5);
     buffer->Stop();
   }
+}
+
+// The resampler holds back the last input frames it was given; they are heard after the
+// buffer has stopped.
+TEST_F(AudioBufferTest, ResampledBufferIsHeardToItsEnd) {
+  constexpr uint32_t kFrames = 3000;
+  const PcmFormat format = PcmFormatOf(2, 22050, 16);
+  std::unique_ptr<AudioBuffer> buffer = Make(format, quon_test::TonePcm(format, 441, 0.5, kFrames));
+  buffer->Play(false);
+  const std::vector<int16_t> left = Left(Render(10));
+  EXPECT_EQ(buffer->Status(), 0u);
+  constexpr size_t kEnd = 2 * kFrames;
+  const auto loudest = [&](size_t from, size_t to) {
+    int peak = 0;
+    for (size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(static_cast<int>(left[i])));
+    return peak;
+  };
+  EXPECT_GT(loudest(kEnd - 100, kEnd - 10), 8000) << "the tail was cut";
+  EXPECT_LT(loudest(kEnd + 100, left.size()), 100) << "sound after the end";
+  EXPECT_GT(loudest(0, 100), 8000) << "the start was delayed";
 }
 
 TEST_F(AudioBufferTest, TwoFullScaleBuffersSaturateAndNeverWrap) {
