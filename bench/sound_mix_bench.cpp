@@ -11,7 +11,6 @@
 #include <time.h>
 
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +21,7 @@
 
 #include "platform/media/audio_device.h"
 #include "shell/archive.h"
+#include "sound/ogg_decoder.h"
 #include "sound/sound.h"
 #include "sound/sound_d5.h"
 #include "sound/sound_device.h"
@@ -76,36 +76,13 @@ const std::string& StreamAt(uint32_t rate) {
   return stream;
 }
 
-struct MemoryReader {
-  const std::string* bytes;
-  size_t position = 0;
-};
-
-size_t ReadMemory(void* buffer, size_t size, size_t count, void* source) {
-  auto& reader = *static_cast<MemoryReader*>(source);
-  const size_t n = std::min(size * count, reader.bytes->size() - reader.position);
-  std::memcpy(buffer, reader.bytes->data() + reader.position, n);
-  reader.position += n;
-  return n;
-}
-
-int SeekMemory(void* source, ogg_int64_t offset, int whence) {
-  auto& reader = *static_cast<MemoryReader*>(source);
-  const auto size = static_cast<int64_t>(reader.bytes->size());
-  const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(reader.position) : size;
-  if (base + offset < 0 || base + offset > size) return -1;
-  reader.position = static_cast<size_t>(base + offset);
-  return 0;
-}
-
-long TellMemory(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->position); }
-
 // ov_read of every stream to its end; opening is not timed.
 double DecodeSeconds(const std::string& stream) {
-  std::vector<MemoryReader> readers(kVoices, MemoryReader{&stream});
+  const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
+  std::vector<OggMemoryStream> sources(kVoices, OggMemoryStream{bytes, 0, static_cast<uint32_t>(stream.size())});
   std::vector<OggVorbis_File> files(kVoices);
-  const ov_callbacks callbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
-  for (int i = 0; i < kVoices; ++i) ov_open_callbacks(&readers[i], &files[i], nullptr, 0, callbacks);
+  const ov_callbacks callbacks = {OggMemoryRead, OggMemorySeek, nullptr, OggMemoryTell};
+  for (int i = 0; i < kVoices; ++i) ov_open_callbacks(&sources[i], &files[i], nullptr, 0, callbacks);
   std::vector<char> piece(4096);
   const double start = ThreadSeconds();
   for (OggVorbis_File& file : files) {
