@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/surface.h"
+#include "pixman_scene.h"
 
 namespace {
 
@@ -18,23 +19,17 @@ struct Layer {
     destination.Create(width, height, 32);
     source.CreateMaskPlane();
     const size_t pixels = static_cast<size_t>(width) * height;
-    argb.resize(pixels);
     for (size_t i = 0; i < pixels; ++i) {
-      const uint32_t colour = static_cast<uint32_t>(rand()) & 0xFFFFFF;
       const int pick = rand() % 4;
       const uint32_t mask = pick == 0 ? 0 : pick == 1 ? 0xFF : static_cast<uint32_t>(rand()) & 0xFF;
-      source.imagePixels[i] = colour;
+      source.imagePixels[i] = static_cast<uint32_t>(rand()) & 0xFFFFFF;
       source.maskPixels[i] = mask * 0x010101u;
       destination.imagePixels[i] = static_cast<uint32_t>(rand()) & 0xFFFFFF;
-      // Premultiplied ARGB for pixman.
-      const uint32_t alpha = 255 - mask;
-      uint32_t premultiplied = alpha << 24;
-      for (int shift = 0; shift < 24; shift += 8) premultiplied |= (((colour >> shift) & 0xFF) * alpha / 255) << shift;
-      argb[i] = premultiplied;
     }
-    sourceImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, source.imagePixels, width * 4);
+    argb = PremultipliedArgb(source);
+    sourceImage = PixmanScene::ImageOf(source);
     argbImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, argb.data(), width * 4);
-    destinationImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, destination.imagePixels, width * 4);
+    destinationImage = PixmanScene::ImageOf(destination);
     pixman_color_t half = {0, 0, 0, 0x7F7F};
     solidMask = pixman_image_create_solid_fill(&half);
   }
@@ -89,11 +84,20 @@ void BM_Pixman(benchmark::State& state, pixman_op_t op, PixmanSource from, bool 
 }
 
 // 64: a 64x64 layer; 640: a 640x480 screen.
-BENCHMARK_CAPTURE(BM_Ours, Copy, SurfaceOpaque, 0)->Arg(64)->Arg(640);
-BENCHMARK_CAPTURE(BM_Pixman, Copy, PIXMAN_OP_SRC, PixmanSource::Opaque, false)->Arg(64)->Arg(640);
-BENCHMARK_CAPTURE(BM_Ours, Fade, SurfaceOpaque, 128)->Arg(64)->Arg(640);
-BENCHMARK_CAPTURE(BM_Pixman, Fade, PIXMAN_OP_OVER, PixmanSource::Opaque, true)->Arg(64)->Arg(640);
-BENCHMARK_CAPTURE(BM_Ours, Masked, SurfaceMasked, 0)->Arg(64)->Arg(640);
-BENCHMARK_CAPTURE(BM_Pixman, Masked, PIXMAN_OP_OVER, PixmanSource::Argb, false)->Arg(64)->Arg(640);
+const bool registered = [] {
+  benchmark::RegisterBenchmark("Blit/Copy/ours", BM_Ours, SurfaceOpaque, 0)->Arg(64)->Arg(640);
+  benchmark::RegisterBenchmark("Blit/Copy/pixman", BM_Pixman, PIXMAN_OP_SRC, PixmanSource::Opaque, false)
+      ->Arg(64)
+      ->Arg(640);
+  benchmark::RegisterBenchmark("Blit/Fade/ours", BM_Ours, SurfaceOpaque, 128)->Arg(64)->Arg(640);
+  benchmark::RegisterBenchmark("Blit/Fade/pixman", BM_Pixman, PIXMAN_OP_OVER, PixmanSource::Opaque, true)
+      ->Arg(64)
+      ->Arg(640);
+  benchmark::RegisterBenchmark("Blit/Masked/ours", BM_Ours, SurfaceMasked, 0)->Arg(64)->Arg(640);
+  benchmark::RegisterBenchmark("Blit/Masked/pixman", BM_Pixman, PIXMAN_OP_OVER, PixmanSource::Argb, false)
+      ->Arg(64)
+      ->Arg(640);
+  return true;
+}();
 
 }  // namespace

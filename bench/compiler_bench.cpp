@@ -1,8 +1,11 @@
 // Compile time of generated text scripts: labels, calls, assignments, if/else blocks and
-// jumps to labels anywhere in the file. The per-line time should stay flat as the
+// jumps to labels anywhere in the file, against cutting the same text into its tokens
+// with the C library's regular expressions. The per-line time should stay flat as the
 // script grows.
 #include <benchmark/benchmark.h>
+#include <regex.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -32,6 +35,12 @@ std::string GeneratedScript(int lines) {
   return script;
 }
 
+void PerLine(benchmark::State& state, int lines) {
+  state.counters["per_line"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
 void BM_CompileScript(benchmark::State& state) {
   const platform::ScopedMessageBoxResponder noBoxes([](const platform::MessageBoxRequest&) {
     std::abort();
@@ -45,11 +54,42 @@ void BM_CompileScript(benchmark::State& state) {
         CompileScript(reinterpret_cast<const uint8_t*>(script.data()), script.size(), compiled));
     benchmark::DoNotOptimize(compiled.code.data());
   }
-  state.counters["per_line"] =
-      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  PerLine(state, lines);
 }
 
-BENCHMARK(BM_CompileScript)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Names, numbers, texts, comments, marks and blanks.
+constexpr char kToken[] =
+    "^([A-Za-z_][A-Za-z_0-9]*|[0-9]+|\"[^\"]*\"|//[^\r\n]*|[][(){};,:=<>!+*/%&|-]|[ \t\r\n]+)";
+
+void BM_RegexTokens(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  const std::string script = GeneratedScript(lines);
+  regex_t token;
+  if (regcomp(&token, kToken, REG_EXTENDED) != 0) {
+    state.SkipWithError("the token pattern does not compile");
+    return;
+  }
+  for (auto _ : state) {
+    size_t tokens = 0;
+    // Bounded by the end of the line, so that no call reads the rest of the script.
+    for (size_t at = 0; at < script.size(); ++tokens) {
+      const size_t lineEnd = std::min(script.find('\n', at) + 1, script.size());
+      regmatch_t match{0, static_cast<regoff_t>(lineEnd - at)};
+      const bool found = regexec(&token, script.c_str() + at, 1, &match, REG_STARTEND) == 0 && match.rm_eo > 0;
+      at += found ? static_cast<size_t>(match.rm_eo) : 1;
+    }
+    benchmark::DoNotOptimize(tokens);
+  }
+  regfree(&token);
+  PerLine(state, lines);
+}
+
+const bool registered = [] {
+  for (auto* benchmark : {benchmark::RegisterBenchmark("CompileScript/ours", BM_CompileScript),
+                          benchmark::RegisterBenchmark("CompileScript/regex", BM_RegexTokens)}) {
+    benchmark->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace

@@ -1,3 +1,5 @@
+// A whole 3D frame through the tiles against pixman composing the same layers and
+// sprites in memory, and the frame's read-back against OpenGL's used directly.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +10,8 @@
 #include "graphics/compositor_3d.h"
 #include "graphics/direct3d.h"
 #include "graphics/graphic_layer_list.h"
+#include "gl_reference.h"
+#include "pixman_scene.h"
 #include "platform/gfx/gl_device.h"
 
 namespace {
@@ -32,6 +36,7 @@ platform::GraphicsDevice* BenchDevice() {
     D3DCreateDevice(reinterpret_cast<platform::HWND>(&window), kWidth, kHeight, false, false, false);
     return theD3DDevice.get();
   }();
+  if (device != nullptr) theDirect3D->MakeCurrent();
   return device;
 }
 
@@ -89,7 +94,23 @@ void BM_Frame3D(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Frame3D)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void BM_PixmanFrame(benchmark::State& state) {
+  classSurface spriteSource;
+  spriteSource.Create(48, 24, 32);
+  classGraphicLayerList list;
+  FillScene(list, spriteSource, state.range(0));
+  const PixmanScene scene(list);
+  classSurface frame;
+  frame.Create(kWidth, kHeight, 32);
+  pixman_image_t* image = PixmanScene::ImageOf(frame);
+  for (auto _ : state) {
+    scene.Compose(image, {0, 0, kWidth, kHeight});
+    benchmark::DoNotOptimize(frame.imagePixels[0]);
+  }
+  pixman_image_unref(image);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
 
 // The read-back of a finished frame alone: its share of the frame.
 void BM_ReadBack3D(benchmark::State& state) {
@@ -105,6 +126,36 @@ void BM_ReadBack3D(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.data());
   }
 }
-BENCHMARK(BM_ReadBack3D)->Unit(benchmark::kMillisecond);
+
+void BM_GlReadBack(benchmark::State& state) {
+  static GlReference* reference = [] {
+    auto made = new GlReference;
+    if (!made->Build(kWidth, kHeight)) return static_cast<GlReference*>(nullptr);
+    made->Begin();
+    return made;
+  }();
+  if (reference == nullptr || !reference->MakeCurrent()) {
+    state.SkipWithError("no GL context for the reference");
+    return;
+  }
+  std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
+  reference->ReadBack(frame.data());
+  for (auto _ : state) {
+    reference->ReadBack(frame.data());
+    benchmark::DoNotOptimize(frame.data());
+  }
+}
+
+const bool registered = [] {
+  for (auto* benchmark : {benchmark::RegisterBenchmark("Frame3D/ours", BM_Frame3D),
+                          benchmark::RegisterBenchmark("Frame3D/pixman", BM_PixmanFrame)}) {
+    benchmark->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+  }
+  for (auto* benchmark : {benchmark::RegisterBenchmark("ReadBack3D/ours", BM_ReadBack3D),
+                          benchmark::RegisterBenchmark("ReadBack3D/opengl", BM_GlReadBack)}) {
+    benchmark->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace

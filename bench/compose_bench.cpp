@@ -1,9 +1,12 @@
+// The software compositor against pixman composing the same pictures.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 #include "graphics/graphic_layer_list.h"
+#include "pixman_scene.h"
 
 namespace {
 
@@ -45,31 +48,64 @@ void BM_ComposeLayers(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ComposeLayers)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+void BM_PixmanLayers(benchmark::State& state) {
+  classGraphicLayerList list;
+  FillScene(list, state.range(0));
+  const PixmanScene scene(list);
+  classSurface target;
+  target.Create(kWidth, kHeight, 32);
+  pixman_image_t* image = PixmanScene::ImageOf(target);
+  for (auto _ : state) {
+    scene.Compose(image, kScreen);
+    benchmark::DoNotOptimize(target.imagePixels[0]);
+  }
+  pixman_image_unref(image);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
 
 // The dirty rectangle: the whole screen or a sixteenth of it (a quarter of each side).
+platform::Rect DirtyArea(benchmark::State& state) {
+  const int32_t divisor = static_cast<int32_t>(state.range(0));
+  return {0, 0, kWidth / divisor, kHeight / divisor};
+}
+
 void BM_ComposeDirtyArea(benchmark::State& state) {
   classGraphicLayerList list;
   FillScene(list, 16);
   classSurface target;
   target.Create(kWidth, kHeight, 32);
-  const int32_t divisor = static_cast<int32_t>(state.range(0));
-  const platform::Rect clip = {0, 0, kWidth / divisor, kHeight / divisor};
+  const platform::Rect clip = DirtyArea(state);
   for (auto _ : state) {
     list.ComposeAll(target, clip);
     benchmark::DoNotOptimize(target.imagePixels[0]);
   }
 }
-BENCHMARK(BM_ComposeDirtyArea)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
-// A rotated layer that only moves reuses its work picture: one blit per frame, against
-// a plain layer of the same drawn size.
+void BM_PixmanDirtyArea(benchmark::State& state) {
+  classGraphicLayerList list;
+  FillScene(list, 16);
+  const PixmanScene scene(list);
+  classSurface target;
+  target.Create(kWidth, kHeight, 32);
+  pixman_image_t* image = PixmanScene::ImageOf(target);
+  const platform::Rect clip = DirtyArea(state);
+  for (auto _ : state) {
+    scene.Compose(image, clip);
+    benchmark::DoNotOptimize(target.imagePixels[0]);
+  }
+  pixman_image_unref(image);
+}
+
+// Arg 250: the layer turned by 250 thousandths of pi; 0: not turned.
+double AngleOf(benchmark::State& state) { return static_cast<double>(state.range(0)); }
+
+// A rotated layer that only moves reuses its work picture: one blit per frame.
 void BM_ComposeRotatedMoving(benchmark::State& state) {
   classGraphicLayerList list;
   FillScene(list, 1);
   classGraphicLayer* layer = list.First;
-  const bool rotated = state.range(0) != 0;
-  if (rotated) layer->Angle = 250;
+  layer->Angle = AngleOf(state);
   classSurface target;
   target.Create(kWidth, kHeight, 32);
   double x = 0;
@@ -81,6 +117,50 @@ void BM_ComposeRotatedMoving(benchmark::State& state) {
   }
   state.counters["builds"] = static_cast<double>(layer->WorkPictureBuilds());
 }
-BENCHMARK(BM_ComposeRotatedMoving)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// pixman turns the picture about its centre again for every frame.
+void BM_PixmanRotatedMoving(benchmark::State& state) {
+  classGraphicLayerList list;
+  FillScene(list, 1);
+  classSurface& picture = list.First->Image;
+  pixman_image_t* source = PixmanScene::ImageOf(picture);
+  pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  classSurface target;
+  target.Create(kWidth, kHeight, 32);
+  pixman_image_t* image = PixmanScene::ImageOf(target);
+  const double radians = AngleOf(state) / 1000 * 3.141592653589793;
+  double x = 0;
+  for (auto _ : state) {
+    pixman_transform_t transform;
+    pixman_transform_init_translate(&transform, pixman_double_to_fixed(-kWidth / 2.0 - x),
+                                    pixman_double_to_fixed(-kHeight / 2.0));
+    pixman_transform_rotate(&transform, nullptr, pixman_double_to_fixed(std::cos(radians)),
+                            pixman_double_to_fixed(-std::sin(radians)));
+    pixman_transform_translate(&transform, nullptr, pixman_double_to_fixed(kWidth / 2.0),
+                               pixman_double_to_fixed(kHeight / 2.0));
+    pixman_image_set_transform(source, &transform);
+    x = x > 10 ? 0 : x + 1;
+    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, image, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    benchmark::DoNotOptimize(target.imagePixels[0]);
+  }
+  pixman_image_unref(image);
+  pixman_image_unref(source);
+}
+
+const bool registered = [] {
+  for (auto* benchmark : {benchmark::RegisterBenchmark("ComposeLayers/ours", BM_ComposeLayers),
+                          benchmark::RegisterBenchmark("ComposeLayers/pixman", BM_PixmanLayers)}) {
+    benchmark->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+  }
+  for (auto* benchmark : {benchmark::RegisterBenchmark("ComposeDirtyArea/ours", BM_ComposeDirtyArea),
+                          benchmark::RegisterBenchmark("ComposeDirtyArea/pixman", BM_PixmanDirtyArea)}) {
+    benchmark->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+  }
+  for (auto* benchmark : {benchmark::RegisterBenchmark("ComposeRotatedMoving/ours", BM_ComposeRotatedMoving),
+                          benchmark::RegisterBenchmark("ComposeRotatedMoving/pixman", BM_PixmanRotatedMoving)}) {
+    benchmark->Arg(0)->Arg(250)->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
 
 }  // namespace

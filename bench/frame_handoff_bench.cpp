@@ -1,18 +1,20 @@
 // The two ways a finished 3D frame can reach the presenter's context: read back into
-// memory and uploaded again, or drawn from a texture both contexts share once a fence
-// says the frame is done. Both contexts take turns on the benchmark thread, so each
-// iteration pays the same two context switches whatever the hand-off.
+// memory and uploaded again (ours: what the engine does), against drawing it from a
+// texture both contexts share once a fence says the frame is done, all in OpenGL.
+// Both contexts take turns on the benchmark thread, so each iteration pays the same two
+// context switches whatever the hand-off. The frame without a hand-off and the upload
+// alone are measured beside them for scale.
 
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
-#define GL_GLEXT_PROTOTYPES
-#include <GL/glcorearb.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "gl_reference.h"
 
 namespace {
 
@@ -27,20 +29,6 @@ const char* const kVertexShader =
     "  uv = position * 0.5 + 0.5;\n"
     "  gl_Position = vec4(position, 0.0, 1.0);\n"
     "}\n";
-const char* const kFragmentShader =
-    "#version 330 core\n"
-    "uniform sampler2D picture;\n"
-    "in vec2 uv;\n"
-    "out vec4 colour;\n"
-    "void main() { colour = texture(picture, uv); }\n";
-
-GLuint Compile(GLenum kind, const char* source) {
-  const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  return shader;
-}
-
 // A full-screen textured quad; vertex arrays are not shared, so each context has one.
 struct QuadDrawer {
   GLuint program = 0;
@@ -48,14 +36,7 @@ struct QuadDrawer {
   GLuint vertices = 0;
 
   void Build() {
-    program = glCreateProgram();
-    const GLuint vertex = Compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fragment = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
+    program = LinkTextureProgram(kVertexShader);
     const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
     glGenVertexArrays(1, &vertexArray);
     glBindVertexArray(vertexArray);
@@ -73,15 +54,7 @@ struct QuadDrawer {
   }
 };
 
-GLuint MakeTexture(const uint32_t* texels) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels);
-  return texture;
-}
+GLuint MakeFrameTexture(const uint32_t* texels) { return MakeTexture(kWidth, kHeight, texels); }
 
 // A target drawing into a texture of its own.
 GLuint MakeTarget(GLuint texture) {
@@ -161,8 +134,8 @@ HandOff* BenchHandOff() {
     std::vector<uint32_t> texels(kWidth * kHeight);
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xC0000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
     made->producerQuad.Build();
-    made->layerPicture = MakeTexture(texels.data());
-    made->frameTexture = MakeTexture(nullptr);
+    made->layerPicture = MakeFrameTexture(texels.data());
+    made->frameTexture = MakeFrameTexture(nullptr);
     made->frameTarget = MakeTarget(made->frameTexture);
 
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
@@ -172,8 +145,8 @@ HandOff* BenchHandOff() {
       return made;
     }
     made->presenterQuad.Build();
-    made->uploadTexture = MakeTexture(texels.data());
-    made->windowTexture = MakeTexture(nullptr);
+    made->uploadTexture = MakeFrameTexture(texels.data());
+    made->windowTexture = MakeFrameTexture(nullptr);
     made->windowTarget = MakeTarget(made->windowTexture);
     made->ready = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && made->SharedFrameShows();
     return made;
@@ -200,7 +173,6 @@ void BM_FrameAndPresentWithoutHandOff(benchmark::State& state) {
     handOff->Present(handOff->uploadTexture);
   }
 }
-BENCHMARK(BM_FrameAndPresentWithoutHandOff)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // The frame read back into memory, which waits for it, then uploaded by the presenter.
 void BM_HandOffByReadBack(benchmark::State& state) {
@@ -216,7 +188,6 @@ void BM_HandOffByReadBack(benchmark::State& state) {
     handOff->Present(handOff->uploadTexture);
   }
 }
-BENCHMARK(BM_HandOffByReadBack)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // The upload alone, the part of the read-back hand-off that the presenter also pays
 // for every software frame.
@@ -232,7 +203,6 @@ void BM_UploadOfAFrame(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
-BENCHMARK(BM_UploadOfAFrame)->Unit(benchmark::kMillisecond);
 
 // The frame's own texture, drawn by the presenter once its context has waited on a
 // fence set after the frame.
@@ -249,6 +219,14 @@ void BM_HandOffBySharedTexture(benchmark::State& state) {
     glDeleteSync(done);
   }
 }
-BENCHMARK(BM_HandOffBySharedTexture)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+const bool registered = [] {
+  for (auto* benchmark : {benchmark::RegisterBenchmark("FrameAndPresentWithoutHandOff", BM_FrameAndPresentWithoutHandOff),
+                          benchmark::RegisterBenchmark("HandOff/ours", BM_HandOffByReadBack),
+                          benchmark::RegisterBenchmark("HandOff/shared-texture", BM_HandOffBySharedTexture)}) {
+    benchmark->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("UploadOfAFrame", BM_UploadOfAFrame)->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace

@@ -1,3 +1,5 @@
+// The 3D device drawing a frame of tiles and handing it on by read-back, against the
+// same quads drawn and read back with OpenGL used directly.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -6,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "gl_reference.h"
 #include "platform/gfx/gl_device.h"
 
 namespace {
@@ -79,15 +82,20 @@ void DrawLayers(Scene& scene, int layers) {
   }
 }
 
+// The scene's context current, or null with the benchmark marked skipped.
+Scene* ReadyScene(benchmark::State& state) {
+  Scene* scene = BenchScene();
+  if (scene->device && scene->context->MakeCurrent()) return scene;
+  state.SkipWithError("no GL device");
+  return nullptr;
+}
+
 // A whole 3D frame of N full-screen layers as the frame thread makes it: clear, every
 // tile of every layer, then the read-back that hands the frame on (which also waits
 // for the drawing to finish).
 void BM_FrameWithReadBack(benchmark::State& state) {
-  Scene* scene = BenchScene();
-  if (!scene->device) {
-    state.SkipWithError("no GL device");
-    return;
-  }
+  Scene* scene = ReadyScene(state);
+  if (scene == nullptr) return;
   for (auto _ : state) {
     DrawLayers(*scene, static_cast<int>(state.range(0)));
     scene->device->ReadPixels(platform::RenderTarget::Frame, scene->frame.data());
@@ -95,15 +103,11 @@ void BM_FrameWithReadBack(benchmark::State& state) {
   }
   state.counters["quads"] = static_cast<double>(state.range(0) * scene->tiles.size());
 }
-BENCHMARK(BM_FrameWithReadBack)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // The read-back alone, of a frame that is already finished: its share of the frame.
 void BM_ReadBackOfAFinishedFrame(benchmark::State& state) {
-  Scene* scene = BenchScene();
-  if (!scene->device) {
-    state.SkipWithError("no GL device");
-    return;
-  }
+  Scene* scene = ReadyScene(state);
+  if (scene == nullptr) return;
   DrawLayers(*scene, 1);
   scene->device->ReadPixels(platform::RenderTarget::Frame, scene->frame.data());
   for (auto _ : state) {
@@ -112,6 +116,83 @@ void BM_ReadBackOfAFinishedFrame(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
-BENCHMARK(BM_ReadBackOfAFinishedFrame)->Unit(benchmark::kMillisecond);
+
+// The same tiles for OpenGL used directly.
+struct ReferenceScene {
+  GlReference gl;
+  std::vector<GLuint> tiles;
+  std::vector<uint32_t> frame = std::vector<uint32_t>(kWidth * kHeight);
+  bool ready = false;
+
+  std::vector<GlReference::Quad> quads;
+
+  void DrawLayers(int layers) {
+    gl.Begin();
+    quads.clear();
+    for (int layer = 0; layer < layers; ++layer) {
+      for (size_t i = 0; i < tiles.size(); ++i) {
+        quads.push_back({tiles[i], static_cast<float>(i % (kWidth / 32) * 32),
+                         static_cast<float>(i / (kWidth / 32) * 32), 32, 32});
+      }
+    }
+    gl.DrawQuads(quads);
+  }
+};
+
+ReferenceScene* ReadyReference(benchmark::State& state) {
+  static ReferenceScene* scene = [] {
+    auto made = new ReferenceScene;
+    made->ready = made->gl.Build(kWidth, kHeight);
+    std::vector<uint32_t> texels(32 * 32);
+    for (int i = 0; made->ready && i < (kWidth / 32) * (kHeight / 32); ++i) {
+      std::fill(texels.begin(), texels.end(), 0xC0000000u | static_cast<uint32_t>(i * 2654435761u >> 8));
+      made->tiles.push_back(made->gl.Tile(texels.data()));
+    }
+    if (made->ready) {
+      made->DrawLayers(1);
+      made->gl.ReadBack(made->frame.data());
+    }
+    return made;
+  }();
+  if (scene->ready && scene->gl.MakeCurrent()) return scene;
+  state.SkipWithError("no GL context for the reference");
+  return nullptr;
+}
+
+void BM_GlFrameWithReadBack(benchmark::State& state) {
+  ReferenceScene* scene = ReadyReference(state);
+  if (scene == nullptr) return;
+  for (auto _ : state) {
+    scene->DrawLayers(static_cast<int>(state.range(0)));
+    scene->gl.ReadBack(scene->frame.data());
+    benchmark::DoNotOptimize(scene->frame.data());
+  }
+  state.counters["quads"] = static_cast<double>(state.range(0) * scene->tiles.size());
+}
+
+void BM_GlReadBackOfAFinishedFrame(benchmark::State& state) {
+  ReferenceScene* scene = ReadyReference(state);
+  if (scene == nullptr) return;
+  scene->DrawLayers(1);
+  scene->gl.ReadBack(scene->frame.data());
+  for (auto _ : state) {
+    scene->gl.ReadBack(scene->frame.data());
+    benchmark::DoNotOptimize(scene->frame.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
+}
+
+const bool registered = [] {
+  for (auto* benchmark : {benchmark::RegisterBenchmark("FrameWithReadBack/ours", BM_FrameWithReadBack),
+                          benchmark::RegisterBenchmark("FrameWithReadBack/opengl", BM_GlFrameWithReadBack)}) {
+    benchmark->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+  }
+  for (auto* benchmark :
+       {benchmark::RegisterBenchmark("ReadBackOfAFinishedFrame/ours", BM_ReadBackOfAFinishedFrame),
+        benchmark::RegisterBenchmark("ReadBackOfAFinishedFrame/opengl", BM_GlReadBackOfAFinishedFrame)}) {
+    benchmark->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace

@@ -1,3 +1,5 @@
+// The presenter's copy of a finished frame into its front buffer, against the C
+// library's memcpy of the same pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -25,19 +27,26 @@ platform::HWND BenchWindow() {
 
 std::vector<uint32_t> Frame() { return std::vector<uint32_t>(kWidth * kHeight, 0x00336699); }
 
-void BM_PlainCopyOfAFrame(benchmark::State& state) {
+// The rows of the rectangle (all of the frame without one) copied as the presenter's
+// front buffer would take them.
+void BM_Memcpy(benchmark::State& state, const platform::Rect* rect) {
+  const platform::Rect whole{0, 0, kWidth, kHeight};
+  const platform::Rect& area = rect != nullptr ? *rect : whole;
   const std::vector<uint32_t> source = Frame();
   std::vector<uint32_t> target(source.size());
+  const size_t rowBytes = static_cast<size_t>(area.right - area.left) * sizeof(uint32_t);
   for (auto _ : state) {
-    std::memcpy(target.data(), source.data(), source.size() * sizeof(uint32_t));
+    for (int y = area.top; y < area.bottom; ++y) {
+      const size_t at = static_cast<size_t>(y) * kWidth + area.left;
+      std::memcpy(&target[at], &source[at], rowBytes);
+    }
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * source.size() * sizeof(uint32_t));
+  state.SetBytesProcessed(state.iterations() * (area.bottom - area.top) * static_cast<int64_t>(rowBytes));
 }
-BENCHMARK(BM_PlainCopyOfAFrame);
 
-void PresentRect(benchmark::State& state, const platform::Rect* rect, size_t pixels) {
+void BM_Present(benchmark::State& state, const platform::Rect* rect) {
   platform::HWND window = BenchWindow();
   if (!window) {
     state.SkipWithError("no window");
@@ -47,18 +56,18 @@ void PresentRect(benchmark::State& state, const platform::Rect* rect, size_t pix
   for (auto _ : state) {
     benchmark::DoNotOptimize(platform::Present(window, {frame.data(), kWidth, kHeight}, rect));
   }
-  state.SetBytesProcessed(state.iterations() * pixels * sizeof(uint32_t));
+  const int64_t pixels = rect != nullptr ? (rect->right - rect->left) * (rect->bottom - rect->top) : kWidth * kHeight;
+  state.SetBytesProcessed(state.iterations() * pixels * static_cast<int64_t>(sizeof(uint32_t)));
 }
 
-void BM_PresentFullFrame(benchmark::State& state) {
-  PresentRect(state, nullptr, kWidth * kHeight);
-}
-BENCHMARK(BM_PresentFullFrame);
+constexpr platform::Rect kSmallRect{100, 100, 164, 148};
 
-void BM_PresentSmallRect(benchmark::State& state) {
-  const platform::Rect rect{100, 100, 164, 148};
-  PresentRect(state, &rect, 64 * 48);
-}
-BENCHMARK(BM_PresentSmallRect);
+const bool registered = [] {
+  benchmark::RegisterBenchmark("PresentFullFrame/ours", BM_Present, nullptr);
+  benchmark::RegisterBenchmark("PresentFullFrame/memcpy", BM_Memcpy, nullptr);
+  benchmark::RegisterBenchmark("PresentSmallRect/ours", BM_Present, &kSmallRect);
+  benchmark::RegisterBenchmark("PresentSmallRect/memcpy", BM_Memcpy, &kSmallRect);
+  return true;
+}();
 
 }  // namespace

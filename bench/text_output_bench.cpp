@@ -1,4 +1,7 @@
+// Skipped text output against the C library's iconv stepping through the same
+// characters (Shift-JIS to UTF-32): both walk the text once and draw nothing.
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <memory>
@@ -47,6 +50,29 @@ void BM_SkippedText(benchmark::State& state) {
   engine->layerList = nullptr;
   engine->textWindowLayer = nullptr;
 }
-BENCHMARK(BM_SkippedText)->Arg(100)->Arg(1000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+void BM_IconvText(benchmark::State& state) {
+  const std::string text = Kana(state.range(0));
+  const iconv_t cd = iconv_open("UTF-32LE", "CP932");
+  std::string out(text.size() * 4, '\0');
+  for (auto _ : state) {
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* to = out.data();
+    size_t outLeft = out.size();
+    benchmark::DoNotOptimize(iconv(cd, &in, &inLeft, &to, &outLeft));
+    benchmark::DoNotOptimize(out.data());
+  }
+  iconv_close(cd);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+
+const bool registered = [] {
+  for (auto* benchmark : {benchmark::RegisterBenchmark("SkippedText/ours", BM_SkippedText),
+                          benchmark::RegisterBenchmark("SkippedText/iconv", BM_IconvText)}) {
+    benchmark->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace

@@ -7,9 +7,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND QUON_WARNINGS -Wno-restrict)
 endif()
 
-if(QUON_SANITIZE)
+if(QUON_SANITIZE STREQUAL "thread")
+  set(QUON_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+elseif(QUON_SANITIZE)
   set(QUON_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
                            -fno-omit-frame-pointer)
+endif()
+if(QUON_SANITIZE)
   add_compile_options(${QUON_SANITIZER_FLAGS})
   add_link_options(${QUON_SANITIZER_FLAGS})
 endif()

@@ -59,68 +59,137 @@ void ApplyFilter(classSurface& target, SurfaceKind kind, const platform::Rect& c
   }
 }
 
+// A work picture of more pixels than this many targets hold is made only where it lands
+// on the target: a picture scaled up many times would otherwise take gigabytes.
+constexpr int64_t kWholeWorkPictureTargets = 4;
+
+int32_t Cut(int64_t value, int32_t limit) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, limit)); }
+
+bool MadeWhole(const classSurface& target, int32_t w, int32_t h) {
+  return int64_t{w} * h <= kWholeWorkPictureTargets * target.width * target.height;
+}
+
+// The whole w x h picture when it is small enough, else the part of it on the target,
+// the whole picture's top-left lying at (x, y).
+WorkWindow WindowOn(const classSurface& target, int64_t x, int64_t y, int32_t w, int32_t h) {
+  if (MadeWhole(target, w, h)) return {0, 0, w, h};
+  return {Cut(-x, w), Cut(-y, h), Cut(target.width - x, w), Cut(target.height - y, h)};
+}
+
+// The part stands for a whole colour-keyed picture: the whole one's key, its first
+// stored pixel, becomes the part's mask.
+void MaskTheKey(classSurface& part, uint32_t key) {
+  if (!part.CreateMaskPlane()) {
+    part.Release();
+    return;
+  }
+  const size_t pixels = static_cast<size_t>(part.width) * static_cast<size_t>(part.height);
+  for (size_t i = 0; i < pixels; ++i) {
+    part.maskPixels[i] = (part.imagePixels[i] & 0xFFFFFF) == key ? 0xFFFFFFu : 0u;
+  }
+  part.kind = SurfaceMasked;
+}
+
 }  // namespace
 
-const classSurface* classGraphicLayer::BuildScaled() {
-  const ScaleState wanted{Scaled, ScaleX, ScaleY, ScaleCenterX, ScaleCenterY, pictureGeneration_};
+// Nearest-pixel turn of a w x h picture about the middle of a side x side square;
+// w / 2 and h / 2 are integer halves, rows counted as stored (bottom-up).
+struct classGraphicLayer::Turn {
+  Turn(int32_t width, int32_t height, double angle)
+      : w(width),
+        h(height),
+        diagonal(std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h) + 1),
+        side(TruncToInt(diagonal)),
+        half(diagonal / 2),
+        c(std::cos(angle / 1000 * std::numbers::pi)),
+        s(std::sin(angle / 1000 * std::numbers::pi)) {}
+
+  double SourceX(int32_t j, int32_t i) const { return c * (j - half) - s * (i - half) + w / 2; }
+  double SourceY(int32_t j, int32_t i) const { return s * (j - half) + c * (i - half) + h / 2; }
+
+  // The part of the source that the part window of the turned picture reads, with a
+  // pixel to spare for rounding.
+  WorkWindow SourceWindowFor(const WorkWindow& window) const {
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    for (const int32_t j : {window.left, window.right - 1}) {
+      for (const int32_t i : {side - window.bottom, side - window.top - 1}) {
+        minX = std::min(minX, SourceX(j, i));
+        maxX = std::max(maxX, SourceX(j, i));
+        minY = std::min(minY, SourceY(j, i));
+        maxY = std::max(maxY, SourceY(j, i));
+      }
+    }
+    const int32_t firstRow = Cut(int64_t{TruncToInt(minY)} - 1, h);  // stored rows
+    const int32_t endRow = Cut(int64_t{TruncToInt(maxY)} + 2, h);
+    return {Cut(int64_t{TruncToInt(minX)} - 1, w), h - endRow, Cut(int64_t{TruncToInt(maxX)} + 2, w), h - firstRow};
+  }
+
+  int32_t w;
+  int32_t h;
+  double diagonal;
+  int32_t side;
+  double half;
+  double c;
+  double s;
+};
+
+const classSurface* classGraphicLayer::BuildScaled(int32_t width, int32_t height, const WorkWindow& window,
+                                                   bool keyAsMask) {
+  const ScaleState wanted{Scaled, ScaleX, ScaleY, ScaleCenterX, ScaleCenterY, pictureGeneration_, window, keyAsMask};
   if (scaleBuilt_ && wanted == builtScale_) return &ScaledImage;
-  const int32_t width = TruncToInt(Image.width * ScaleX);
-  const int32_t height = TruncToInt(Image.height * ScaleY);
   builtScale_ = wanted;
   scaleBuilt_ = true;
   ++workPictureBuilds_;
   scaledGeneration_ = workPictureBuilds_;
-  if (Image.imagePixels == nullptr || width <= 0 || height <= 0 || width > kMaxPictureSide ||
-      height > kMaxPictureSide || !Reshape(ScaledImage, width, height)) {
+  if (Image.imagePixels == nullptr || window.Empty() || !Reshape(ScaledImage, window.Width(), window.Height())) {
     ScaledImage.Release();
     return &ScaledImage;
   }
-  StretchPlane({ScaledImage.imagePixels, width, height}, 0, 0, width, height,
-               {Image.imagePixels, Image.width, Image.height}, 0, 0, Image.width, Image.height);
+  auto stretch = [&](uint32_t* to, uint32_t* from) {
+    StretchPlane({to, window.Width(), window.Height()}, -window.left, -window.top, width, height,
+                 {from, Image.width, Image.height}, 0, 0, Image.width, Image.height);
+  };
+  stretch(ScaledImage.imagePixels, Image.imagePixels);
   const bool masked = HasMaskPlane(Image);
-  if (masked && ScaledImage.CreateMaskPlane()) {
-    StretchPlane({ScaledImage.maskPixels, width, height}, 0, 0, width, height,
-                 {Image.maskPixels, Image.width, Image.height}, 0, 0, Image.width, Image.height);
-  }
+  if (masked && ScaledImage.CreateMaskPlane()) stretch(ScaledImage.maskPixels, Image.maskPixels);
   ScaledImage.kind = masked && ScaledImage.maskPixels == nullptr ? SurfaceOpaque : Image.kind;
+  if (keyAsMask) {
+    uint32_t key = 0;
+    StretchPlane({&key, 1, 1}, 0, 1 - height, width, height, {Image.imagePixels, Image.width, Image.height}, 0, 0,
+                 Image.width, Image.height);
+    MaskTheKey(ScaledImage, key & 0xFFFFFF);
+  }
   return &ScaledImage;
 }
 
-// Nearest-pixel turn about the middle of a D x D square; w / 2 and h / 2 are integer
-// halves.
-const classSurface* classGraphicLayer::BuildRotated(const classSurface& source) {
-  const uint64_t sourceTag = &source == &ScaledImage ? (scaledGeneration_ | (uint64_t{1} << 63)) : pictureGeneration_;
-  const RotateState wanted{Angle, RotateCenterX, RotateCenterY, sourceTag};
+const classSurface* classGraphicLayer::BuildRotated(const classSurface& source, const WorkWindow& sourceWindow,
+                                                    uint64_t sourceTag, const Turn& turn, const WorkWindow& window) {
+  const RotateState wanted{Angle, RotateCenterX, RotateCenterY, sourceTag, window};
   if (rotateBuilt_ && wanted == builtRotate_) return &RotatedImage;
   builtRotate_ = wanted;
   rotateBuilt_ = true;
   ++workPictureBuilds_;
-  const int32_t w = source.width;
-  const int32_t h = source.height;
-  const double diagonal = std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h) + 1;
-  const int32_t side = TruncToInt(diagonal);
-  if (source.imagePixels == nullptr || w <= 0 || h <= 0 || side > kMaxPictureSide ||
-      !Reshape(RotatedImage, side, side) || !RotatedImage.CreateMaskPlane()) {
+  const int32_t width = window.Width();
+  const int32_t height = window.Height();
+  if (source.imagePixels == nullptr || source.width != sourceWindow.Width() ||
+      source.height != sourceWindow.Height() || window.Empty() || !Reshape(RotatedImage, width, height) ||
+      !RotatedImage.CreateMaskPlane()) {
     RotatedImage.Release();
     return &RotatedImage;
   }
-  const double half = diagonal / 2;
-  const double turn = Angle / 1000 * std::numbers::pi;
-  const double c = std::cos(turn);
-  const double s = std::sin(turn);
   const bool masked = HasMaskPlane(source);
-  const int32_t halfW = w / 2;
-  const int32_t halfH = h / 2;
-  for (int32_t i = 0; i < side; ++i) {
-    for (int32_t j = 0; j < side; ++j) {
-      const size_t to = static_cast<size_t>(i) * side + j;
-      const int32_t sx = TruncToInt(c * (j - half) - s * (i - half) + halfW);
-      const int32_t sy = TruncToInt(s * (j - half) + c * (i - half) + halfH);
-      if (sx < 0 || sx >= w || sy < 0 || sy >= h) {
+  const int32_t firstSourceRow = turn.h - sourceWindow.bottom;  // stored rows of the whole source
+  for (int32_t y = 0; y < height; ++y) {
+    const int32_t i = y + turn.side - window.bottom;
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t to = static_cast<size_t>(y) * width + x;
+      const int64_t column = int64_t{TruncToInt(turn.SourceX(window.left + x, i))} - sourceWindow.left;
+      const int64_t row = int64_t{TruncToInt(turn.SourceY(window.left + x, i))} - firstSourceRow;
+      if (column < 0 || column >= source.width || row < 0 || row >= source.height) {
         RotatedImage.maskPixels[to] = 0xFFFFFF;
         continue;
       }
-      const size_t from = static_cast<size_t>(sy) * w + sx;
+      const size_t from = static_cast<size_t>(row) * source.width + static_cast<size_t>(column);
       RotatedImage.imagePixels[to] = source.imagePixels[from];
       RotatedImage.maskPixels[to] = masked ? source.maskPixels[from] : 0;
     }
@@ -129,30 +198,50 @@ const classSurface* classGraphicLayer::BuildRotated(const classSurface& source) 
   return &RotatedImage;
 }
 
-const classSurface* classGraphicLayer::TransformedPicture() {
+classGraphicLayer::WorkPart classGraphicLayer::TransformedPicture(const classSurface& target) {
   TransformOffsetX = 0;
   TransformOffsetY = 0;
-  const classSurface* picture = &Image;
+  int32_t w = Image.width;
+  int32_t h = Image.height;
   if (Scaled == 1) {
-    picture = BuildScaled();
+    w = TruncToInt(Image.width * ScaleX);
+    h = TruncToInt(Image.height * ScaleY);
     TransformOffsetX += ScaleCenterX * (ScaleX - 1);
     TransformOffsetY += ScaleCenterY * (ScaleY - 1);
   }
-  if (Angle == 0) return picture;
-  const int32_t w = picture->width;
-  const int32_t h = picture->height;
-  picture = BuildRotated(*picture);
-  const double diagonal = std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h) + 1;
-  const int32_t side = TruncToInt(diagonal);
-  const double half = diagonal / 2;
-  const double cx = RotateCenterX * (Scaled == 1 ? ScaleX : 1.0);
-  const double cy = RotateCenterY * (Scaled == 1 ? ScaleY : 1.0);
-  const double qx = (side - w) / 2 + cx - half;
-  const double qy = (side - h) / 2 + cy - half;
-  const double turn = builtRotate_.angle / 1000 * std::numbers::pi;
-  TransformOffsetX += TruncToInt(half + qx * std::cos(turn) - qy * std::sin(turn)) - cx;
-  TransformOffsetY += TruncToInt(half + qx * std::sin(turn) + qy * std::cos(turn)) - cy;
-  return picture;
+  const bool drawable = Image.imagePixels != nullptr && w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide;
+  const Turn turn(w, h, Angle);
+  if (Angle != 0) {
+    const double cx = RotateCenterX * (Scaled == 1 ? ScaleX : 1.0);
+    const double cy = RotateCenterY * (Scaled == 1 ? ScaleY : 1.0);
+    const double qx = (turn.side - w) / 2 + cx - turn.half;
+    const double qy = (turn.side - h) / 2 + cy - turn.half;
+    TransformOffsetX += TruncToInt(turn.half + qx * turn.c - qy * turn.s) - cx;
+    TransformOffsetY += TruncToInt(turn.half + qx * turn.s + qy * turn.c) - cy;
+  }
+  if (!drawable) return {};
+  const int32_t x = TruncToInt(X - TransformOffsetX);
+  const int32_t y = TruncToInt(Y - TransformOffsetY);
+  const WorkWindow whole{0, 0, w, h};
+  if (Angle == 0) {
+    const WorkWindow window = WindowOn(target, x, y, w, h);
+    if (window.Empty()) return {};
+    const bool keyAsMask = Image.kind == SurfaceColorKey && !(window == whole);
+    return {BuildScaled(w, h, window, keyAsMask), SaturateToInt(int64_t{x} + window.left),
+            SaturateToInt(int64_t{y} + window.top), keyAsMask};
+  }
+  const WorkWindow window = WindowOn(target, x, y, turn.side, turn.side);
+  if (window.Empty()) return {};
+  const classSurface* source = &Image;
+  WorkWindow sourceWindow = whole;
+  uint64_t sourceTag = pictureGeneration_;
+  if (Scaled == 1) {
+    if (!MadeWhole(target, w, h)) sourceWindow = turn.SourceWindowFor(window);
+    source = BuildScaled(w, h, sourceWindow, false);
+    sourceTag = scaledGeneration_ | (uint64_t{1} << 63);
+  }
+  return {BuildRotated(*source, sourceWindow, sourceTag, turn, window), SaturateToInt(int64_t{x} + window.left),
+          SaturateToInt(int64_t{y} + window.top), false};
 }
 
 void classGraphicLayer::DrawRasterRows(classSurface& target, const platform::Rect& clip) {
@@ -175,9 +264,10 @@ void classGraphicLayer::DrawGdi(classSurface& target, const platform::Rect& clip
   if (Alpha == 255) return;
   const bool transformed = Angle != 0 || (Scaled == 1 && (ScaleX != 1.0 || ScaleY != 1.0));
   if (transformed) {
-    const classSurface* picture = TransformedPicture();
-    BlitPicture(target, TruncToInt(X - TransformOffsetX), TruncToInt(Y - TransformOffsetY), *picture, clip, Alpha,
-                flags);
+    const WorkPart part = TransformedPicture(target);
+    if (part.picture != nullptr) {
+      BlitPicture(target, part.x, part.y, *part.picture, clip, part.keyAsMask ? 0 : Alpha, flags);
+    }
   } else if (!(flags & kComposeOcclusionMask) && Raster && theSystemData.TransitionMode > 0 && Image.height > 0) {
     DrawRasterRows(target, clip);
   } else {

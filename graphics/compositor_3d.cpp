@@ -100,7 +100,8 @@ void ReadCaptureBack(platform::GraphicsDevice& device) {
 }
 
 // Tiles are made once from the planes; a copy between layers or a colour effect changes
-// the pixels in place afterwards, and the tiles are filled again from them.
+// the pixels in place afterwards, and the tiles are filled again from them. Hidden
+// layers too: a sprite of another layer may show their picture.
 void FollowPictureChanges(classGraphicLayer& layer) {
   const uint64_t generation = layer.PictureGeneration();
   if (layer.TiledPictureGeneration == generation) return;
@@ -112,7 +113,6 @@ void FollowPictureChanges(classGraphicLayer& layer) {
 
 void classGraphicLayer::DrawD3D() {
   if (theD3DDevice == nullptr) return;
-  FollowPictureChanges(*this);
   if (!Image.EnsureTextureTiles()) return;
   const platform::Matrix world = WorldOf(*this);
   Image.DrawTiles(static_cast<float>(X - DrawOffsetX), static_cast<float>(Y - DrawOffsetY),
@@ -138,6 +138,7 @@ void classGraphicLayer::DrawSpriteD3D(const classSprite& sprite) {
 bool ComposeD3D(classGraphicLayerList& list, int32_t last, int32_t first, uint32_t flags) {
   platform::GraphicsDevice* device = theD3DDevice.get();
   if (device == nullptr) return false;
+  for (classGraphicLayer* any = list.First; any != nullptr; any = any->Next) FollowPictureChanges(*any);
   platform::ShaderId current = 0;
   device->SetPixelShader(0);
   classGraphicLayer* layer = list.First;

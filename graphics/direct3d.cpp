@@ -143,6 +143,8 @@ bool CreateDeviceHere(bool fullScreen) {
   std::unique_ptr<platform::GraphicsDevice> device =
       theDirect3D->CreateDevice(theD3DSettings.DeviceWidth, theD3DSettings.DeviceHeight);
   if (!device) return true;
+  // A run's log shows which renderer draws in 3D; in GDI mode there is no such line.
+  std::fprintf(stderr, "3D mode on %s\n", theDirect3D->Renderer().c_str());
   CreatePixelShaders(*device);
   deviceFullScreen = fullScreen;
   theD3DDevice = std::move(device);
@@ -249,10 +251,11 @@ bool GraphicDeviceInit(int32_t graphicMode) {
 
 // The frame thread has ended and released its GL objects by now; nothing here calls GL
 // on a device that another thread may have left current.
-void GraphicSystemShutdown() {
-  FrameThreadStop();
+bool GraphicSystemShutdown() {
+  if (!FrameThreadStop()) return false;
   theCaptureSurface.reset();
   if (!theD3DDevice) theDirect3D.reset();
+  return true;
 }
 
 bool D3DCreateDevice(platform::HWND window, int32_t width, int32_t height, bool fullScreen, bool vsync,

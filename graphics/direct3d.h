@@ -52,8 +52,9 @@ extern std::atomic<bool> theD3DPixelShaderMissing;
 // way a missing display driver would.
 bool GraphicDeviceInit(int32_t graphicMode);
 // UI thread, at exit, after the game thread has ended: stops the frame thread, which
-// releases its own GL objects as it ends; no GL call is made here.
-void GraphicSystemShutdown();
+// releases its own GL objects as it ends; no GL call is made here. False when the frame
+// thread did not end: nothing it draws with is released.
+bool GraphicSystemShutdown();
 
 // Records the settings, then makes the device on the frame thread. Another thread waits
 // for it without holding a lock, giving up when a request flag is set or the frame

@@ -19,9 +19,10 @@ void AnswerCaptureRequest(classGraphicLayerList* list) {
 }
 
 // Every cycle: the whole scene, whatever changed. The present also sees a frame that
-// could not begin, so that a failing device is made anew.
+// could not begin, so that a failing device is made anew. A window not made yet or
+// already destroyed is not drawn.
 void DrawFrame3D(classWindow& target) {
-  if (!target.layers || target.transitionRunning) return;
+  if (target.destroyed || !target.hwnd.load() || !target.layers || target.transitionRunning) return;
   target.layers->ClearDirty();
   auto* list = dynamic_cast<classGraphicLayerList*>(target.layers.get());
   const bool begun = list ? D3DBeginFrame(list->CameraX, list->CameraY, list->CameraZ) : D3DBeginFrame(0, 0, 0);
@@ -33,67 +34,88 @@ void DrawFrame3D(classWindow& target) {
   D3DPresentFrame();
 }
 
-// What one cycle leaves the next.
-struct CycleState {
-  uint32_t last;
-  bool lastFrameIn3D;
-};
-
 // The window's own planes were not drawn while the device drew, so the first frame
 // without it draws the whole scene into them.
-void DrawFrameGdi(classWindow& target, bool moved, CycleState& state) {
-  const bool after3D = std::exchange(state.lastFrameIn3D, false);
+void DrawFrameGdi(classWindow& target, bool moved, bool& lastFrameIn3D) {
+  const bool after3D = std::exchange(lastFrameIn3D, false);
   if (after3D && target.layers) target.layers->InvalidateAll();
   if (moved || after3D) target.UpdateScreen();
   AnswerCaptureRequest(dynamic_cast<classGraphicLayerList*>(target.layers.get()));
 }
 
-void RunCycle(classFrameThread& self, uint32_t now, CycleState& state) {
+void RunCycle(classFrameThread& self, bool& lastFrameIn3D) {
   D3DServeDeviceRequest();
   classWindow* target = self.window;
   if (target == nullptr || target->updatesPaused) return;
   std::lock_guard lock(self.lock);
-  const uint32_t elapsed = now - state.last;
-  state.last = now;
-  const bool moved = target->TickLayers(elapsed);
+  const bool moved = self.TickWindow(*target);
   D3DApplyScreenMode();
   if (Direct3DMode() && theD3DDevice) {
     DrawFrame3D(*target);
-    state.lastFrameIn3D = true;
+    lastFrameIn3D = true;
   } else {
-    DrawFrameGdi(*target, moved, state);
+    DrawFrameGdi(*target, moved, lastFrameIn3D);
   }
   self.frameDone.Set();
 }
 
+// The clock starts with the cycles and stops with them.
+void SetCycling(classFrameThread& self, bool on) {
+  std::lock_guard lock(self.lock);
+  self.cycling = on;
+  self.lastTick = platform::timeGetTime();
+}
+
 uint32_t FrameThreadProc(classThread* holder) {
   auto& self = static_cast<classFrameThread&>(*holder);
-  CycleState state{platform::timeGetTime(), false};
+  SetCycling(self, true);
+  bool lastFrameIn3D = false;
   while (!self.stop) {
-    const uint32_t now = platform::timeGetTime();
     self.wake.Wait(self.period);
     if (self.stop) break;
-    RunCycle(self, now, state);
+    RunCycle(self, lastFrameIn3D);
   }
+  SetCycling(self, false);
   D3DReleaseOnFrameThreadExit();
   return 0;
 }
 
-void StopAndJoin(classFrameThread& self) {
+// True once the thread has ended, or when there is none.
+bool StopAndWait(classFrameThread& self, uint32_t ms) {
   self.stop = 1;
   self.wake.Set();
-  if (self.thread) self.thread->Join(platform::INFINITE);
+  return !self.thread || self.thread->Join(ms);
 }
 
 }  // namespace
 
 classFrameThread::classFrameThread(classWindow* target) : classThread(FrameThreadProc), window(target) {}
 
-classFrameThread::~classFrameThread() { StopAndJoin(*this); }
+// Shutdown has stopped the thread by now, or ended the process when it could not; a
+// thread let go here would go on using this object after it is gone.
+classFrameThread::~classFrameThread() { StopAndWait(*this, platform::INFINITE); }
 
 void classFrameThread::WaitFrame() {
   frameDone.Wait(period);
   std::lock_guard pass(lock);
+}
+
+// The time is read once the lock is held, so that a wait for it goes to this tick and
+// not to the next, which may be the first of a motion started meanwhile.
+bool classFrameThread::TickWindow(classWindow& target) {
+  std::lock_guard hold(lock);
+  const uint32_t now = platform::timeGetTime();
+  const uint32_t elapsed = now - lastTick;
+  lastTick = now;
+  return target.TickLayers(elapsed);
+}
+
+// A paused window hands the whole pause to its first tick after it.
+void classFrameThread::TickUpToNow(const WindowLayers& layers) {
+  std::lock_guard hold(lock);
+  classWindow* target = window;
+  if (!cycling || target == nullptr || target->updatesPaused || target->layers.get() != &layers) return;
+  TickWindow(*target);
 }
 
 bool FrameThreadStart() {
@@ -102,7 +124,4 @@ bool FrameThreadStart() {
   return true;
 }
 
-bool FrameThreadStop() {
-  StopAndJoin(theFrameThread);
-  return true;
-}
+bool FrameThreadStop() { return StopAndWait(theFrameThread, classFrameThread::kStopWaitMs); }

@@ -1,5 +1,7 @@
 #include "graphics/global_surfaces.h"
 
+#include <mutex>
+
 #include "shell/global_objects.h"
 
 bool GraphicFontSurfaceLoad(const char* name) {
@@ -14,4 +16,8 @@ bool OriginalFontSurfaceLoad(const char* name) {
 
 bool SystemSurfaceLoad() { return theSystemSurface.LoadFile("system.qng"); }
 
-void SystemSurfaceRelease() { theSystemSurface.Release(); }
+// Key-wait icons on the layers draw from it on the frame thread.
+void SystemSurfaceRelease() {
+  std::lock_guard lock(ScreenLock);
+  theSystemSurface.Release();
+}

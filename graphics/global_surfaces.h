@@ -8,6 +8,6 @@ bool GraphicFontSurfaceLoad(const char* name);
 bool OriginalFontSurfaceLoad(const char* name);
 
 // "system.qng", whose cells the key-wait icon animates; loaded when the game thread
-// starts and released when it ends.
+// starts and released, under ScreenLock, when it ends.
 bool SystemSurfaceLoad();
 void SystemSurfaceRelease();

@@ -15,6 +15,20 @@ class classGraphicLayerList;
 
 constexpr int32_t kMaxSpritesPerLayer = 1000;
 
+// A part of a layer's whole scaled or rotated picture, in that picture's coordinates
+// (top row 0), right and bottom exclusive.
+struct WorkWindow {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+
+  int32_t Width() const { return right - left; }
+  int32_t Height() const { return bottom - top; }
+  bool Empty() const { return right <= left || bottom <= top; }
+  bool operator==(const WorkWindow&) const = default;
+};
+
 class classGraphicLayer {
  public:
   classGraphicLayer() = default;
@@ -97,7 +111,8 @@ class classGraphicLayer {
   // The 3D drawing.
   // Through theD3DDevice on the frame thread (compositor_3d.cpp); nothing without a
   // device or when the picture has no textures. The transparency is clamped to 0..1000.
-  // Changes to Image's pixels in place (PictureChanged) reach its tiles first.
+  // Changes to Image's pixels in place (PictureChanged) reach its tiles at the start of
+  // each 3D compose, whether the layer is drawn or not.
   void DrawD3D();
   // The sprite's SourceRect of its source (on an additive layer the original-font image
   // filled with the sprite's colour), with the layer's filter and matrix.
@@ -194,25 +209,45 @@ class classGraphicLayer {
     double scaleX = 0, scaleY = 0;
     int32_t centerX = 0, centerY = 0;
     uint64_t picture = 0;
+    WorkWindow window;
+    bool keyAsMask = false;
     bool operator==(const ScaleState&) const = default;
   };
   struct RotateState {
     double angle = 0;
     int32_t centerX = 0, centerY = 0;
     uint64_t picture = 0;
+    WorkWindow window;
     bool operator==(const RotateState&) const = default;
   };
+  // The work picture to draw: the part window of the whole transformed picture, whose
+  // top-left lands at (x, y) on the target.
+  struct WorkPart {
+    const classSurface* picture = nullptr;  // null: nothing to draw
+    int32_t x = 0;
+    int32_t y = 0;
+    // A colour-keyed part whose key, the whole picture's, became its mask: drawn
+    // without the layer's transparency, as a colour key is.
+    bool keyAsMask = false;
+  };
+  struct Turn;
 
   void CompactSprites();
   // Frees the sprite after telling the list's watchers.
   void FreeSprite(classSprite* sprite);
   void AddSpriteDirty(const classSprite& sprite);
   bool LoadPicture(const char* name, const char* alphaName);
-  const classSurface* BuildScaled();
-  const classSurface* BuildRotated(const classSurface& source);
+  // The part window of the picture scaled to width x height.
+  const classSurface* BuildScaled(int32_t width, int32_t height, const WorkWindow& window, bool keyAsMask);
+  // The part window of source turned; source holds the part sourceWindow of the
+  // picture the turn is of.
+  const classSurface* BuildRotated(const classSurface& source, const WorkWindow& sourceWindow, uint64_t sourceTag,
+                                   const Turn& turn, const WorkWindow& window);
   void DrawRasterRows(classSurface& target, const platform::Rect& clip);
-  // The last work picture, with TransformOffsetX and TransformOffsetY set for it.
-  const classSurface* TransformedPicture();
+  // The last work picture, with TransformOffsetX and TransformOffsetY set for it. A
+  // work picture of more than a few targets' worth of pixels is made only where it
+  // lands on the target.
+  WorkPart TransformedPicture(const classSurface& target);
 
   uint64_t pictureGeneration_ = 1;
   uint64_t workPictureBuilds_ = 0;

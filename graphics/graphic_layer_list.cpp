@@ -141,6 +141,13 @@ bool classGraphicLayerList::DeleteCache() {
   return true;
 }
 
+void classGraphicLayerList::SetTimeScale(double scale) {
+  if (scale == TimeScale) return;
+  std::lock_guard lock(ScreenLock);
+  theFrameThread.TickUpToNow(*this);
+  TimeScale = scale;
+}
+
 void classGraphicLayerList::AddWatcher(SceneWatcher* watcher) {
   std::lock_guard lock(ScreenLock);
   if (watcher != nullptr && std::ranges::find(watchers_, watcher) == watchers_.end()) watchers_.push_back(watcher);

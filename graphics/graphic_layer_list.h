@@ -72,6 +72,10 @@ class classGraphicLayerList final : public WindowLayers {
   bool DeleteSpritesFrom(int32_t bound);
   bool DeleteCache();
 
+  // Game thread. Before the factor changes the layers are ticked up to now at the old
+  // one, so that each stretch of time runs at its own.
+  void SetTimeScale(double scale);
+
   void AddWatcher(SceneWatcher* watcher);
   void RemoveWatcher(SceneWatcher* watcher);
   // Before the sprite is freed; the layer's operations call it.
@@ -113,6 +117,7 @@ class classGraphicLayerList final : public WindowLayers {
   float CameraZ = 0;
   // Set by the game thread, which waits until the frame thread has captured and cleared it.
   std::atomic<uint8_t> CaptureRequest{0};
+  // Read by the ticks; SetTimeScale writes it under ScreenLock.
   double TimeScale = 1.0;
   int32_t TickCarry = 0;
   int32_t TickSkip = 0;

@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t kFileHeaderBytes = 14;
 constexpr size_t kMasksOffset = kFileHeaderBytes + 40;  // within a long header, after a short one
+constexpr uint32_t kCoreHeaderBytes = 12;
 constexpr uint32_t kBiRgb = 0;
 constexpr uint32_t kBiRle8 = 1;
 constexpr uint32_t kBiRle4 = 2;
@@ -24,6 +25,9 @@ struct BmpHeader {
   uint16_t bitCount;
   uint32_t compression;
   uint32_t colorsUsed;
+
+  // The 12-byte core header keeps three-byte colour table entries.
+  size_t TableEntryBytes() const { return infoSize == kCoreHeaderBytes ? 3 : 4; }
 };
 
 // One channel of a bit-field pixel, widened to 8 bits by repeating its bits.
@@ -62,19 +66,38 @@ struct Fields {
   }
 };
 
-bool ReadHeader(const uint8_t* data, size_t size, BmpHeader& h) {
-  if (size < kFileHeaderBytes + 4) return false;
-  h.infoSize = ReadLe32(data + kFileHeaderBytes);
-  if (h.infoSize < 40 || h.infoSize > 124 || kFileHeaderBytes + h.infoSize > size) return false;
-  h.pixelOffset = ReadLe32(data + 10);
+// The core header: 16-bit sides (always bottom-up), uncompressed, a full colour table.
+void ReadCoreFields(const uint8_t* data, BmpHeader& h) {
+  h.width = ReadLe16(data + 18);
+  h.height = ReadLe16(data + 20);
+  h.bitCount = ReadLe16(data + 24);
+  h.compression = kBiRgb;
+  h.colorsUsed = 0;
+}
+
+void ReadInfoFields(const uint8_t* data, BmpHeader& h) {
   h.width = static_cast<int32_t>(ReadLe32(data + 18));
   h.height = static_cast<int32_t>(ReadLe32(data + 22));
   h.bitCount = ReadLe16(data + 28);
   h.compression = ReadLe32(data + 30);
   h.colorsUsed = ReadLe32(data + 46);
+}
+
+bool ReadHeader(const uint8_t* data, size_t size, BmpHeader& h) {
+  if (size < kFileHeaderBytes + 4) return false;
+  h.infoSize = ReadLe32(data + kFileHeaderBytes);
+  const bool core = h.infoSize == kCoreHeaderBytes;
+  if ((!core && (h.infoSize < 40 || h.infoSize > 124)) || kFileHeaderBytes + h.infoSize > size) return false;
+  h.pixelOffset = ReadLe32(data + 10);
+  if (core) {
+    ReadCoreFields(data, h);
+  } else {
+    ReadInfoFields(data, h);
+  }
   const int64_t rows = std::llabs(static_cast<int64_t>(h.height));
   if (h.width < 1 || h.width > kMaxPictureSide || rows < 1 || rows > kMaxPictureSide) return false;
   if (h.pixelOffset >= size) return false;
+  if (core) return h.bitCount == 1 || h.bitCount == 4 || h.bitCount == 8 || h.bitCount == 24;
   switch (h.compression) {
     case kBiRgb:
       return h.bitCount == 1 || h.bitCount == 4 || h.bitCount == 8 || h.bitCount == 16 || h.bitCount == 24 ||
@@ -97,9 +120,10 @@ bool ReadColorTable(const uint8_t* data, size_t size, const BmpHeader& h, std::v
   const uint32_t most = 1u << h.bitCount;
   const uint32_t entries = (h.colorsUsed == 0 || h.colorsUsed > most) ? most : h.colorsUsed;
   const size_t offset = kFileHeaderBytes + h.infoSize;
-  if (offset + size_t{4} * entries > size) return false;
+  const size_t entryBytes = h.TableEntryBytes();
+  if (offset + entryBytes * entries > size) return false;
   for (uint32_t i = 0; i < entries; ++i) {
-    const uint8_t* e = data + offset + size_t{4} * i;
+    const uint8_t* e = data + offset + entryBytes * i;
     table[i] = static_cast<uint32_t>(e[2]) << 16 | static_cast<uint32_t>(e[1]) << 8 | e[0];
   }
   return true;
@@ -144,13 +168,26 @@ void DecodeRow(const uint8_t* row, const BmpHeader& h, const std::vector<uint32_
   }
 }
 
+size_t Stride(const BmpHeader& h) { return ((static_cast<size_t>(h.width) * h.bitCount + 31) / 32) * 4; }
+
+// The last row needs its pixels, not the padding after them.
+bool PixelsInside(size_t size, const BmpHeader& h, size_t rows) {
+  const size_t lastRowBytes = (static_cast<size_t>(h.width) * h.bitCount + 7) / 8;
+  return uint64_t{h.pixelOffset} + Stride(h) * (rows - 1) + lastRowBytes <= size;
+}
+
+// Every two bytes of a run-length stream give at most 255 pixels.
+bool RunsCanFill(size_t size, const BmpHeader& h, size_t rows) {
+  const uint64_t pairs = (size - h.pixelOffset) / 2;
+  return static_cast<uint64_t>(h.width) * rows <= pairs * 255;
+}
+
 bool DecodeUncompressed(const uint8_t* data, size_t size, const BmpHeader& h, const std::vector<uint32_t>& table,
                         DecodedPicture& out) {
   Fields fields;
   if (h.bitCount >= 16 && !ReadFields(data, size, h, fields)) return false;
-  const size_t stride = ((static_cast<size_t>(h.width) * h.bitCount + 31) / 32) * 4;
+  const size_t stride = Stride(h);
   const size_t rows = static_cast<size_t>(out.height);
-  if (h.pixelOffset + stride * rows > size) return false;
   for (size_t r = 0; r < rows; ++r) {
     const size_t storageRow = h.height > 0 ? r : rows - 1 - r;
     DecodeRow(data + h.pixelOffset + stride * r, h, table, fields, out.pixels.data() + storageRow * h.width);
@@ -203,11 +240,14 @@ bool DecodeBmpPicture(const uint8_t* data, size_t size, DecodedPicture& out) {
   if (data == nullptr || !ReadHeader(data, size, h)) return false;
   std::vector<uint32_t> table;
   if (!ReadColorTable(data, size, h, table)) return false;
+  const bool runs = h.compression == kBiRle8 || h.compression == kBiRle4;
+  const size_t rows = static_cast<size_t>(std::llabs(static_cast<int64_t>(h.height)));
+  if (runs ? !RunsCanFill(size, h, rows) : !PixelsInside(size, h, rows)) return false;
   out.width = h.width;
-  out.height = static_cast<int32_t>(std::llabs(static_cast<int64_t>(h.height)));
-  out.pixels.assign(static_cast<size_t>(out.width) * out.height, 0);
+  out.height = static_cast<int32_t>(rows);
   out.mask.clear();
-  if (h.compression == kBiRle8 || h.compression == kBiRle4) {
+  if (!AllocatePlane(out.pixels, static_cast<size_t>(out.width) * rows)) return false;
+  if (runs) {
     DecodeRle(data, size, h, table, out);
     return true;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "graphics/decoded_picture.h"
@@ -73,10 +74,24 @@ bool ReadLayout(png_structp png, png_infop info, PngLayout* layout) {
   return true;
 }
 
-bool ReadRows(png_structp png, png_bytep* slots, png_uint_32 height, int passes) {
+// Makes room for the top rows up to `rows`; the plane grows in doublings but never past
+// the picture, so a file that ends early has cost memory only for what it held.
+void GrowPlane(std::vector<uint32_t>& plane, size_t rows, size_t width, size_t height) {
+  const size_t needed = rows * width;
+  if (needed <= plane.size()) return;
+  if (needed > plane.capacity()) plane.reserve(std::min(std::max(needed, 2 * plane.capacity()), width * height));
+  plane.resize(needed, 0);
+}
+
+// Each row as libpng gives it, at most 4 bytes a pixel, lands at the start of its own
+// row of the plane, top row first; interlaced passes come back to rows already there.
+bool ReadRows(png_structp png, const PngLayout& layout, std::vector<uint32_t>& plane) {
   if (setjmp(png_jmpbuf(png))) return false;
-  for (int pass = 0; pass < passes; ++pass) {
-    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, slots[height - 1 - y], nullptr);
+  for (int pass = 0; pass < layout.passes; ++pass) {
+    for (size_t y = 0; y < layout.height; ++y) {
+      GrowPlane(plane, y + 1, layout.width, layout.height);
+      png_read_row(png, reinterpret_cast<png_bytep>(plane.data() + y * layout.width), nullptr);
+    }
   }
   return true;
 }
@@ -98,23 +113,38 @@ std::vector<uint32_t> ColorTable(png_structp png, png_infop info, const PngLayou
   return table;
 }
 
-void ConvertRows(const std::vector<uint8_t>& rows, size_t stride, const PngLayout& layout,
-                 const std::vector<uint32_t>& table, bool alphaToMask, DecodedPicture& out) {
-  const bool withMask = alphaToMask && layout.channels == 4;
-  if (withMask) out.mask.assign(out.pixels.size(), 0);
-  for (size_t r = 0; r < layout.height; ++r) {
-    const uint8_t* row = rows.data() + r * stride;
-    uint32_t* pixels = out.pixels.data() + r * layout.width;
-    for (size_t x = 0; x < layout.width; ++x) {
-      if (layout.channels < 3) {
-        pixels[x] = table[row[x]];
-        continue;
-      }
-      const uint8_t* p = row + x * layout.channels;
-      pixels[x] = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-      if (withMask) out.mask[r * layout.width + x] = static_cast<uint32_t>(255 - p[3]) * 0x010101u;
+// Widens one row in place from its bytes as read to 0x00RRGGBB, last pixel first, since
+// a pixel's bytes as read never lie past its own four.
+void WidenRow(uint32_t* row, const PngLayout& layout, const std::vector<uint32_t>& table, uint32_t* mask) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(row);
+  for (size_t x = layout.width; x-- > 0;) {
+    if (layout.channels < 3) {
+      row[x] = table[bytes[x]];
+      continue;
     }
+    const uint8_t* p = bytes + x * layout.channels;
+    const uint32_t alpha = layout.channels == 4 ? p[3] : 255;
+    row[x] = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+    if (mask != nullptr) mask[x] = (255 - alpha) * 0x010101u;
   }
+}
+
+// Rows were read top row first; the planes keep the bottom row first.
+void FlipRows(std::vector<uint32_t>& plane, size_t width, size_t height) {
+  if (height == 0) return;
+  for (size_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    std::swap_ranges(plane.begin() + top * width, plane.begin() + (top + 1) * width, plane.begin() + bottom * width);
+  }
+}
+
+void ConvertRows(const PngLayout& layout, const std::vector<uint32_t>& table, DecodedPicture& out) {
+  const bool withMask = !out.mask.empty();
+  for (size_t y = 0; y < layout.height; ++y) {
+    WidenRow(out.pixels.data() + y * layout.width, layout, table,
+             withMask ? out.mask.data() + y * layout.width : nullptr);
+  }
+  FlipRows(out.pixels, layout.width, layout.height);
+  if (withMask) FlipRows(out.mask, layout.width, layout.height);
 }
 
 struct PngReader {
@@ -156,16 +186,18 @@ bool DecodePngPicture(const uint8_t* data, size_t size, PngMagic magic, bool alp
 
   PngLayout layout;
   if (!ReadLayout(reader.png, reader.info, &layout)) return false;
-  const size_t stride = (layout.rowBytes + 3) & ~size_t{3};
-  std::vector<uint8_t> rows(stride * layout.height, 0);
-  std::vector<png_bytep> slots(layout.height);
-  for (size_t r = 0; r < layout.height; ++r) slots[r] = rows.data() + r * stride;
-  if (!ReadRows(reader.png, slots.data(), layout.height, layout.passes)) return false;
-
+  if (layout.rowBytes > size_t{4} * layout.width) return false;
   out.width = static_cast<int32_t>(layout.width);
   out.height = static_cast<int32_t>(layout.height);
-  out.pixels.assign(static_cast<size_t>(layout.width) * layout.height, 0);
+  out.pixels.clear();
   out.mask.clear();
-  ConvertRows(rows, stride, layout, ColorTable(reader.png, reader.info, layout), alphaToMask, out);
+  try {
+    if (!ReadRows(reader.png, layout, out.pixels)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const bool withMask = alphaToMask && layout.channels == 4;
+  if (withMask && !AllocatePlane(out.mask, out.pixels.size())) return false;
+  ConvertRows(layout, ColorTable(reader.png, reader.info, layout), out);
   return true;
 }

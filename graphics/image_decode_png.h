@@ -2,7 +2,8 @@
 
 // PNG files in memory, through libpng. Samples of 16 bits keep their high byte; 1, 2
 // and 4-bit samples go through a table of 2^depth entries (the palette, or grey levels);
-// grey with alpha reads as RGBA. The palette's transparency chunk is not used.
+// grey with alpha reads as RGBA. The palette's transparency chunk is not used. The plane
+// grows as rows arrive, so a file that ends early costs only the memory of what it held.
 
 #include <png.h>
 

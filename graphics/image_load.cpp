@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "graphics/picture_format.h"
@@ -77,13 +78,23 @@ bool AskAfterDecodeError(uint32_t errorCode, const char* name) {
   return answer == platform::IDRETRY;
 }
 
+// A picture whose memory cannot be had, for its bytes or its planes, takes the course
+// of one that does not decode.
+LoadAttempt Try(const std::function<LoadAttempt()>& attempt) {
+  try {
+    return attempt();
+  } catch (const std::bad_alloc&) {
+    return LoadAttempt::Failed;
+  }
+}
+
 }  // namespace
 
 bool RunPictureLoad(bool& retryFlag, const char* name, uint32_t errorCode, const std::function<LoadAttempt()>& attempt) {
   bool retried = false;   // a silent second attempt or a Retry is running
   bool afterBox = false;  // the player asked for this attempt
   for (;;) {
-    const LoadAttempt result = attempt();
+    const LoadAttempt result = Try(attempt);
     if (result == LoadAttempt::Loaded) {
       if (retried) retryFlag = false;
       return true;

@@ -17,7 +17,8 @@ enum class LoadAttempt {
 
 // The course of one load around attempt, which runs once per try: one box per failed
 // attempt once the flag is set, never nested. Ignore gives false with the flag set,
-// Retry tries again, Abort ends the process.
+// Retry tries again, Abort ends the process. An attempt that runs out of memory counts
+// as one that does not decode.
 bool RunPictureLoad(bool& retryFlag, const char* name, uint32_t errorCode, const std::function<LoadAttempt()>& attempt);
 
 // Game thread only.

@@ -5,7 +5,9 @@
 #include <mutex>
 
 #include "graphics/frame_thread.h"
+#include "graphics/graphic_layer_list.h"
 #include "graphics/pixel_blend.h"
+#include "shell/global_objects.h"
 
 namespace {
 
@@ -38,10 +40,17 @@ double EndOfAxis(double value, double direction, int32_t low, int32_t high) {
   return ClampInto(value, low, high);
 }
 
+// The scene is brought up to now before a motion starts, so that the next tick gives
+// the motion only the time since it began.
+void TickSceneUpToNow(const classGraphicLayer& layer) {
+  if (layer.Owner != nullptr) theFrameThread.TickUpToNow(*layer.Owner);
+}
+
 }  // namespace
 
 void SetScrollMotion(classGraphicLayer& layer, const ScrollMotion& motion) {
   std::lock_guard lock(ScreenLock);
+  TickSceneUpToNow(layer);
   layer.ScrollMode = motion.mode;
   layer.ScrollSpeedX = motion.stepX;
   layer.ScrollSpeedY = motion.stepY;
@@ -64,6 +73,7 @@ void FinishScrollMotion(classGraphicLayer& layer, double directionX, double dire
 
 void SetFade(classGraphicLayer& layer, double target, double speed) {
   std::lock_guard lock(ScreenLock);
+  TickSceneUpToNow(layer);
   layer.FadeTarget = target;
   layer.FadeSpeed = speed;
 }
@@ -84,6 +94,7 @@ void SetScaleFactors(classGraphicLayer& layer, double scaleX, double scaleY) {
 
 void SetScaleAnimation(classGraphicLayer& layer, double targetX, double targetY, double speedX, double speedY) {
   std::lock_guard lock(ScreenLock);
+  TickSceneUpToNow(layer);
   if (layer.Scaled == 0) {
     layer.ScaleX = 1.0;
     layer.ScaleY = 1.0;
@@ -97,6 +108,7 @@ void SetScaleAnimation(classGraphicLayer& layer, double targetX, double targetY,
 
 void SetRotation(classGraphicLayer& layer, double angle, int32_t mode, double speed, int32_t target) {
   std::lock_guard lock(ScreenLock);
+  TickSceneUpToNow(layer);
   layer.Angle = angle;
   layer.RotateMode = mode;
   layer.RotateSpeed = speed;
@@ -106,6 +118,7 @@ void SetRotation(classGraphicLayer& layer, double angle, int32_t mode, double sp
 
 void StartRasterWave(classGraphicLayer& layer, int32_t amplitude, int32_t waves, int32_t period, int32_t rampMs) {
   std::lock_guard lock(ScreenLock);
+  TickSceneUpToNow(layer);
   const double from = layer.Raster ? layer.RasterAmplitude : 0.0;
   if (!layer.Raster) {
     layer.RasterWaves = waves;

@@ -29,7 +29,8 @@ struct ScrollMotion {
   bool operator==(const ScrollMotion&) const = default;
 };
 
-// Setters, under ScreenLock.
+// Setters, under ScreenLock. Those that start a motion first tick the scene of the
+// frame thread's window up to now, so that the motion runs from the moment it is set.
 void SetScrollMotion(classGraphicLayer& layer, const ScrollMotion& motion);
 // Ends a one-shot motion at once: an axis heading up (direction above 0) stops at its
 // maximum, one heading down at its minimum, a still axis is clamped into its bounds.

@@ -1,5 +1,6 @@
 #include "graphics/sprite.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/font_slot_interface.h"
@@ -14,6 +15,9 @@ namespace {
 
 // A chain of jump and group-switch records longer than this never reaches a frame.
 constexpr int32_t kFrameChainLimit = 1024;
+// Steps of one catch-up before the frame is left due at the next tick; far more than
+// any cycle of a picture's cells needs to be found.
+constexpr int32_t kCatchUpStepLimit = 1 << 16;
 
 FontSlotRenderer* fontSlotRenderer = nullptr;
 
@@ -38,6 +42,17 @@ Stepping SteppingOf(int32_t mode) {
 }
 
 bool CarriesOvershoot(int32_t mode) { return mode >= 102 && mode <= 107; }
+
+// Where the frames stand: the same place gives the same steps after it, since a
+// group's records come from the source's cell table.
+struct FramePlace {
+  int32_t group;
+  int32_t frame;
+  int32_t mode;
+  bool operator==(const FramePlace&) const = default;
+};
+
+FramePlace PlaceOf(const classSprite& sprite) { return {sprite.CellGroup, sprite.Frame, sprite.AnimMode}; }
 
 std::unique_ptr<char[]> CopyTextBytes(const char* text) {
   const size_t size = std::strlen(text) + 1;
@@ -110,14 +125,59 @@ bool classSprite::Restart() {
   return true;
 }
 
+// The steps come back to a place they left (found by Brent's doubling). When every
+// frame of that cycle added its duration to TimeLeft, whole cycles that end before
+// TimeLeft could reach 1 are skipped at once. A cycle that gains nothing would step for
+// ever, and the frame is left due at the next tick instead.
 void classSprite::CatchUp() {
+  FramePlace anchor{};
+  int64_t anchorTime = 0;
+  int64_t highest = INT64_MIN;  // the most TimeLeft rose above anchorTime since the anchor
+  bool carried = true;         // every frame since the anchor added its duration
+  int32_t sinceAnchor = 0;
+  auto anchorHere = [&] {
+    anchor = PlaceOf(*this);
+    anchorTime = TimeLeft;
+    highest = INT64_MIN;
+    carried = true;
+    sinceAnchor = 0;
+  };
+  anchorHere();
+  bool skipped = false;
+  int32_t round = 1;
   for (int32_t steps = 0; TimeLeft < 1; ++steps) {
-    if (steps >= FrameCount()) {
+    if (steps >= kCatchUpStepLimit) {
       TimeLeft = 1;
       return;
     }
     if (!StepFrame()) return;
     ApplyFrame();
+    if (TimeLeft >= 1) return;
+    ++sinceAnchor;
+    highest = std::max(highest, TimeLeft - anchorTime);
+    carried = carried && CarriesOvershoot(AnimMode);
+    if (!skipped && PlaceOf(*this) == anchor) {
+      const int64_t gain = TimeLeft - anchorTime;
+      if (gain <= 0) {
+        TimeLeft = 1;
+        return;
+      }
+      if (carried) {
+        // Each cycle skipped stays below 1 all through: its start + highest <= 0.
+        const int64_t room = -int64_t{TimeLeft} - highest;
+        if (room >= 0) TimeLeft = SaturateToInt(TimeLeft + (room / gain + 1) * gain);
+        skipped = true;
+        continue;
+      }
+      // A frame that set TimeLeft anew lies in the cycle, so from here on every round
+      // ends as this one did: the next one gains nothing or reaches 1.
+      anchorHere();
+      continue;
+    }
+    if (sinceAnchor == round) {
+      anchorHere();
+      round *= 2;
+    }
   }
 }
 

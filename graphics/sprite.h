@@ -101,8 +101,9 @@ class classSprite {
 
  private:
   bool CopyGroup(int32_t group);
-  // Steps and applies frames until one is due later or a step is refused, at most one
-  // round of the frames; a round that ends early leaves the frame due next tick.
+  // Steps and applies frames until one is due later or a step is refused, however long
+  // the gap: whole cycles of frames are skipped in one go. Frames that never gain time
+  // leave the frame due at the next tick.
   void CatchUp();
   void SetText(const char* text, int32_t x, int32_t y, int32_t fontSlot, uint32_t color, int32_t effect,
                uint32_t shadowColor, uint32_t borderColor);

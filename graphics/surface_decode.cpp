@@ -14,13 +14,22 @@ constexpr size_t kQngHeaderBytes = 64;
 constexpr uint16_t kQngColorKeyFlag = 2;
 
 struct QngPart {
-  uint32_t offset;
-  uint32_t size;
-
-  bool Inside(size_t fileSize) const { return uint64_t{offset} + size <= fileSize; }
+  size_t offset;
+  size_t size;  // 0: no part
 };
 
-QngPart PartAt(const uint8_t* header, size_t field) { return {ReadLe32(header + field), ReadLe32(header + field + 4)}; }
+// A part stated past the end of the file keeps what the file holds of it, so that a
+// picture that is whole still decodes; a part that starts at or past the end is
+// missing, and the file is refused.
+bool PartAt(const uint8_t* header, size_t field, size_t fileSize, QngPart& part) {
+  const uint32_t offset = ReadLe32(header + field);
+  const uint32_t size = ReadLe32(header + field + 4);
+  part = {offset, size};
+  if (size == 0) return true;
+  if (offset >= fileSize) return false;
+  part.size = std::min<size_t>(size, fileSize - offset);
+  return true;
+}
 
 }  // namespace
 
@@ -85,20 +94,15 @@ bool classSurface::DecodeQng(const uint8_t* data, size_t size) {
   uint8_t header[kQngHeaderBytes] = {};
   std::memcpy(header, data, headerBytes);
 
-  const QngPart image = PartAt(header, 40);
-  const QngPart alpha = PartAt(header, 48);
-  const QngPart cells = PartAt(header, 56);
-  if (image.size != 0 && !(image.Inside(size) && DecodeQngPart(data + image.offset, image.size, false))) {
+  QngPart image, alpha, cells;
+  if (!PartAt(header, 40, size, image) || !PartAt(header, 48, size, alpha) || !PartAt(header, 56, size, cells)) {
     return false;
   }
-  if (alpha.size != 0 && !(alpha.Inside(size) && imagePixels != nullptr &&
-                           DecodeQngPart(data + alpha.offset, alpha.size, true))) {
+  if (image.size != 0 && !DecodeQngPart(data + image.offset, image.size, false)) return false;
+  if (alpha.size != 0 && !(imagePixels != nullptr && DecodeQngPart(data + alpha.offset, alpha.size, true))) {
     return false;
   }
-  if (cells.size != 0) {
-    if (!cells.Inside(size)) return false;
-    ParseCellTable(data + cells.offset, cells.size);
-  }
+  if (cells.size != 0) ParseCellTable(data + cells.offset, cells.size);
   if (ReadLe16(header + 6) == kQngColorKeyFlag) kind = SurfaceColorKey;
   return true;
 }

@@ -41,14 +41,19 @@ void ConverterPreConvert(const char* fileName, std::unique_ptr<uint8_t[]>* sourc
   const int converted = convert(fileName, source->get(), *size, 0, &result);
   const std::unique_ptr<void, FreeBlock> block(result);
   if (converted == 0 || block == nullptr) return;
+  TakeConvertedSource(block.get(), source, size);
+}
+
+bool TakeConvertedSource(const void* block, std::unique_ptr<uint8_t[]>* source, uint32_t* size) {
   // The block's own size bounds the count it states.
-  const size_t blockSize = malloc_usable_size(block.get());
-  if (blockSize < kCountBytes) return;
-  const auto* bytes = static_cast<const uint8_t*>(block.get());
+  const size_t blockSize = malloc_usable_size(const_cast<void*>(block));
+  if (blockSize < kCountBytes) return false;
+  const auto* bytes = static_cast<const uint8_t*>(block);
   const uint32_t count = GetU32(bytes);
-  if (count > blockSize - kCountBytes) return;
+  if (count > blockSize - kCountBytes) return false;
   auto replacement = std::make_unique<uint8_t[]>(size_t{count} + 1);
   std::memcpy(replacement.get(), bytes + kCountBytes, count);
   *source = std::move(replacement);
   *size = count;
+  return true;
 }

@@ -23,3 +23,7 @@ void ConverterFree();
 
 // Lets the converter rewrite the source; the new source has a zero byte behind it too.
 void ConverterPreConvert(const char* fileName, std::unique_ptr<uint8_t[]>* source, uint32_t* size);
+
+// The new source in a converter's result block (from malloc), with a zero byte behind
+// it; false, and source and size as they were, when the block cannot hold its count.
+bool TakeConvertedSource(const void* block, std::unique_ptr<uint8_t[]>* source, uint32_t* size);

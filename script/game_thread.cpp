@@ -11,6 +11,7 @@
 #include "script/script_loader.h"
 #include "script/text_window.h"
 #include "shell/global_objects.h"
+#include "shell/private_messages.h"
 
 namespace {
 
@@ -33,26 +34,65 @@ void CreateGraphicsDevice() {
                   theSystemData.VSync != 0, theSystemData.KeepResolution != 0);
 }
 
+// A frame whose script did not load is there, empty, and ends at once.
+bool PushStartScript() {
+  return ScriptFramePushFile(g_scriptEngine, kStartScript) && g_scriptEngine.frameTop->fileName.Get() != nullptr;
+}
+
+// A desktop no larger than the game or of 8 bits or less cannot show the window; a
+// desktop whose size or depth is not known (0) is no reason.
+bool DesktopTooSmall() {
+  const SystemData& data = theSystemData;
+  const auto notLarger = [](int32_t desktop, int32_t game) { return desktop != 0 && desktop <= game; };
+  return (data.DesktopBitsPerPixel != 0 && data.DesktopBitsPerPixel < 9) ||
+         notLarger(data.DesktopHeight, data.WindowSize.height) || notLarger(data.DesktopWidth, data.WindowSize.width);
+}
+
+// When the desktop cannot show the window or the last run ended in full screen; the
+// game window's command records the mode again.
+void EnterFullScreenWhenNeeded() {
+  if (!DesktopTooSmall() && theSystemData.FullScreen == 0) return;
+  theSystemData.FullScreen = 0;
+  platform::SendMessage(theMainWindow.hwnd, platform::WM_COMMAND, kMenuFullScreenMode, 0);
+}
+
+// Back to a window, with full screen still recorded for System.dat and the next start.
+void LeaveFullScreenKeepingTheRecord() {
+  if (theSystemData.FullScreen == 0) return;
+  platform::SendMessage(theMainWindow.hwnd, platform::WM_COMMAND, kMenuWindowMode, 0);
+  theSystemData.FullScreen = 1;
+}
+
+// Every run starts with a fresh scene and the start script as its only frame. False when
+// the start script could not be loaded.
+bool RunStartScript() {
+  theSystemData.TitleRequested = 0;
+  theSystemData.AutoMode = 0;
+  g_scriptEngine.layerList = StartSceneOn(theMainWindow);
+  BindTextWindowLayer(g_scriptEngine, kTextWindowLayerNumber);
+  JoinTextWindowGroup(theSystemData.DefaultTextWindowGroup, kTextWindowLayerNumber);
+  const bool pushed = PushStartScript();
+  ScriptThreadRun(g_scriptEngine);
+  return pushed;
+}
+
 }  // namespace
 
 uint32_t GameThreadMain() {
+  uint32_t result = 0;
   platform::srand(platform::timeGetTime());
   ConverterLoad();
   OpenGameWindow();
   CreateGraphicsDevice();
   SystemSurfaceLoad();
+  EnterFullScreenWhenNeeded();
   do {
-    theSystemData.TitleRequested = 0;
-    theSystemData.AutoMode = 0;
-    g_scriptEngine.layerList = StartSceneOn(theMainWindow);
-    BindTextWindowLayer(g_scriptEngine, kTextWindowLayerNumber);
-    JoinTextWindowGroup(theSystemData.DefaultTextWindowGroup, kTextWindowLayerNumber);
-    ScriptFramePushFile(g_scriptEngine, kStartScript);
-    ScriptThreadRun(g_scriptEngine);
+    if (!RunStartScript()) result = kStartScriptMissing;
   } while (theSystemData.TitleRequested == 1);
+  LeaveFullScreenKeepingTheRecord();
   SystemSurfaceRelease();
   ConverterFree();
-  return 0;
+  return result;
 }
 
 uint32_t GameThreadProc(classThread*) {

@@ -12,5 +12,10 @@ class classThread;
 // application window; returns GameThreadMain's result.
 uint32_t GameThreadProc(classThread* thread);
 
-// Returns 0 once the scenario ended without a return to the title, or on a quit.
+// What GameThreadMain returns when "start.qns" could not be read or compiled, so that
+// there was no game to run.
+constexpr uint32_t kStartScriptMissing = 1;
+
+// Returns 0 once the scenario ended without a return to the title, or on a quit;
+// kStartScriptMissing when a run found no start script.
 uint32_t GameThreadMain();

@@ -1,10 +1,12 @@
 #include "script/interpreter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <string>
 
+#include "graphics/graphic_layer_list.h"
 #include "platform/core/clock.h"
 #include "platform/ui/message_box.h"
 #include "script/command_arguments.h"
@@ -29,6 +31,13 @@ CommandHandler HandlerOf(int row) {
   return testHandlers[row] != nullptr ? testHandlers[row] : CommandTable[row].handler;
 }
 
+// Takes the presses counted so far; true when one of them is new. The count is read
+// once for both, so a press that the UI thread counts meanwhile stays for the next look.
+bool TakeNewPresses(PressCounter& counter) {
+  const uint32_t seen = counter.presses;
+  return counter.acknowledged.exchange(seen) != seen;
+}
+
 // A new decide press or left click turns off the modes whose cancel setting is on (the
 // key wait takes those presses); a new window-erase press or right click turns off all
 // three and is taken here.
@@ -39,12 +48,12 @@ void CancelModesByInput() {
     if (data.AlreadySkipModeCancelLKey == 1) data.AlreadySkipMode = 0;
     if (data.SkipModeCancelLKey == 1) data.SkipMode = 0;
   }
-  if (theMainWindow.windowErase.Pending() || theMainWindow.rightButton.Pending()) {
+  const bool erase = TakeNewPresses(theMainWindow.windowErase);
+  const bool right = TakeNewPresses(theMainWindow.rightButton);
+  if (erase || right) {
     data.AutoMode = 0;
     data.AlreadySkipMode = 0;
     data.SkipMode = 0;
-    theMainWindow.windowErase.Take();
-    theMainWindow.rightButton.Take();
   }
   if (data.ModeExclusive != 0) {
     if (data.SkipMode != 0) {
@@ -54,22 +63,6 @@ void CancelModesByInput() {
       data.AutoMode = 0;
     }
   }
-}
-
-bool InTextOutput(const ScriptFrame& frame) {
-  return std::any_of(std::begin(frame.textPos), std::end(frame.textPos), [](int32_t pos) { return pos != 0; });
-}
-
-// A text instruction runs once per character; the mark it found before its first run
-// stays for the runs that follow, so that unread text is not taken as read.
-void KeepReadMark(ScriptEngine& engine, ScriptFrame& frame, int32_t ip) {
-  if (InTextOutput(frame)) return;
-  if (frame.readMarks == nullptr) {
-    engine.readMark = 0;
-    return;
-  }
-  engine.readMark = frame.readMarks[ip];
-  frame.readMarks[ip] = 1;
 }
 
 bool IsTarget(ScriptOperandKind kind) {
@@ -172,9 +165,14 @@ void ExecuteCommand(ScriptEngine& engine, ScriptFrame& frame, int32_t ip) {
   }
 }
 
+// An instruction counts as read once it has run to its end, so that a text printed in
+// steps, and a wait that runs again after the script it left for, keep the mark they
+// found before their first run: unread text is not taken as read half-way. The UI thread
+// writes Already.dat from the marks meanwhile, so each is read and written whole.
 void ExecuteInstruction(ScriptEngine& engine, ScriptFrame& frame) {
   const int32_t ip = frame.ip;
-  KeepReadMark(engine, frame, ip);
+  uint8_t* const marks = frame.readMarks;
+  engine.readMark = marks != nullptr ? std::atomic_ref<uint8_t>(marks[ip]).load(std::memory_order_relaxed) : 0;
   const ScriptOperand* operand = OperandAtCode(frame, ip);
   if (operand == nullptr) {
     EndFrame(frame);
@@ -183,12 +181,21 @@ void ExecuteInstruction(ScriptEngine& engine, ScriptFrame& frame) {
   } else {
     ExecuteCommand(engine, frame, ip);
   }
+  if (marks != nullptr && frame.next != ip) std::atomic_ref<uint8_t>(marks[ip]).store(1, std::memory_order_relaxed);
 }
 
 bool SkipEndsFrame(const ScriptEngine& engine, ScriptFrame& frame) {
   if (frame.skipMode != 2 || !IsSkipping(engine)) return false;
   frame.ip = frame.codeCount;
   return true;
+}
+
+// While a frame of skip mode 1 is skipped, the layers animate SkipScrollSpeed times as
+// fast.
+void SetAnimationTimeScale(const ScriptEngine& engine, const ScriptFrame& frame) {
+  if (engine.layerList == nullptr) return;
+  const bool skipping = frame.skipMode == 1 && IsSkipping(engine);
+  engine.layerList->SetTimeScale(skipping ? theSystemData.SkipScrollSpeed : 1.0);
 }
 
 void DropAllFrames(ScriptEngine& engine) {
@@ -232,6 +239,7 @@ bool ScriptRun(ScriptEngine& engine) {
     CancelModesByInput();
     SyncModeIcons(engine);
     if (SkipEndsFrame(engine, *frame)) return true;
+    SetAnimationTimeScale(engine, *frame);
     ExecuteInstruction(engine, *frame);
     frame->ip = frame->next >= 0 && frame->next <= frame->codeCount ? frame->next : frame->codeCount;
     if (SkipEndsFrame(engine, *frame)) return true;

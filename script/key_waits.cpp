@@ -52,7 +52,11 @@ void ToggleMode(std::atomic<uint8_t>& mode) {
   }
 }
 
+// A frame that is never skipped waits at its key waits whatever mode is on, also one
+// the player turned on inside it.
 bool PassesWithoutWaiting(const ScriptEngine& engine) {
+  const ScriptFrame* frame = engine.frameTop;
+  if (frame != nullptr && frame->skipMode == 0) return false;
   const SystemData& data = theSystemData;
   return data.SkipMode == 1 || (data.AlreadySkipMode == 1 && engine.readMark == 1);
 }

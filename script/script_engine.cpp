@@ -29,6 +29,7 @@ void ScriptFrame::Clear() {
   temps.reset();
   tempCount = 0;
   std::fill(std::begin(textPos), std::end(textPos), 0);
+  pausedText = {};
   selectId = 0;
   selectIdFlag = 0;
 }

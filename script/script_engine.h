@@ -74,6 +74,15 @@ struct ScriptOperand {
 
 constexpr int kScriptTextPositions = 16;
 
+// What a text of the frame had taken when the key wait of its page break left for a
+// sub-menu or area script, given back when the text goes on.
+struct PausedText {
+  uint8_t paused = 0;
+  uint8_t drawingFrozen = 0;
+  uint8_t freezeTaken = 0;
+  uint8_t alreadyColorActive = 0;
+};
+
 // One running script. The frame owns its name, code, operands, pool and temporaries;
 // readMarks belong to theAlreadyData.
 struct ScriptFrame {
@@ -95,6 +104,7 @@ struct ScriptFrame {
   uint32_t pendingTarget = 0;
   uint8_t pendingFlag = 0;
   int32_t textPos[kScriptTextPositions] = {};
+  PausedText pausedText;
   // 0 not cut short while skipping, 1 skipping at the skip scroll speed, 2 ends at once
   // while skipping.
   uint32_t skipMode = 0;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "platform/core/last_error.h"
 #include "platform/ui/message_box.h"
@@ -164,22 +163,22 @@ struct PoolView {
   bool HasText(uint64_t offset) const {
     return offset < size && std::memchr(data + offset, 0, size - offset) != nullptr;
   }
-  int32_t Int(uint32_t offset) const {
-    int32_t value;
-    std::memcpy(&value, data + offset, sizeof value);
-    return value;
-  }
 };
 
+// Names, constants and temporary numbers lie whole in every compiled script. Word values
+// and index offsets are left to the run-time checks: the compiler leaves indices that
+// point at any operand's value, and words that stand in for commands.
 bool OperandValid(const ScriptOperand& operand, const PoolView& pool, uint32_t tempCount) {
   const uint32_t name = operand.nameOffset;
   const uint32_t value = operand.valueOffset;
   switch (operand.kind) {
     case ScriptOperandKind::Command:
+    case ScriptOperandKind::Word:
     case ScriptOperandKind::IntegerFamily:
     case ScriptOperandKind::TextVariable:
+    case ScriptOperandKind::IndexedInteger:
+    case ScriptOperandKind::IndexedText:
       return pool.HasText(name);
-    case ScriptOperandKind::Word:
     case ScriptOperandKind::NamedInteger:
       return pool.HasText(name) && pool.HasInt(value);
     case ScriptOperandKind::NamedText:
@@ -188,55 +187,12 @@ bool OperandValid(const ScriptOperand& operand, const PoolView& pool, uint32_t t
       return pool.HasInt(value);
     case ScriptOperandKind::TextConstant:
       return pool.HasText(value);
-    case ScriptOperandKind::IndexedInteger:
-      // Another name than "Flag" or "GlobalFlag" makes valueOffset + extra an i32 of the
-      // pool; for those two valueOffset is 0, so this is the index's own check there.
-      return pool.HasText(name) && pool.HasInt(operand.extra) && pool.HasInt(uint64_t{value} + operand.extra);
-    case ScriptOperandKind::IndexedText:
-      return pool.HasText(name) && pool.HasInt(operand.extra);
     case ScriptOperandKind::EmptyTemporary:
     case ScriptOperandKind::IntegerTemporary:
     case ScriptOperandKind::TextTemporary:
       return value < tempCount;
   }
   return false;
-}
-
-// Walks the code as the interpreter reads it and marks where each instruction starts.
-bool CodeValid(const ScriptFrame& frame, std::vector<bool>* starts) {
-  const uint64_t count = static_cast<uint64_t>(frame.codeCount);
-  const uint32_t operandCount = static_cast<uint32_t>(frame.operandCount);
-  starts->assign(count, false);
-  for (uint64_t ip = 0; ip < count;) {
-    (*starts)[ip] = true;
-    const uint32_t word = frame.code[ip];
-    if (word >= operandCount) return false;
-    if (frame.operands[word].kind != ScriptOperandKind::Command) {
-      ++ip;
-      continue;
-    }
-    if (ip + 1 >= count) return false;
-    const uint64_t end = ip + 2 + frame.code[ip + 1];
-    if (end > count) return false;
-    for (uint64_t i = ip + 2; i < end; ++i) {
-      if (frame.code[i] >= operandCount) return false;
-    }
-    ip = end;
-  }
-  return true;
-}
-
-// Labels and braces hold code indices that jumps go to (a brace's plus one): the start
-// of an instruction, or the end of the code.
-bool WordTargetsValid(const ScriptFrame& frame, const PoolView& pool, const std::vector<bool>& starts) {
-  for (int32_t i = 0; i < frame.operandCount; ++i) {
-    const ScriptOperand& operand = frame.operands[i];
-    if (operand.kind != ScriptOperandKind::Word) continue;
-    const int32_t target = pool.Int(operand.valueOffset);
-    if (target == -1 || target == frame.codeCount) continue;
-    if (target < 0 || target > frame.codeCount || !starts[target]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -248,8 +204,7 @@ bool ScriptFrameVerify(const ScriptFrame& frame, uint32_t tempCount) {
   for (int32_t i = 0; i < frame.operandCount; ++i) {
     if (!OperandValid(frame.operands[i], pool, tempCount)) return false;
   }
-  std::vector<bool> starts;
-  return CodeValid(frame, &starts) && WordTargetsValid(frame, pool, starts);
+  return true;
 }
 
 void ShowScriptConvertError(const char* fileName) {

@@ -43,12 +43,12 @@ bool ScriptFileLoad(ScriptFrame& frame, const char* fileName);
 // stack, empty, and ends at once. False only when no frame could be pushed.
 bool ScriptFramePushFile(ScriptEngine& engine, const char* fileName);
 
-// Whether the frame's code, operands and pool, with tempCount temporaries, can be run
-// without reading outside them: every operand kind known; every name, text and i32 an
-// operand uses inside the pool; every temporary number below tempCount, which is at
-// most the operand count; the code a sequence of whole instructions whose words are
-// operand indices; every label and brace value -1, the code count or the start of an
-// instruction.
+// Whether the frame's operands and pool, with tempCount temporaries, are laid out as a
+// compiled script's: every operand kind known; every name, text constant and integer
+// constant inside the pool; every temporary number below tempCount, which is at most the
+// operand count. The code is not walked: the compiler emits commands without a count
+// and commands turned into words, so instructions need not line up; the interpreter
+// bounds every code word, argument count, index and jump as it runs.
 bool ScriptFrameVerify(const ScriptFrame& frame, uint32_t tempCount);
 
 // "Script Convert Error\n\nScripte[%s]" with the file name, caption "Script Convert

@@ -113,15 +113,43 @@ struct CursorState {
   }
 };
 
+// What the text had taken stays with its frame while the script that the page-break
+// wait left for runs with drawing unfrozen.
+void PauseText(ScriptFrame& frame, bool drawingFrozen) {
+  const TextOutputState& state = theTextOutputState;
+  frame.pausedText = {1, static_cast<uint8_t>(drawingFrozen ? 1 : 0), state.TextFreezeTaken,
+                      state.TextAlreadyColorActive};
+}
+
+// That script's own texts have set the state meanwhile.
+void ResumePausedText(ScriptFrame& frame) {
+  PausedText& paused = frame.pausedText;
+  if (paused.paused == 0) return;
+  TextOutputState& state = theTextOutputState;
+  state.TextFreezeTaken = paused.freezeTaken;
+  state.TextAlreadyColorActive = paused.alreadyColorActive;
+  state.TextWheelMark = theMainWindow.wheelNotches;
+  if (paused.drawingFrozen != 0) theMainWindow.transitionRunning = 1;
+  paused = {};
+}
+
 // The key wait, the page feed of the text window and a fresh page on the full layer;
-// the voice text pending before the wait stays with the rest of the sentence.
-void BreakPage(classGraphicLayer& layer, ScriptEngine& engine) {
+// the voice text pending before the wait stays with the rest of the sentence. False
+// when the wait left for a sub-menu or area script: the page stays, and the same break
+// comes again when the text goes on after that script.
+bool BreakPage(classGraphicLayer& layer, ScriptEngine& engine) {
   TextOutputHost& host = CurrentTextOutputHost();
+  ScriptFrame* const frame = engine.frameTop;
   host.UpdateScreen();
   const bool wasFrozen = theMainWindow.transitionRunning.exchange(0) != 0;
   host.WaitFrame();
   const std::string voice = host.PendingVoiceText();
   host.PageBreakKeyWait(engine);
+  if (engine.frameTop != frame) {
+    host.SetPendingVoiceText(voice);
+    if (frame != nullptr) PauseText(*frame, wasFrozen);
+    return false;
+  }
   const int32_t textWindow = engine.textWindowLayerNumber;
   PageFeed(engine, &textWindow, 1);
   // Another layer than the text window is cleared too, so that its next page is not
@@ -130,6 +158,7 @@ void BreakPage(classGraphicLayer& layer, ScriptEngine& engine) {
   host.SetPendingVoiceText(voice);
   host.UpdateScreen();
   if (wasFrozen) theMainWindow.transitionRunning = 1;
+  return true;
 }
 
 // Puts a managed line-head character that follows a wrap at the end of the previous
@@ -213,10 +242,16 @@ void CentreOnLine(classGraphicLayer& layer, const char* text) {
   layer.LastPutX = layer.CursorX;
 }
 
+// The text window by its number: after TextWindowSet of a missing layer there is no
+// window to centre in, though the text still goes to the layer bound before.
+classGraphicLayer* CentringLayerOf(const ScriptEngine& engine, const TextTarget& target) {
+  return EngineLayer(engine, target.textWindow ? engine.textWindowLayerNumber : target.layerNumber);
+}
+
 void CentreTexts(ScriptEngine& engine, const TextTargets& targets) {
   for (uint32_t i = 0; i < targets.count; ++i) {
     const TextTarget& target = targets.items[i];
-    if (classGraphicLayer* layer = LayerOf(engine, target)) {
+    if (classGraphicLayer* layer = CentringLayerOf(engine, target)) {
       CentreOnLine(*layer, target.text);
     } else {
       ShowLayerNotFound(target.text);
@@ -265,8 +300,9 @@ void DelayAfterStep(const ScriptEngine& engine, int32_t speed, bool noWait) {
   }
 }
 
-void RunTextStep(ScriptEngine& engine, const CommandArguments& arguments, const TextTargets& targets,
-                 TextOutputForm form) {
+void RunTextStep(ScriptEngine& engine, ScriptFrame& frame, const CommandArguments& arguments,
+                 const TextTargets& targets, TextOutputForm form) {
+  ResumePausedText(frame);
   const classGraphicLayer* textWindow = TextWindowLayer(engine);
   const bool noWait = arguments.count == 1 && textWindow != nullptr && textWindow->TextNoWait != 0;
   const int32_t speed = form == TextOutputForm::Timed ? std::max(theSystemData.TextSpeed.load(), 0) : 0;
@@ -274,7 +310,11 @@ void RunTextStep(ScriptEngine& engine, const CommandArguments& arguments, const 
     if (form == TextOutputForm::Centred) CentreTexts(engine, targets);
     BeginText(engine, speed, noWait);
   }
-  for (uint32_t i = 0; i < targets.count; ++i) StepTarget(engine, targets.items[i]);
+  for (uint32_t i = 0; i < targets.count; ++i) {
+    StepTarget(engine, targets.items[i]);
+    // The page-break wait left for a script; the text goes on when that script ends.
+    if (frame.pausedText.paused != 0) return;
+  }
   const bool unfreeze = AllComplete(targets) && theTextOutputState.TextFreezeTaken == 1;
   if (unfreeze) {
     theMainWindow.transitionRunning = 0;
@@ -297,7 +337,7 @@ void TextOutputExecute(ScriptEngine& engine, const CommandArguments& arguments, 
   // The page-break wait may push a frame; the positions stay with this one.
   ScriptFrame* frame = engine.frameTop;
   if (frame == nullptr) return;
-  RunTextStep(engine, arguments, TargetsOf(arguments, *frame), form);
+  RunTextStep(engine, *frame, arguments, TargetsOf(arguments, *frame), form);
 }
 
 void NameOutExecute(ScriptEngine& engine, const CommandArguments& arguments) {
@@ -310,14 +350,14 @@ void NameOutExecute(ScriptEngine& engine, const CommandArguments& arguments) {
   }
   targets.items[0].textWindow = false;
   targets.items[0].layerNumber = engine.nameWindowLayerNumber;
-  RunTextStep(engine, arguments, targets, TextOutputForm::Centred);
+  RunTextStep(engine, *frame, arguments, targets, TextOutputForm::Centred);
 }
 
 int32_t StrOutStep(classGraphicLayer* layer, const char* text, ScriptEngine& engine) {
   if (text == nullptr || text[0] == '\0') return 0;
   if (layer == nullptr) return TextLength(text);
   const bool hung = HangLineHead(*layer, text);
-  if (layer->PageFull != 0) BreakPage(*layer, engine);
+  if (layer->PageFull != 0 && !BreakPage(*layer, engine)) return 0;
   int32_t consumed = PutOne(*layer, text);
   if (hung) {
     while (IsIdeographicSpace(text + consumed)) consumed += 2;

@@ -65,8 +65,9 @@ void TextOutputExecute(ScriptEngine& engine, const CommandArguments& arguments, 
 void NameOutExecute(ScriptEngine& engine, const CommandArguments& arguments);
 
 // One step of the text (which starts at the current position) into the layer; returns
-// the bytes consumed, at least 1 for a non-empty text. Without a layer the whole text
-// is consumed and nothing shown.
+// the bytes consumed, at least 1 for a non-empty text unless the key wait of a page
+// break left for a sub-menu or area script (then 0, and the page stays). Without a
+// layer the whole text is consumed and nothing shown.
 int32_t StrOutStep(classGraphicLayer* layer, const char* text, ScriptEngine& engine);
 
 // Each acts on the code at the start of the text and returns its length in bytes; 0

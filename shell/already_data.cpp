@@ -1,11 +1,11 @@
 #include "shell/already_data.h"
 
+#include <atomic>
 #include <cstring>
 #include <string_view>
 
 #include "platform/core/crt.h"
 #include "platform/core/file.h"
-#include "platform/core/last_error.h"
 #include "shell/file_access.h"
 
 namespace {
@@ -37,6 +37,13 @@ void AppendU32(std::string& bytes, uint32_t value) {
   PutU32(bytes, bytes.size() - 4, value);
 }
 
+// The game thread writes the blocks meanwhile, each byte whole.
+void AppendBlockBytes(std::string& bytes, uint8_t* block, uint32_t size) {
+  for (uint32_t i = 0; i < size; ++i) {
+    bytes.push_back(static_cast<char>(std::atomic_ref<uint8_t>(block[i]).load(std::memory_order_relaxed)));
+  }
+}
+
 IndexRecord GetRecord(const std::string& bytes, size_t at) {
   return {GetU32(bytes, at), GetU32(bytes, at + 4), GetU32(bytes, at + 8), GetU32(bytes, at + 12)};
 }
@@ -50,6 +57,12 @@ const char* NameInFile(const std::string& bytes, uint32_t offset) {
 
 bool DataInFile(const std::string& bytes, const IndexRecord& record) {
   return uint64_t{record.dataOffset} + record.dataSize <= bytes.size();
+}
+
+std::string Folded(const char* name) {
+  std::string folded(name);
+  for (char& c : folded) c = platform::FoldAscii(c);
+  return folded;
 }
 
 }  // namespace
@@ -87,20 +100,24 @@ bool AlreadyData::Save() {
 void AlreadyData::Clear() {
   std::lock_guard hold(lock_);
   std::lock_guard list(listMutex_);
+  index_.clear();
   entries_.clear();
 }
 
 std::string AlreadyData::Path() const { return folder_ + "Already.dat"; }
 
+size_t AlreadyData::KeyHash::operator()(const Key& key) const {
+  return std::hash<std::string>{}(key.foldedName) ^ (std::hash<uint32_t>{}(key.size) * 0x9E3779B97F4A7C15u);
+}
+
 AlreadyData::Entry* AlreadyData::Find(const char* name, uint32_t size) {
-  for (const auto& entry : entries_) {
-    if (entry->size == size && platform::_stricmp(entry->name.c_str(), name) == 0) return entry.get();
-  }
-  return nullptr;
+  const auto found = index_.find(Key{Folded(name), size});
+  return found == index_.end() ? nullptr : found->second;
 }
 
 AlreadyData::Entry& AlreadyData::Append(const char* name, uint32_t size) {
   entries_.push_back(std::make_unique<Entry>(Entry{name, size, std::make_unique<uint8_t[]>(size)}));
+  index_.emplace(Key{Folded(name), size}, entries_.back().get());
   return *entries_.back();
 }
 
@@ -166,7 +183,7 @@ bool AlreadyData::BuildImage(std::string& image) {
     image.append(entry->name.c_str(), entry->name.size() + 1);
     AppendU32(index, entry->size);
     AppendU32(index, static_cast<uint32_t>(image.size()));
-    image.append(reinterpret_cast<const char*>(entry->data.get()), entry->size);
+    AppendBlockBytes(image, entry->data.get(), entry->size);
     ++count;
   }
   PutU32(image, kCountOffset, count);
@@ -181,10 +198,7 @@ bool AlreadyData::WriteImage(const std::string& path, const std::string& image) 
   const std::string backup = path + ".bak";
   return RetryFileAccess(path.c_str(), FileAccessMode::Write, quiet_, [&] {
     if (keepOldFile_) {
-      if (!platform::CopyFile(path.c_str(), backup.c_str(), false) &&
-          platform::GetLastError() != platform::ERROR_FILE_NOT_FOUND) {
-        return false;
-      }
+      if (!CopyToBackup(path, backup)) return false;
       keepOldFile_ = false;
     }
     platform::ReplaceWriter writer;

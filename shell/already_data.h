@@ -6,13 +6,15 @@
 //
 // Threads: GetBlock may run on any thread (the game thread) while Save runs on another
 // (the UI thread); the list is only touched under a mutex. Block bytes are written
-// without a lock, so a Save that runs meanwhile stores each byte as it was either
-// before or after the write: a snapshot we accept, since the next Save stores the rest.
+// without a lock, each whole (std::atomic_ref, relaxed, as Save reads them), so a Save
+// that runs meanwhile stores each byte as it was either before or after the write: a
+// snapshot we accept, since the next Save stores the rest.
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/sync.h"
@@ -51,6 +53,15 @@ class AlreadyData {
     uint32_t size;
     std::unique_ptr<uint8_t[]> data;
   };
+  // A block's name with its letters folded as _stricmp folds them, and its size.
+  struct Key {
+    std::string foldedName;
+    uint32_t size;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const;
+  };
 
   std::string Path() const;
   Entry* Find(const char* name, uint32_t size);
@@ -68,6 +79,9 @@ class AlreadyData {
   std::mutex listMutex_;
   // Creation order, file order first.
   std::vector<std::unique_ptr<Entry>> entries_;
+  // Every entry by its key; a key names one entry, as a block is created only when
+  // none has its key.
+  std::unordered_map<Key, Entry*, KeyHash> index_;
   // Set by a Load that found a file it could not take in full.
   bool keepOldFile_ = false;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/core/clock.h"
+#include "platform/core/file.h"
 #include "platform/core/last_error.h"
 #include "platform/ui/message_box.h"
 
@@ -23,6 +24,16 @@ bool TryRound(bool quiet, const std::function<bool()>& attempt) {
 }
 
 }  // namespace
+
+bool CopyToBackup(const std::string& path, const std::string& backup) {
+  return platform::CopyFile(path.c_str(), backup.c_str(), false) ||
+         platform::GetLastError() == platform::ERROR_FILE_NOT_FOUND;
+}
+
+void RemoveAbandonedWrites(const char* saveFolder) {
+  platform::RemoveAbandonedReplaceFiles(".");
+  if (saveFolder != nullptr && saveFolder[0] != '\0') platform::RemoveAbandonedReplaceFiles(saveFolder);
+}
 
 std::string FileAccessErrorText(const char* path, uint32_t code, bool finalNewline) {
   std::string text = "filename:";

@@ -20,6 +20,13 @@ void ScreenPlane::Release() {
 
 void ScreenPlane::Fill(uint32_t colour) { std::ranges::fill(pixels, colour); }
 
+void ScreenPlane::Fill(uint32_t colour, const platform::Rect& rect) {
+  const platform::Rect clip = ClipRect(rect, width, height);
+  for (int y = clip.top; y < clip.bottom; ++y) {
+    std::fill_n(&At(clip.left, y), clip.right - clip.left, colour);
+  }
+}
+
 void ScreenPlane::Blit(const ScreenPlane& from, const platform::Rect& rect) {
   const platform::Rect clip =
       ClipRect(ClipRect(rect, width, height), from.width, from.height);

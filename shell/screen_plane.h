@@ -19,6 +19,8 @@ struct ScreenPlane {
   bool Empty() const { return pixels.empty(); }
 
   void Fill(uint32_t colour);
+  // The rectangle only, clipped to the plane.
+  void Fill(uint32_t colour, const platform::Rect& rect);
   // Copies the rectangle of the other plane to the same place, clipped to both.
   void Blit(const ScreenPlane& from, const platform::Rect& rect);
 

@@ -1,7 +1,9 @@
 #include "shell/system_data.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <mutex>
 
 #include "graphics/font_table.h"
@@ -15,6 +17,8 @@
 namespace {
 
 constexpr char kSystemDatName[] = "System.dat";
+constexpr int32_t kDefaultTextSpeed = 30;
+constexpr int32_t kDefaultTransitionMode = 2;
 // 、。」』］】）！？　っッァィゥェォ
 constexpr char kDefaultLineHeadCharacters[] =
     "\x81\x41\x81\x42\x81\x76\x81\x78\x81\x6e\x81\x7a\x81\x6a\x81\x49\x81\x48\x81\x40"
@@ -89,35 +93,135 @@ HeapText CopyBytes(const uint8_t* bytes, size_t size) {
   return text;
 }
 
-// The stored text of length bytes (zero included) at offset; null unless it lies
-// wholly inside.
-HeapText StoredText(const ByteView& file, uint32_t offset, uint32_t length) {
-  const uint8_t* text = file.Range(offset, length);
-  return text == nullptr ? nullptr : CopyBytes(text, length);
+// What a System.dat could not give as stored. Each item is a line on standard error
+// naming it; a file with any of them is damaged and is kept as its ".bak" copy.
+class LoadReport {
+ public:
+  // The stored value when it lies in low..high, else fallback.
+  int32_t Ranged(const std::string& field, int32_t value, int32_t low, int32_t high, int32_t fallback) {
+    if (value >= low && value <= high) return value;
+    std::fprintf(stderr, "System.dat: %s %d is outside %d..%d; %d taken\n", field.c_str(), value, low, high,
+                 fallback);
+    damaged_ = true;
+    return fallback;
+  }
+  // A flag stored as 0 or 1; anything else is off.
+  uint8_t Switch(const std::string& field, uint32_t value) {
+    return static_cast<uint8_t>(Ranged(field, static_cast<int32_t>(value), 0, 1, 0));
+  }
+  void Damage(const char* what) {
+    std::fprintf(stderr, "System.dat: %s\n", what);
+    damaged_ = true;
+  }
+  bool Damaged() const { return damaged_; }
+
+ private:
+  bool damaged_ = false;
+};
+
+// A font slot's sizes fit the screen: the canvas of one character, drawn at four times
+// its size for the smooth effects, and the advances.
+struct FontLimits {
+  int32_t screenWidth;
+  int32_t screenHeight;
+};
+
+constexpr int32_t kCanvasFactor = 4;
+constexpr int32_t kMaxFontWeight = 1000;
+
+void TakeLogFont(const LOGFONTA& stored, const FontLimits& limits, const std::string& slot, LoadReport& report,
+                 LOGFONTA& font) {
+  static const LOGFONTA kDefault = classFont{}.LogFont;
+  const int32_t maxHeight = limits.screenHeight / kCanvasFactor;
+  const int32_t maxWidth = limits.screenWidth / kCanvasFactor;
+  font = stored;
+  font.lfHeight = report.Ranged(slot + " height", stored.lfHeight, -maxHeight, maxHeight, kDefault.lfHeight);
+  font.lfWidth = report.Ranged(slot + " width", stored.lfWidth, -maxWidth, maxWidth, kDefault.lfWidth);
+  font.lfWeight = report.Ranged(slot + " weight", stored.lfWeight, 0, kMaxFontWeight, kDefault.lfWeight);
+  font.lfItalic = report.Switch(slot + " italic", stored.lfItalic);
+  font.lfUnderline = report.Switch(slot + " underline", stored.lfUnderline);
+  font.lfStrikeOut = report.Switch(slot + " strike-out", stored.lfStrikeOut);
 }
 
-void ReadFontBlock(const ByteView& block, uint32_t storedSize) {
-  if (storedSize == kOldFontBlockBytes) {
-    for (uint32_t slot = 0; slot < kOldFontSlots; ++slot) {
-      const uint8_t* record = block.Range(uint64_t{slot} * kLogFontBytes, kLogFontBytes);
-      if (record == nullptr) return;
-      const LOGFONTA font = LoadLogFont(record);
-      if (font.lfHeight != 0) FontTable[slot].LogFont = font;
-    }
-    return;
-  }
-  const uint32_t recordSize = block.U32(0);
-  if (recordSize < kFontRecordUsedBytes) return;
-  for (uint32_t slot = 0; slot < kFontSlotCount; ++slot) {
-    const uint64_t at = 4 + uint64_t{slot} * recordSize;
-    const uint8_t* record = block.Range(at, recordSize);
+std::string SlotName(uint32_t slot) { return "font slot " + std::to_string(slot); }
+
+void ReadOldFontBlock(const ByteView& block, const FontLimits& limits, LoadReport& report) {
+  for (uint32_t slot = 0; slot < kOldFontSlots; ++slot) {
+    // A block cut short was reported by the caller.
+    const uint8_t* record = block.Range(uint64_t{slot} * kLogFontBytes, kLogFontBytes);
     if (record == nullptr) return;
     const LOGFONTA font = LoadLogFont(record);
-    if (font.lfHeight == 0) continue;
-    FontTable[slot].LogFont = font;
-    FontTable[slot].CharWidth = block.I32(at + kLogFontBytes);
-    FontTable[slot].LineHeight = block.I32(at + kLogFontBytes + 4);
+    if (font.lfHeight != 0) TakeLogFont(font, limits, SlotName(slot), report, FontTable[slot].LogFont);
   }
+}
+
+void ReadFontBlock(const ByteView& block, uint32_t storedSize, const FontLimits& limits, LoadReport& report) {
+  if (block.size() < storedSize) report.Damage("the font block is cut short");
+  if (storedSize == kOldFontBlockBytes) return ReadOldFontBlock(block, limits, report);
+  const uint32_t recordSize = block.U32(0);
+  if (recordSize < kFontRecordUsedBytes) {
+    report.Damage("the font records have no usable size");
+    return;
+  }
+  static const classFont kDefault;
+  for (uint32_t slot = 0; slot < kFontSlotCount; ++slot) {
+    const uint64_t at = 4 + uint64_t{slot} * recordSize;
+    if (at >= block.size()) return;
+    const uint8_t* record = block.Range(at, recordSize);
+    if (record == nullptr) {
+      report.Damage("the last font record is cut short");
+      return;
+    }
+    const LOGFONTA font = LoadLogFont(record);
+    if (font.lfHeight == 0) continue;
+    const std::string name = SlotName(slot);
+    classFont& target = FontTable[slot];
+    TakeLogFont(font, limits, name, report, target.LogFont);
+    target.CharWidth = report.Ranged(name + " character width", block.I32(at + kLogFontBytes), -limits.screenWidth,
+                                     limits.screenWidth, kDefault.CharWidth);
+    target.LineHeight = report.Ranged(name + " line height", block.I32(at + kLogFontBytes + 4),
+                                      -limits.screenHeight, limits.screenHeight, kDefault.LineHeight);
+  }
+}
+
+void ReadGlobalFlags(const ByteView& file, const ByteView& header, int32_t (&flags)[kGlobalFlagCount],
+                     LoadReport& report) {
+  const uint32_t size = std::min(header.U32(kFlagBlockAt + 4), kFlagBlockBytes);
+  const ByteView block = file.Clip(header.U32(kFlagBlockAt), size);
+  if (block.size() < size) report.Damage("the GlobalFlag block is cut short");
+  std::vector<uint8_t> flagBytes(kFlagBlockBytes, 0);
+  std::copy_n(block.data(), block.size(), flagBytes.begin());
+  for (uint32_t i = 0; i < kGlobalFlagCount; ++i) {
+    flags[i] = static_cast<int32_t>(LoadU32(flagBytes.data() + 4 * i));
+  }
+}
+
+void ReadGlobalStrings(const ByteView& file, const ByteView& header, HeapText (&strings)[kGlobalStringCount],
+                       uint64_t& textBudget, LoadReport& report) {
+  const uint32_t tableOffset = header.U32(kStringTableAt);
+  const uint32_t tableSize = header.U32(kStringTableAt + 4);
+  if (tableOffset < 1 || tableSize < 1) return;
+  for (HeapText& text : strings) text.reset();
+  const uint32_t records = std::min(tableSize / kStringRecordBytes, kGlobalStringCount);
+  bool textsMissing = false;
+  for (uint32_t i = 0; i < records; ++i) {
+    const uint64_t at = tableOffset + uint64_t{i} * kStringRecordBytes;
+    if (file.Range(at, kStringRecordBytes) == nullptr) {
+      report.Damage("the GlobalString table is cut short");
+      break;
+    }
+    const uint32_t offset = file.U32(at);
+    const uint32_t length = file.U32(at + 4);
+    if (offset == 0 || length == 0) continue;
+    const uint8_t* text = file.Range(offset, length);
+    if (text == nullptr || length > textBudget) {
+      textsMissing = true;
+      continue;
+    }
+    textBudget -= length;
+    strings[i] = CopyBytes(text, length);
+  }
+  if (textsMissing) report.Damage("GlobalString texts lie outside the file");
 }
 
 // The whole file, opened without sharing.
@@ -207,14 +311,14 @@ bool SystemData::SetDefaults(void* instance) {
   std::copy(std::begin(scrollKeys), std::end(scrollKeys), HistoryScrollKeys);
   SelectPrevKeys.SetOne(38);
   SelectNextKeys.SetOne(40);
-  TextSpeed = 30;
+  TextSpeed = kDefaultTextSpeed;
   AutoSpeed = 1000;
   SkipMode = 0;
   AlreadySkipMode = 0;
   DesktopBitsPerPixel = 0;
   DesktopHeight = 0;
   DesktopWidth = 0;
-  TransitionMode = 2;
+  TransitionMode = kDefaultTransitionMode;
   TransitionSkip = 0;
   LoadRequested = 0;
   LoadRequestSlot = 0;
@@ -344,55 +448,56 @@ bool SystemData::Load() {
 
 void SystemData::ReadSystemDat(const std::vector<uint8_t>& bytes) {
   const ByteView file(bytes.data(), bytes.size());
+  LoadReport report;
   // A shorter stored header leaves the later fields at 0.
   uint8_t headerBytes[kHeaderBytes] = {};
-  const ByteView storedHeader = file.Clip(0, std::min<uint64_t>(file.U32(kHeaderSizeAt), kHeaderBytes));
+  const uint32_t storedHeaderSize = file.U32(kHeaderSizeAt);
+  const ByteView storedHeader = file.Clip(0, std::min<uint64_t>(storedHeaderSize, kHeaderBytes));
+  if (file.size() < kHeaderSizeAt + 4 || storedHeaderSize < kHeaderSizeAt + 4 ||
+      storedHeader.size() < std::min<uint64_t>(storedHeaderSize, kHeaderBytes)) {
+    report.Damage("the header is cut short");
+  }
   std::copy_n(storedHeader.data(), storedHeader.size(), headerBytes);
   const ByteView header(headerBytes, sizeof headerBytes);
 
-  std::vector<uint8_t> flagBytes(kFlagBlockBytes, 0);
-  const ByteView flagBlock =
-      file.Clip(header.U32(kFlagBlockAt), std::min(header.U32(kFlagBlockAt + 4), kFlagBlockBytes));
-  std::copy_n(flagBlock.data(), flagBlock.size(), flagBytes.begin());
-  for (uint32_t i = 0; i < kGlobalFlagCount; ++i) {
-    GlobalFlag[i] = static_cast<int32_t>(LoadU32(flagBytes.data() + 4 * i));
-  }
-
-  const uint32_t tableOffset = header.U32(kStringTableAt);
-  const uint32_t tableSize = header.U32(kStringTableAt + 4);
-  if (tableOffset >= 1 && tableSize >= 1) {
-    for (HeapText& text : globalStrings_) text.reset();
-    const uint32_t records = std::min(tableSize / kStringRecordBytes, kGlobalStringCount);
-    for (uint32_t i = 0; i < records; ++i) {
-      const uint64_t at = tableOffset + uint64_t{i} * kStringRecordBytes;
-      if (file.Range(at, kStringRecordBytes) == nullptr) break;
-      const uint32_t offset = file.U32(at);
-      const uint32_t length = file.U32(at + 4);
-      if (offset > 0 && length > 0) globalStrings_[i] = StoredText(file, offset, length);
-    }
-  }
+  ReadGlobalFlags(file, header, GlobalFlag, report);
+  // The texts a file creates are held to its size, as a file we wrote keeps each text's
+  // bytes apart, so that records sharing their bytes cannot make it allocate more.
+  uint64_t textBudget = file.size();
+  ReadGlobalStrings(file, header, globalStrings_, textBudget, report);
 
   const uint32_t fontSize = header.U32(kFontBlockAt + 4);
-  if (fontSize > 0) ReadFontBlock(file.Clip(header.U32(kFontBlockAt), fontSize), fontSize);
+  const FontLimits limits{std::max(WindowSize.width, 1), std::max(WindowSize.height, 1)};
+  if (fontSize > 0) ReadFontBlock(file.Clip(header.U32(kFontBlockAt), fontSize), fontSize, limits, report);
 
-  FullScreen = header.Flag(kFullScreenAt);
-  TextSpeed = header.I32(kTextSpeedAt);
-  TransitionMode = header.I32(kTransitionModeAt);
+  // A field with a range takes its default outside it, as a damaged file could
+  // otherwise stall every start with a text speed of weeks.
+  constexpr int32_t kLongestWaitMs = 1000;  // the auto wait's default
+  FullScreen = report.Switch("FullScreen", header.U32(kFullScreenAt));
+  TextSpeed = report.Ranged("TextSpeed", header.I32(kTextSpeedAt), 0, kLongestWaitMs, kDefaultTextSpeed);
+  TransitionMode = report.Ranged("TransitionMode", header.I32(kTransitionModeAt), -1, 2, kDefaultTransitionMode);
   SavedValueA = header.I32(kSavedValueAAt);
   SavedValueB = header.I32(kSavedValueBAt);
-  SelectOption1 = header.Flag(kSelectOption1At);
-  SelectOption2 = header.Flag(kSelectOption2At);
-  DefaultKeyinSoundStop = header.Flag(kKeyinSoundStopAt);
+  SelectOption1 = report.Switch("SelectOption1", header.U32(kSelectOption1At));
+  SelectOption2 = report.Switch("SelectOption2", header.U32(kSelectOption2At));
+  DefaultKeyinSoundStop = report.Switch("DefaultKeyinSoundStop", header.U32(kKeyinSoundStopAt));
   PlayTimeSeconds = header.U32(kPlayTimeAt);
-  GraphicMode = header.I32(kGraphicModeAt);
-  KeepResolution = header.Flag(kKeepResolutionAt);
-  VSync = header.Flag(kVSyncAt);
+  GraphicMode = report.Ranged("GraphicMode", header.I32(kGraphicModeAt), 0, 1, 0);
+  KeepResolution = report.Switch("KeepResolution", header.U32(kKeepResolutionAt));
+  VSync = report.Switch("VSync", header.U32(kVSyncAt));
 
   const uint32_t heroLength = header.U32(kHeroNameAt + 4);
   if (heroLength > 0) {
-    HeapText hero = StoredText(file, header.U32(kHeroNameAt), heroLength);
-    if (hero) heroName_ = std::move(hero);
+    const uint8_t* hero = file.Range(header.U32(kHeroNameAt), heroLength);
+    if (hero == nullptr || heroLength > textBudget) {
+      report.Damage("the hero name lies outside the file");
+    } else {
+      heroName_ = CopyBytes(hero, heroLength);
+    }
   }
+  if (!report.Damaged()) return;
+  std::fprintf(stderr, "System.dat: damaged; kept as \"%s.bak\" when it is next written\n", kSystemDatName);
+  keepOldFile_ = true;
 }
 
 std::vector<uint8_t> SystemData::BuildSystemDat() const {
@@ -443,15 +548,24 @@ std::vector<uint8_t> SystemData::BuildSystemDat() const {
   return out.Take();
 }
 
+// The copy of a file that could not be taken in full must exist before the file is
+// replaced; the ordinary copy only outlives a write that did not complete, and a write
+// that replaces by renaming always completes or leaves the file, so its failure is no
+// reason to give up.
+bool SystemData::CopyOldFile(const std::string& path, const std::string& backup) const {
+  if (keepOldFile_ && oldFileOverwritten_) return true;
+  return CopyToBackup(path, backup) || !keepOldFile_;
+}
+
 bool SystemData::Save() {
   std::lock_guard lock(SystemDataLock);
   if (!SystemDataLoaded) return true;
   const std::string path = SystemDatPath();
   const std::string backup = path + ".bak";
-  if (!keepOldFile_ || !oldFileOverwritten_) platform::CopyFile(path.c_str(), backup.c_str(), false);
   const std::vector<uint8_t> image = BuildSystemDat();
-  const bool written = RetryFileAccess(path.c_str(), FileAccessMode::Write, FileWriteFalseContinue != 0,
-                                       [&] { return WriteWholeFile(path.c_str(), image); });
+  const bool written = RetryFileAccess(path.c_str(), FileAccessMode::Write, FileWriteFalseContinue != 0, [&] {
+    return CopyOldFile(path, backup) && WriteWholeFile(path.c_str(), image);
+  });
   if (!written) return false;
   if (keepOldFile_) {
     oldFileOverwritten_ = true;

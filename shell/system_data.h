@@ -185,6 +185,7 @@ class SystemData {
   void GiveUpLoad();
   void ReadSystemDat(const std::vector<uint8_t>& bytes);
   std::vector<uint8_t> BuildSystemDat() const;
+  bool CopyOldFile(const std::string& path, const std::string& backup) const;
 
   HeapText globalStrings_[kGlobalStringCount];
   HeapText heroName_;

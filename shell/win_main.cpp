@@ -1,5 +1,6 @@
 #include "shell/win_main.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "graphics/direct3d.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/message_queue.h"
 #include "shell/application_window.h"
 #include "shell/default_ini.h"
+#include "shell/file_access.h"
 #include "shell/global_objects.h"
 #include "shell/instance_lock.h"
 #include "shell/session_notifications.h"
@@ -61,6 +63,9 @@ constexpr uint32_t kExitWriteFlags = platform::MB_RETRYCANCEL | platform::MB_ICO
                                      platform::MB_TOPMOST;
 
 constexpr uint32_t kGameThreadWaitMs = 1000;
+// The exit code of a run in which the game could not run: start-up was refused, or the
+// game thread could not start or found nothing to play.
+constexpr int kGameCouldNotRun = 1;
 // A scripted run whose steps or frame folder cannot be used does not start.
 constexpr int kTestRunRefused = 2;
 
@@ -82,6 +87,7 @@ void ReleaseInstanceLock() {
 
 void ReadSettingsAndData() {
   ReadDefaultIni(theSystemData);
+  RemoveAbandonedWrites(theSystemData.SaveDataDirectory.get());
   theSystemData.Load();
   theAlreadyData.SetFolder(theSystemData.SaveDataDirectory.get());
   theAlreadyData.SetQuiet(theSystemData.FileWriteFalseContinue != 0);
@@ -117,19 +123,20 @@ void ReadDesktopMode() {
   theSystemData.DesktopWidth = desktop.width;
 }
 
-// SIGTERM, SIGINT or the desktop ending the session: no question, but the usual
-// shutdown, which writes both files.
+// SIGTERM, SIGINT or the desktop ending the session: the game window goes as after a
+// confirmed close, without the question. Its going ends the running waits, so that the
+// game thread ends by itself and the usual shutdown follows.
 void QuitAtSystemRequest() {
   theSystemData.QuitRequested = 1;
-  platform::PostQuitMessage(0);
+  if (!theMainWindow.Destroy()) platform::PostQuitMessage(0);
 }
 
 // Without a game thread nothing would ever end the loop: the run ends as if the
 // scenario were over.
-void StartGameThread() {
-  if (!theGameThread.Start()) {
-    platform::PostMessage(theSystemData.ApplicationWindow, platform::WM_DESTROY, 0, 0);
-  }
+bool StartGameThread() {
+  if (theGameThread.Start()) return true;
+  platform::PostMessage(theSystemData.ApplicationWindow, platform::WM_DESTROY, 0, 0);
+  return false;
 }
 
 int RunMessageLoop() {
@@ -144,9 +151,10 @@ void SaveSystemDataAtExit() {
   }
 }
 
-// A game thread that is still running would use the devices and objects that the rest
-// of shutdown and the global destructors free; both files are written by now.
-void EndProcess(int exitCode) {
+// A thread that is still running would use the devices and objects that the rest of
+// shutdown and the global destructors free; both files are written by now.
+void EndProcess(int exitCode, const char* runningThread) {
+  std::fprintf(stderr, "quongame: %s did not end; the process ends without waiting for it\n", runningThread);
   if (processEndForTest != nullptr) {
     processEndForTest(exitCode);
     return;
@@ -154,29 +162,35 @@ void EndProcess(int exitCode) {
   std::_Exit(exitCode);
 }
 
-// False when the process had to be ended. The ended thread's handle is closed here: a
-// wait in the holder's destructor would outlive the clock it waits on.
-bool StopGameThread(int exitCode) {
+// True once the game thread has ended; its handle is then closed here, since a wait in
+// the holder's destructor would outlive the clock it waits on.
+bool StopGameThread() {
   theGameThread.Stop(kGameThreadWaitMs);
-  if (theGameThread.thread && theGameThread.thread->Running()) {
-    FrameThreadStop();
-    EndProcess(exitCode);
-    return false;
-  }
+  if (theGameThread.thread && theGameThread.thread->Running()) return false;
   theGameThread.thread.reset();
   return true;
 }
 
-int ShutDown(int exitCode) {
+// The files are written once the game thread has ended, so that they keep what it wrote
+// last into the global variables and the fonts; when it does not end within its limit
+// they are written all the same.
+int ShutDown(int exitCode, bool gameThreadStarted) {
   platform::SetQuitHandler({});
-  theGameThread.stop = 1;
+  // Nobody would answer them, and the game thread might wait in one.
+  platform::EndOtherThreadsMessageBoxes();
+  const bool gameThreadEnded = StopGameThread();
   SaveSystemDataAtExit();
   theAlreadyData.Save();
   ReleaseInstanceLock();
-  if (!StopGameThread(exitCode)) return exitCode;
+  if (!gameThreadEnded) {
+    FrameThreadStop();
+    EndProcess(exitCode, "the game thread");
+    return exitCode;
+  }
+  if (!gameThreadStarted || theGameThread.Result() != 0) exitCode = kGameCouldNotRun;
   UnregisterSessionNotification(theSystemData.ApplicationWindow);
   SoundSystemTerm();
-  GraphicSystemShutdown();
+  if (!GraphicSystemShutdown()) EndProcess(exitCode, "the frame thread");
   return exitCode;
 }
 
@@ -201,22 +215,22 @@ int WinMain(void* instance, void*, const char*, int) {
   if (!TakeInstanceLock()) {
     MessageBox(nullptr, kAlreadyRunningText, kAlreadyRunningCaption,
                platform::MB_OK | platform::MB_ICONEXCLAMATION);
-    return 0;
+    return kGameCouldNotRun;
   }
   ReadSettingsAndData();
   theSystemData.GraphicModeInUse = theSystemData.GraphicMode;
-  if (!PassesWriteTest() || !PassesDisplayCheck()) return 0;
+  if (!PassesWriteTest() || !PassesDisplayCheck()) return kGameCouldNotRun;
   theSystemData.ApplicationWindow = CreateApplicationWindow();
-  if (theSystemData.ApplicationWindow == nullptr) return 0;
+  if (theSystemData.ApplicationWindow == nullptr) return kGameCouldNotRun;
   RegisterSessionNotification(theSystemData.ApplicationWindow);
   StartSound();
   GraphicDeviceInit(theSystemData.GraphicModeInUse);
   ReadDesktopMode();
   platform::SetQuitHandler(QuitAtSystemRequest);
-  StartGameThread();
+  const bool gameThreadStarted = StartGameThread();
   const int exitCode = RunMessageLoop();
   EndTestRun(theMainWindow);
-  return ShutDown(exitCode);
+  return ShutDown(exitCode, gameThreadStarted);
 }
 
 void SetDisplayModeSourceForTest(DisplayModeSource modes) { displayModesForTest = std::move(modes); }

@@ -23,6 +23,7 @@ using platform::WPARAM;
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kBlack = 0;
 
 // One update at a time in the whole program: the frame thread, the game thread and,
 // after a menu, the UI thread all update.
@@ -322,6 +323,9 @@ bool classWindow::UpdateScreen() {
   const Rect rect = ClipRect(layers->Dirty(), newScreen.width, newScreen.height);
   layers->ClearDirty();
   if (!IsRectEmpty(rect)) {
+    // On opaque black, as the device's frames: a layer that is not opaque must not blend
+    // with the frame before, which would run its fade ahead.
+    newScreen.Fill(kBlack, rect);
     const bool skipParticles = theSystemData.TransitionMode == -1 && layers->ParticleEffectOn();
     layers->Compose(newScreen, rect, skipParticles ? kComposeSkipParticles : 0);
     currentScreen.Blit(newScreen, rect);

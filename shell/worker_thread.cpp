@@ -16,9 +16,10 @@ classThread::~classThread() {
 
 bool classThread::Start() {
   stop = 0;
+  result_ = std::make_shared<std::atomic<uint32_t>>(0);
   if (procedure == nullptr) return false;
   if (!thread) thread = std::make_unique<platform::Thread>();
-  if (!thread->Start([run = procedure, self = this] { run(self); })) {
+  if (!thread->Start([run = procedure, self = this, result = result_] { *result = run(self); })) {
     thread.reset();
     return false;
   }

@@ -41,4 +41,11 @@ class classThread {
   std::atomic<uint8_t> stop{0};
   Procedure procedure;
   uint32_t threadId = 0;
+
+  // What the procedure of the last start returned, once its thread has ended; 0 before.
+  uint32_t Result() const { return *result_; }
+
+ private:
+  // Shared with the thread, which may outlive its holder.
+  std::shared_ptr<std::atomic<uint32_t>> result_ = std::make_shared<std::atomic<uint32_t>>(0);
 };

@@ -166,12 +166,12 @@ void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
 // mask) and the cell table.
 std::vector<uint8_t> EncodeQng(const Canvas& canvas, const std::vector<Frame>& frames) {
   const std::vector<uint8_t> png = EncodePng(canvas, true);
-  std::vector<uint8_t> file(64, 0);
+  std::vector<uint8_t> file(64 + png.size(), 0);
   std::memcpy(file.data(), "QNG", 3);
   PutU32(file, 8, 64);
   PutU32(file, 40, 64);
   PutU32(file, 44, static_cast<uint32_t>(png.size()));
-  file.insert(file.end(), png.begin(), png.end());
+  std::copy(png.begin(), png.end(), file.begin() + 64);
   PutU32(file, 56, static_cast<uint32_t>(file.size()));
   PutU32(file, 60, static_cast<uint32_t>(frames.size() * 32));
   for (const Frame& f : frames) {

@@ -18,6 +18,9 @@ void srand(uint32_t seed);
 // given) points after the last digit used, or at text when there was none.
 int32_t strtol(const char* text, char** end, int base);
 
+// The byte with A-Z folded to a-z, as _stricmp compares it.
+constexpr char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // Compares with the ASCII letters folded, byte by byte (trail bytes fold too).
 int _stricmp(const char* a, const char* b);
 

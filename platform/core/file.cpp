@@ -1,15 +1,21 @@
 #include "platform/core/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -110,6 +116,36 @@ bool IsHeld(const std::string& path) {
   close(fd);
   return held;
 }
+
+// A ReplaceWriter's temporary is ".replace-<pid>-<n>.tmp", both numbers in decimal.
+constexpr std::string_view kReplacePrefix = ".replace-";
+constexpr std::string_view kReplaceSuffix = ".tmp";
+
+// The number that the whole text spells as std::to_string writes it (no sign, no
+// leading zero), when it fits the type.
+template <typename Number>
+std::optional<Number> DecimalOf(std::string_view text) {
+  if (text.empty() || text[0] < '0' || text[0] > '9' || (text[0] == '0' && text.size() > 1)) return std::nullopt;
+  Number value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The process that wrote the temporary of that name, when the name is one.
+std::optional<pid_t> WriterOf(std::string_view name) {
+  if (!name.starts_with(kReplacePrefix) || !name.ends_with(kReplaceSuffix)) return std::nullopt;
+  name.remove_prefix(kReplacePrefix.size());
+  name.remove_suffix(kReplaceSuffix.size());
+  const size_t dash = name.find('-');
+  if (dash == std::string_view::npos || !DecimalOf<uint32_t>(name.substr(dash + 1))) return std::nullopt;
+  const std::optional<pid_t> pid = DecimalOf<pid_t>(name.substr(0, dash));
+  if (!pid || *pid <= 0) return std::nullopt;
+  return pid;
+}
+
+// Whether the process runs; one we may not signal does.
+bool ProcessRuns(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
 int64_t Nanoseconds(const statx_timestamp& time) {
   return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
@@ -254,9 +290,9 @@ bool ReplaceWriter::Open(const char* name) {
 
 bool ReplaceWriter::CreateTemporary(mode_t mode) {
   static std::atomic<uint32_t> counter{0};
-  const std::string prefix = FolderOf(target_) + "/.replace-" + std::to_string(getpid()) + "-";
+  const std::string prefix = FolderOf(target_) + "/" + std::string(kReplacePrefix) + std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_ = prefix + std::to_string(counter++) + ".tmp";
+    temp_ = prefix + std::to_string(counter++) + std::string(kReplaceSuffix);
     tempFd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (tempFd_ >= 0) break;
     if (errno != EEXIST) return Fail(ErrorFromErrno(errno));
@@ -299,6 +335,22 @@ void ReplaceWriter::Abandon() {
 bool ReplaceWriter::Fail(uint32_t code) {
   Abandon();
   return platform::Fail(code);
+}
+
+size_t RemoveAbandonedReplaceFiles(const char* folder) {
+  std::string path;
+  if (!MapName(folder, path)) return 0;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
+  if (!dir) return 0;
+  size_t removed = 0;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::optional<pid_t> writer = WriterOf(entry->d_name);
+    if (!writer || ProcessRuns(*writer)) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (unlinkat(dirfd(dir.get()), entry->d_name, 0) == 0) ++removed;
+  }
+  return removed;
 }
 
 bool CopyFile(const char* from, const char* to, bool failIfExists) {

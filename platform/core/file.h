@@ -90,6 +90,11 @@ class ReplaceWriter {
   int tempFd_ = -1;
 };
 
+// Removes from the folder (a game name, "." for the current folder) the temporary files
+// that ReplaceWriters of killed processes left: only regular files named exactly as a
+// writer names them, whose process no longer runs. Returns how many were removed.
+size_t RemoveAbandonedReplaceFiles(const char* folder);
+
 // ERROR_FILE_EXISTS when failIfExists is set and the target exists. The copy keeps the
 // source's last-write time and replaces the target as ReplaceWriter does.
 bool CopyFile(const char* from, const char* to, bool failIfExists);

@@ -15,8 +15,9 @@
 #include <utility>
 
 #include "platform/core/codepage.h"
+#include "platform/core/sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUON_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -157,7 +158,7 @@ bool FreeTypeRasteriser::Start() {
   if (!started_) {
     started_ = true;
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUON_ADDRESS_SANITIZER)
       // Fontconfig loses a little memory reading its configuration; not ours to free.
       __lsan::ScopedDisabler configurationLeaks;
 #endif

@@ -11,9 +11,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/core/sanitizer.h"
 #include "platform/gfx/shader_translator.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUON_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -28,7 +29,7 @@ constexpr GLenum kMaxTextureMaxAnisotropy = 0x84FF;
 // is not ours to free.
 class DriverAllocations {
  public:
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUON_ADDRESS_SANITIZER)
   DriverAllocations() { __lsan_disable(); }
   ~DriverAllocations() { __lsan_enable(); }
 #else

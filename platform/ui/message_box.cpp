@@ -1,19 +1,26 @@
 #include "platform/ui/message_box.h"
 
 #include <SDL.h>
+#include <signal.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "platform/core/codepage.h"
 #include "platform/core/crt.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_internal.h"
 
 namespace platform {
 
@@ -191,8 +198,116 @@ const char* HeadlessVideoDriver() {
   return nullptr;
 }
 
-// The owner's SDL window, when it can be used safely from this thread.
-SDL_Window* ParentWindowOf(HWND owner) { return SdlWindowOf(owner); }
+// Real time, not the game's clock: it waits for other processes.
+constexpr auto kCloseWait = std::chrono::seconds(1);
+constexpr auto kClosePoll = std::chrono::milliseconds(5);
+
+// A box runs in a process of its own (SDL forks one on X11 and runs zenity elsewhere), a
+// child of the thread that shows it, and SDL returns as for a closed box once that
+// process ends. The box inherits SDL's handlers for SIGTERM and SIGINT, which only note
+// a quit, so only SIGKILL ends it. True when there was one to end.
+bool EndBoxProcessesOf(pid_t task) {
+  std::ifstream children("/proc/self/task/" + std::to_string(task) + "/children");
+  bool ended = false;
+  for (pid_t child = 0; children >> child;) ended = kill(child, SIGKILL) == 0 || ended;
+  return ended;
+}
+
+// The boxes shown to the player now, the window they are shown over, and whether the
+// program has stopped showing other threads' boxes.
+class BoxesOnScreen {
+ public:
+  // The window to show the box over (null: none), or nothing when the box is not to be
+  // shown: the program is ending and the box is another thread's.
+  std::optional<SDL_Window*> Enter(SDL_Window* ownerWindow) {
+    std::lock_guard lock(mutex_);
+    const std::thread::id self = std::this_thread::get_id();
+    if (endedBy_ && *endedBy_ != self) return std::nullopt;
+    SDL_Window* over = ownerWindow ? ownerWindow : parent_;
+    shown_.push_back({self, gettid(), over, false});
+    return over;
+  }
+
+  // True when the box was closed from outside.
+  bool Leave() {
+    std::lock_guard lock(mutex_);
+    const auto box = std::ranges::find(shown_, std::this_thread::get_id(), &Entry::thread);
+    const bool closed = box != shown_.end() && box->closed;
+    if (box != shown_.end()) shown_.erase(box);
+    left_.notify_all();
+    return closed;
+  }
+
+  void SetParent(SDL_Window* window) {
+    std::lock_guard lock(mutex_);
+    parent_ = window;
+  }
+
+  // Once this returns, no other thread's box uses the window, unless one could not be
+  // closed in time.
+  void CloseOver(SDL_Window* window) {
+    std::unique_lock lock(mutex_);
+    if (parent_ == window) parent_ = nullptr;
+    CloseWhere(lock, [window](const Entry& box) { return box.over == window; });
+  }
+
+  void EndOtherThreads() {
+    std::unique_lock lock(mutex_);
+    endedBy_ = std::this_thread::get_id();
+    CloseWhere(lock, [](const Entry&) { return true; });
+  }
+
+  void Reset() {
+    std::lock_guard lock(mutex_);
+    parent_ = nullptr;
+    endedBy_.reset();
+  }
+
+ private:
+  struct Entry {
+    std::thread::id thread;
+    pid_t task;
+    SDL_Window* over;
+    bool closed;
+  };
+
+  // Ends the boxes of other threads that match, again each poll, since a box may come up
+  // after the first look; gives up on one that cannot be ended (shown in this process).
+  template <class Which>
+  void CloseWhere(std::unique_lock<std::mutex>& lock, Which which) {
+    const std::thread::id self = std::this_thread::get_id();
+    const auto open = [&] {
+      return std::ranges::any_of(shown_, [&](const Entry& box) { return box.thread != self && which(box); });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kCloseWait;
+    while (open() && std::chrono::steady_clock::now() < deadline) {
+      for (Entry& box : shown_) {
+        if (box.thread != self && which(box) && EndBoxProcessesOf(box.task)) box.closed = true;
+      }
+      left_.wait_for(lock, kClosePoll);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable left_;
+  SDL_Window* parent_ = nullptr;
+  std::vector<Entry> shown_;
+  std::optional<std::thread::id> endedBy_;
+};
+
+// Never destroyed: a thread that outlives the program's end may still leave a box.
+BoxesOnScreen& Boxes() {
+  static BoxesOnScreen* boxes = new BoxesOnScreen;
+  return *boxes;
+}
+
+std::mutex displayMutex;
+std::shared_ptr<const MessageBoxDisplay> displayForTest;
+
+std::shared_ptr<const MessageBoxDisplay> CurrentDisplay() {
+  std::lock_guard lock(displayMutex);
+  return displayForTest;
+}
 
 uint32_t SdlIconFlag(uint32_t flags) {
   switch (flags & 0xF0) {
@@ -208,31 +323,61 @@ uint32_t SdlIconFlag(uint32_t flags) {
   }
 }
 
-Outcome ShowOrFallBack(HWND owner, const std::string& caption, const std::string& text,
-                       uint32_t flags, const MessageBoxButtons& buttons) {
-  if (const char* driver = HeadlessVideoDriver()) {
-    return {buttons.closeAnswer, std::string("not shown: SDL_VIDEODRIVER is ") + driver};
+// One box among the boxes on screen, left however it ends.
+class BoxOnScreen {
+ public:
+  explicit BoxOnScreen(SDL_Window* ownerWindow) : over_(Boxes().Enter(ownerWindow)) {}
+  ~BoxOnScreen() {
+    if (over_) Boxes().Leave();
   }
+  BoxOnScreen(const BoxOnScreen&) = delete;
+  BoxOnScreen& operator=(const BoxOnScreen&) = delete;
+
+  const std::optional<SDL_Window*>& over() const { return over_; }
+  // True when the box was closed from outside.
+  bool Leave() {
+    if (!over_) return false;
+    over_.reset();
+    return Boxes().Leave();
+  }
+
+ private:
+  std::optional<SDL_Window*> over_;
+};
+
+int ShowWithSdl(const ShownMessageBox& box, int* answer) {
   std::vector<SDL_MessageBoxButtonData> sdlButtons;
-  for (int id : buttons.answers) {
+  for (int id : box.buttons.answers) {
     uint32_t keys = 0;
-    if (id == buttons.defaultAnswer) keys |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    if (id == buttons.closeAnswer) keys |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    if (id == box.buttons.defaultAnswer) keys |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (id == box.buttons.closeAnswer) keys |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     sdlButtons.push_back({keys, id, NamesOf(id)->label});
   }
   const SDL_MessageBoxData data = {
-      SdlIconFlag(flags) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
-      ParentWindowOf(owner),
-      caption.c_str(),
-      text.c_str(),
+      SdlIconFlag(box.flags) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
+      box.parent,
+      box.caption.c_str(),
+      box.text.c_str(),
       static_cast<int>(sdlButtons.size()),
       sdlButtons.data(),
       nullptr,
   };
-  int pressed = -1;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-    return {buttons.closeAnswer, std::string("not shown: ") + SDL_GetError()};
+  return SDL_ShowMessageBox(&data, answer);
+}
+
+Outcome ShowOrFallBack(HWND owner, const std::string& caption, const std::string& text,
+                       uint32_t flags, const MessageBoxButtons& buttons) {
+  const std::shared_ptr<const MessageBoxDisplay> display = CurrentDisplay();
+  if (const char* driver = HeadlessVideoDriver(); driver && !display) {
+    return {buttons.closeAnswer, std::string("not shown: SDL_VIDEODRIVER is ") + driver};
   }
+  BoxOnScreen entered(SdlWindowOf(owner));
+  if (!entered.over()) return {buttons.closeAnswer, "not shown: the program is ending"};
+  const ShownMessageBox box = {*entered.over(), caption, text, flags, buttons};
+  int pressed = -1;
+  const int shown = display ? (*display)(box, &pressed) : ShowWithSdl(box, &pressed);
+  if (entered.Leave()) return {buttons.closeAnswer, "closed as the game ended"};
+  if (shown != 0) return {buttons.closeAnswer, std::string("not shown: ") + SDL_GetError()};
   if (std::ranges::find(buttons.answers, pressed) == buttons.answers.end()) {
     return {buttons.closeAnswer, "box closed"};
   }
@@ -304,6 +449,24 @@ MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
 }
 
 void ResetMessageBoxAnswersForTest() { Scripted().Reset(); }
+
+void SetMessageBoxParent(HWND window) { Boxes().SetParent(SdlWindowOf(window)); }
+
+void EndOtherThreadsMessageBoxes() { Boxes().EndOtherThreads(); }
+
+void SetMessageBoxDisplayForTest(MessageBoxDisplay display) {
+  auto replacement = display ? std::make_shared<const MessageBoxDisplay>(std::move(display)) : nullptr;
+  std::lock_guard lock(displayMutex);
+  displayForTest = std::move(replacement);
+}
+
+void ResetMessageBoxesForTest() { Boxes().Reset(); }
+
+namespace ui {
+
+void CloseMessageBoxesOver(SDL_Window* window) { Boxes().CloseOver(window); }
+
+}  // namespace ui
 
 int MessageBox(HWND owner, const char* text, const char* caption, uint32_t flags) {
   if (caption == nullptr) caption = "Error";

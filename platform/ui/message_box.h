@@ -5,10 +5,12 @@
 //
 // Who answers, first that applies: the in-process responder (tests); the next entry of
 // the QUONGAME_BOX_ANSWERS list (a comma list of ok, cancel, abort, retry, ignore, yes,
-// no, used in order across the run); the player in a real box; and when no box can be
-// shown (no display, or SDL_VIDEODRIVER is "offscreen" or "dummy") the close answer,
-// which never asks to retry. An answer the box does not offer is reported and replaced
-// by the close answer. Every box and its answer is written to standard error.
+// no, used in order across the run); the player in a real box, shown over the game
+// window once there is one; and when no box can be shown (no display, or
+// SDL_VIDEODRIVER is "offscreen" or "dummy") or nobody is left to answer it (see
+// EndOtherThreadsMessageBoxes), the close answer, which never asks to retry. An answer
+// the box does not offer is reported and replaced by the close answer. Every box and
+// its answer is written to standard error.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include "platform/ui/window_handle.h"
+
+struct SDL_Window;
 
 namespace platform {
 
@@ -116,7 +120,36 @@ class MessageBoxRecorder {
   std::vector<RecordedMessageBox> boxes_;
 };
 
+// UI thread. Every box asked from now on, on any thread, is shown over this window (the
+// game window), so that a click on the window does not bury it; a box whose owner is a
+// window of the UI thread's is shown over that one. Null: over nothing. A box lives no
+// longer than the window it is over: as the window goes, the boxes over it that other
+// threads show are closed, each answered as if the player had closed it.
+void SetMessageBoxParent(HWND window);
+
+// UI thread, as the program ends: closes the boxes other threads show now and answers
+// every box they ask from now on at once with its close answer. The calling thread's
+// boxes still ask the player.
+void EndOtherThreadsMessageBoxes();
+
 // Forgets the QUONGAME_BOX_ANSWERS list read so far; the next box reads the variable again.
 void ResetMessageBoxAnswersForTest();
+
+// A box as it goes on screen. The texts are UTF-8 and cut as shown.
+struct ShownMessageBox {
+  SDL_Window* parent;  // null: over no window
+  std::string caption;
+  std::string text;
+  uint32_t flags;
+  MessageBoxButtons buttons;
+};
+
+// For tests: shows the boxes the player would see in place of SDL, also under the
+// headless drivers; empty: SDL. As SDL_ShowMessageBox, 0 when the box was shown, with the
+// answer chosen (or -1 when it was closed) in *answer.
+using MessageBoxDisplay = std::function<int(const ShownMessageBox& box, int* answer)>;
+void SetMessageBoxDisplayForTest(MessageBoxDisplay display);
+// Forgets the parent, and other threads' boxes are shown again.
+void ResetMessageBoxesForTest();
 
 }  // namespace platform

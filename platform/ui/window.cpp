@@ -40,7 +40,10 @@ void Register(Window* window) {
 void ReleaseSdl(Window& window) {
   if (window.texture) SDL_DestroyTexture(window.texture);
   if (window.renderer) SDL_DestroyRenderer(window.renderer);
-  if (window.sdl) SDL_DestroyWindow(window.sdl);
+  if (window.sdl) {
+    ui::CloseMessageBoxesOver(window.sdl);
+    SDL_DestroyWindow(window.sdl);
+  }
   window.texture = nullptr;
   window.renderer = nullptr;
   window.sdl = nullptr;

@@ -77,6 +77,9 @@ Point LastCursorPosition();
 
 // Answers the window's waiting sends with 0 and drops its queued messages and timers.
 void ForgetWindow(HWND window);
+// Before the window goes: it is no box's parent any more, and the boxes other threads
+// show over it are closed.
+void CloseMessageBoxesOver(SDL_Window* window);
 
 }  // namespace ui
 }  // namespace platform

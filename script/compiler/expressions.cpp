@@ -43,13 +43,6 @@ void AppendAssignment(CompileState& state, CodeWords& code, uint32_t target, con
   AppendInstruction(code, state.FindOrAddCommandOperand("="), items);
 }
 
-// Operands whose valueOffset is an i32 of the pool, which an index may point at.
-bool IsIntegerSlot(const CompileState& state, uint32_t operand) {
-  const ScriptOperandKind kind = state.Operand(operand).kind;
-  return kind == ScriptOperandKind::Word || kind == ScriptOperandKind::NamedInteger ||
-         kind == ScriptOperandKind::IntegerConstant;
-}
-
 bool IsGroup(std::string_view token, char open) { return !token.empty() && token[0] == open; }
 
 bool IsNameToken(std::string_view token) {
@@ -159,9 +152,9 @@ void ApplyIndex(CompileState& state, uint32_t variable, uint32_t index) {
 uint32_t CompileIndex(CompileState& state, std::string_view index, CodeWords& code, bool statementShape) {
   CodeWords local;
   const uint32_t value = CompileExpression(state, index, local);
-  if (local.empty() && IsIntegerSlot(state, value)) return value;
+  if (local.empty()) return value;
   const uint32_t slot = state.AddIntConstOperand(0);
-  if (statementShape || local.empty()) {
+  if (statementShape) {
     Append(code, local);
     AppendAssignment(state, code, slot, {value});
   } else {

@@ -20,8 +20,9 @@ uint32_t CompileExpression(CompileState& state, std::string_view expression, Cod
 std::vector<uint32_t> CompileArguments(CompileState& state, std::string_view group, CodeWords& code);
 
 // The operand that carries the index written between the brackets of a variable: the
-// index expression itself when it is a constant or another i32 slot of the pool and
-// needs no code; otherwise a new integer constant that the index code stores into.
+// index expression's own operand when it needs no code, whatever its kind (the index is
+// then the i32 at that operand's valueOffset, as compiled scripts have always read it);
+// otherwise a new integer constant that the index code stores into.
 // statementShape: the index code, then [K] ["="] [1] [value]; otherwise K takes the
 // place of the index code's result.
 uint32_t CompileIndex(CompileState& state, std::string_view index, CodeWords& code, bool statementShape);

@@ -23,30 +23,33 @@ constexpr size_t kShownTextBytes = 128;
 
 bool IsVariableName(std::string_view name) { return IsIntVarName(name) || IsStringVarName(name); }
 
-bool IsOperatorBeforeName(char c) { return std::string_view("+-*/%=<>^|&!").find(c) != std::string_view::npos; }
-
 // Where the right-hand side of an assignment that starts at `at` ends: at a statement
 // separator, a comma or a brace outside groups and quotes, at the end, at a name that is
-// no command or variable, or at a command or variable name that does not follow an
-// operator character. Numbers and texts never end it.
+// no command or variable, or at a command or variable name whose nearest character
+// before it, blanks aside, is no expression operator. Numbers and texts never end it.
+// A parenthesised group ends in ")", an operator, so a name may follow it; a bracketed
+// group, a text, "&", "|" and "!" end in none.
 size_t RightHandSideEnd(std::string_view text, size_t at) {
   bool afterOperator = true;  // the "=" itself
   while (at < text.size()) {
     const char c = text[at];
     if (std::string_view(";:,{}").find(c) != std::string_view::npos) return at;
     size_t end = at + 1;
+    bool operatorLast = IsOperatorCharacter(c);
     if (c == '"') {
       end = QuotedEnd(text, at);
     } else if (c == '(' || c == '[') {
       end = GroupEnd(text, at, c, c == '(' ? ')' : ']');
+      operatorLast = IsOperatorCharacter(text[end - 1]);
     } else if (!IsSeparator(c)) {
       end = NameEnd(text, at);
       const std::string_view name = text.substr(at, end - at);
       if (!StartsWithDigit(name) && (!(IsCommandName(name) || IsVariableName(name)) || !afterOperator)) {
         return at;
       }
+      operatorLast = false;
     }
-    if (c != ' ') afterOperator = IsOperatorBeforeName(c);
+    if (c != ' ') afterOperator = operatorLast;
     at = end;
   }
   return at;

@@ -12,10 +12,14 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "game_run.h"
 #include "graphics/surface.h"
@@ -80,13 +84,15 @@ class Picture {
   size_t DifferencesFrom(const Picture& other, const Area& area) const {
     return CountWhere(area, [&](int x, int y) { return At(x, y) != other.At(x, y); });
   }
-  // Pixels that differ from the other picture's, but for what moves on the wall clock:
-  // the eyes, and wherever either picture shows the key-wait icon.
-  size_t ChangesFrom(const Picture& other) const {
-    return CountOutside(kCharacterEyes, [&](int x, int y) {
+  // Pixels of the area that differ from the other picture's, but for what moves on the
+  // wall clock: the eyes, and wherever either picture shows the key-wait icon.
+  size_t ChangesFrom(const Picture& other, const Area& area = {0, 0, kGameWidth, kGameHeight}) const {
+    return CountWhere(area, [&](int x, int y) {
+      const bool eyes = x >= kCharacterEyes.left && x < kCharacterEyes.right && y >= kCharacterEyes.top &&
+                        y < kCharacterEyes.bottom;
       const uint32_t mine = At(x, y);
       const uint32_t theirs = other.At(x, y);
-      return mine != theirs && mine != kKeyWaitIconColour && theirs != kKeyWaitIconColour;
+      return !eyes && mine != theirs && mine != kKeyWaitIconColour && theirs != kKeyWaitIconColour;
     });
   }
   // Pixels outside the area where a colour channel differs from the other picture's by
@@ -147,6 +153,17 @@ constexpr char kClickAuto[] = "click 420 454\n";
 constexpr char kClickAlreadySkip[] = "click 495 454\n";
 constexpr char kClickHide[] = "click 580 454\n";
 constexpr char kClickAway[] = "click 100 100\n";
+
+// The first scene's long text fills its first page after five waits.
+constexpr char kToTheLongTextsPageBreak[] =
+    "click 300 200\nclick 300 200\nclick 300 200\nclick 300 200\nclick 300 200\n";
+constexpr char kOpenSubMenu[] = "rclick 300 200\n";
+constexpr char kCloseSubMenu[] = "click 300 100\n";
+// Where the sub-menu puts its caption.
+constexpr Area kSubMenuCaption = {253, 206, 387, 230};
+// The already-read icon at the bottom left of the text window, in its colour.
+constexpr Area kAlreadyReadIcon = {214, 446, 270, 466};
+constexpr uint32_t kModeIconColour = 0xA02B3D;
 
 void ExpectShowsAt(const Picture& frame, const Picture& background, std::span<const Point> points, bool same) {
   for (const Point& point : points) {
@@ -271,6 +288,49 @@ TEST_F(DemoPlay, SkipPassesTheWaitsUpToTheUnskippableScene) {
   ExpectShowsAt(Frame(1, 2), DemoPicture("bg_room.png"), std::span(kBackgroundPoints).first(2), true);
 }
 
+// Skip turned on at the first wait of the scene that is never skipped ends that wait
+// only: the next one waits, in the room, and the click that ends it stops skip, so the
+// last scene, never read, is not skipped either.
+TEST_F(DemoPlay, SkipTurnedOnInTheUnskippableSceneStopsAtItsNextWait) {
+  Play(1, std::string(kClickSkip) + kClickSkip + kClickAway + kClickAway + kClickAway);
+  ExpectFramesOfSteps(1, 5);
+  const std::span<const Point> sky = std::span(kBackgroundPoints).first(2);
+  ExpectShowsAt(Frame(1, 3), DemoPicture("bg_room.png"), sky, true);
+  EXPECT_GT(Frame(1, 3).CountOf(kTextColour, kFirstLine), 100u);
+  ExpectShowsAt(Frame(1, 5), DemoPicture("bg_meadow.png"), sky, true);
+  EXPECT_GT(Frame(1, 5).CountOf(kTextColour, kFirstLine), 100u);
+}
+
+// A right click at the long text's page break opens the sub-menu over the same page;
+// closing it comes back to that page, waiting, and the next click turns it.
+TEST_F(DemoPlay, SubMenuAtAPageBreakComesBackToTheSamePage) {
+  Play(1, std::string(kToTheLongTextsPageBreak) + kOpenSubMenu + kCloseSubMenu + kClickAway + kClickAway);
+  ExpectFramesOfSteps(1, 9);
+  const Picture atBreak = Frame(1, 6);
+  const Picture subMenu = Frame(1, 7);
+  EXPECT_GT(subMenu.CountOf(kTextColour, kSubMenuCaption), 20u) << "no sub-menu";
+  EXPECT_EQ(subMenu.ChangesFrom(atBreak, kTextWindow), 0u) << "the page changed before the sub-menu opened";
+  EXPECT_EQ(Frame(1, 8).ChangesFrom(atBreak), 0u) << "not back at the same page, waiting";
+  EXPECT_GT(Frame(1, 9).ChangesFrom(atBreak, kFirstLine), 100u) << "the click did not turn the page";
+}
+
+// The sub-menu opened at the first wait and twice at the long text's page break: its own
+// text is read by its second opening, but the waits it comes back to, and the rest of
+// the long text, are unread and show neither the already-read icon nor its colour.
+TEST_F(DemoPlay, UnreadTextStaysUnreadAfterTheSubMenu) {
+  Play(1, std::string(kOpenSubMenu) + kCloseSubMenu + kToTheLongTextsPageBreak + kOpenSubMenu + kCloseSubMenu +
+              kOpenSubMenu + kCloseSubMenu + kClickAway + kClickAway);
+  ExpectFramesOfSteps(1, 13);
+  EXPECT_EQ(Frame(1, 3).CountOf(kModeIconColour, kAlreadyReadIcon), 0u) << "the first wait again";
+  EXPECT_GT(Frame(1, 9).CountOf(kReadColour, kSubMenuCaption), 20u) << "the sub-menu's second opening";
+  for (const uint32_t step : {10u, 12u, 13u}) {
+    const Picture unread = Frame(1, step);
+    EXPECT_EQ(unread.CountOf(kModeIconColour, kAlreadyReadIcon), 0u) << "before step " << step;
+    EXPECT_EQ(unread.CountOf(kReadColour, kTextWindow), 0u) << "before step " << step;
+    EXPECT_GT(unread.CountOf(kTextColour, kFirstLine), 100u) << "before step " << step;
+  }
+}
+
 // Nothing but the auto button answers: the waits after it end by themselves, or the
 // play would outlast its limit.
 TEST_F(DemoPlay, AutoEndsTheWaitsByThemselves) {
@@ -323,17 +383,22 @@ TEST_F(DemoPlay, ArchivePlayShowsTheFramesOfTheLoosePlay) {
   }
 }
 
+// What the engine writes once it draws through the 3D device, with the renderer's name.
+constexpr char k3DModeLine[] = "3D mode on ";
+
 // The 3D mode on Mesa's software OpenGL: each frame within kChannelTolerance of the GDI
 // frame in every channel, but for at most kToleratedPixels (edges that the two modes
 // filter differently) and the blinking eyes, at each step as in the archive play.
 TEST_F(DemoPlay, Direct3DModeShowsTheGdiFramesWithinTolerance) {
   constexpr int kChannelTolerance = 8;
   constexpr size_t kToleratedPixels = kGameWidth * kGameHeight / 100;
-  Play(1, kTwoWaits);
+  const e2e::GameRun gdiRun = Play(1, kTwoWaits);
+  EXPECT_EQ(gdiRun.log.find(k3DModeLine), std::string::npos) << gdiRun.log;
   const fs::path game3d = folder_.path() / "3d";
   e2e::CopyDemo(game3d);
   ASSERT_TRUE(e2e::WriteSystemDatWithGraphicMode(game3d, 1));
-  PlayIn(game3d, kTwoWaits, folder_.path() / "3d-frames");
+  const e2e::GameRun run3d = PlayIn(game3d, kTwoWaits, folder_.path() / "3d-frames");
+  ASSERT_NE(run3d.log.find(k3DModeLine), std::string::npos) << "the play did not run in 3D\n" << run3d.log;
   const std::vector<fs::path> gdi = e2e::FramesIn(frames(1));
   const std::vector<fs::path> direct3d = e2e::FramesIn(folder_.path() / "3d-frames");
   ASSERT_EQ(direct3d.size(), gdi.size());
@@ -385,6 +450,49 @@ void Remove(const fs::path& file) { ASSERT_TRUE(fs::remove(file)) << file; }
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A System.dat of random bytes, of the size the engine writes, whose text speed would be
+// 24 days a character: the play reaches its waits and ends by itself, the field is
+// named in the log, the file is kept as its copy and the default speed written back.
+TEST_F(DemoPlay, RandomSystemDatPlaysAtTheDefaultTextSpeed) {
+  Play(1, "");
+  std::string bytes(fs::file_size(game() / "System.dat"), '\0');
+  std::mt19937 random(1);
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  const uint32_t days = 0x7E8488EF;
+  for (int i = 0; i < 4; ++i) bytes[44 + i] = static_cast<char>(days >> (8 * i));
+  WriteBytes(game() / "System.dat", bytes);
+
+  const e2e::GameRun run = Play(2, kTwoWaits);
+  ExpectFramesOfSteps(2, 2);
+  // Read by the first play, the page shows in the read colour.
+  EXPECT_GT(Frame(2, 1).CountOf(kReadColour, kFirstLine), 100u) << "no text on the first page";
+  EXPECT_NE(run.log.find("System.dat: TextSpeed 2122615023 is outside"), std::string::npos) << run.log;
+  EXPECT_EQ(e2e::StoredTextSpeed(game()), 30);
+  EXPECT_TRUE(e2e::ReadFile(game() / "System.dat.bak") == bytes) << "the damaged file was not kept";
+}
+
+// The temporaries of saves killed midway, in the game folder and the save folder, go at
+// the next start; one whose writer still runs (this test) stays.
+TEST_F(DemoPlay, StartRemovesTheTemporariesOfKilledSaves) {
+  std::ofstream(game() / "default.ini", std::ios::app | std::ios::binary) << "SaveDataDirectory=save\r\n";
+  fs::create_directories(game() / "save");
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const auto temporary = [](pid_t pid) { return ".replace-" + std::to_string(pid) + "-0.tmp"; };
+  for (const fs::path& folder : {game(), game() / "save"}) {
+    WriteBytes(folder / temporary(gone), std::string(121325, 'x'));
+    WriteBytes(folder / temporary(getpid()), "in use");
+  }
+
+  Play(1, "");
+  for (const fs::path& folder : {game(), game() / "save"}) {
+    EXPECT_FALSE(fs::exists(folder / temporary(gone))) << folder;
+    EXPECT_TRUE(fs::exists(folder / temporary(getpid()))) << folder;
+  }
+  EXPECT_TRUE(fs::exists(game() / "save" / "System.dat"));
 }
 
 // A System.dat of an earlier play, cut off inside its header: nothing of it is left to

@@ -38,7 +38,8 @@ GameRun RunGame(const fs::path& gameFolder, const std::string& steps, const fs::
 }
 
 bool HasSanitizerReport(const std::string& log) {
-  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+  for (const char* mark :
+       {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "WARNING: ThreadSanitizer"}) {
     if (log.find(mark) != std::string::npos) return true;
   }
   return false;
@@ -54,13 +55,29 @@ std::vector<fs::path> FramesIn(const fs::path& folder) {
   return frames;
 }
 
-std::optional<int32_t> PlayCounter(const fs::path& gameFolder) {
+namespace {
+
+std::unique_ptr<SystemData> LoadedSystemData(const fs::path& gameFolder) {
   // The engine reads and writes its files in the current folder.
   const quon_test::InFolder in(gameFolder);
   auto data = std::make_unique<SystemData>();
   data->SetDefaults(nullptr);
-  if (!data->Load()) return std::nullopt;
+  if (!data->Load()) return nullptr;
+  return data;
+}
+
+}  // namespace
+
+std::optional<int32_t> PlayCounter(const fs::path& gameFolder) {
+  const std::unique_ptr<SystemData> data = LoadedSystemData(gameFolder);
+  if (!data) return std::nullopt;
   return data->GlobalFlag[0];
+}
+
+std::optional<int32_t> StoredTextSpeed(const fs::path& gameFolder) {
+  const std::unique_ptr<SystemData> data = LoadedSystemData(gameFolder);
+  if (!data) return std::nullopt;
+  return data->TextSpeed.load();
 }
 
 std::optional<std::vector<uint8_t>> ReadMarks(const fs::path& gameFolder, const std::string& script) {
@@ -80,8 +97,10 @@ bool WriteSystemDatWithGraphicMode(const fs::path& gameFolder, int32_t mode) {
   const quon_test::InFolder in(gameFolder);
   auto data = std::make_unique<SystemData>();
   data->SetDefaults(nullptr);
+  // Nothing is written before a Load, which finds no file here.
+  data->Load();
   data->GraphicMode = mode;
-  return data->Save();
+  return data->Save() && fs::is_regular_file(gameFolder / "System.dat");
 }
 
 }  // namespace e2e

@@ -40,6 +40,8 @@ std::vector<std::filesystem::path> FramesIn(const std::filesystem::path& folder)
 
 // GlobalFlag[0] as the engine reads System.dat of the folder; nothing when it cannot.
 std::optional<int32_t> PlayCounter(const std::filesystem::path& gameFolder);
+// The text speed as the engine reads System.dat of the folder; nothing when it cannot.
+std::optional<int32_t> StoredTextSpeed(const std::filesystem::path& gameFolder);
 
 // The read marks, one a code word, that Already.dat of the folder holds for the text
 // script of that name there, as the engine's compiler and store see them; nothing when

@@ -22,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A missing save folder is never created.
   static platform::ScopedMessageBoxResponder refuse{
       [](const platform::MessageBoxRequest&) { return platform::IDCANCEL; }};
+  // Cursor files and the save folder are looked up in an empty folder, whatever the
+  // folder the run started in holds.
+  const quon_fuzz::InFolder in(quon_fuzz::ScratchFolder());
   auto settings = std::make_unique<SystemData>();
   settings->SetDefaults(nullptr);
   ParseDefaultIni(*settings, std::string_view(reinterpret_cast<const char*>(data), size));

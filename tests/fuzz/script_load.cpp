@@ -1,6 +1,7 @@
 // Loads arbitrary bytes as a script file and, when the load succeeds, reads everything
-// of the frame that the interpreter may read, so that an offset the loader let through
-// shows as an over-read under the sanitizers.
+// of the frame that the loader vouches for, so that an offset it let through shows as
+// an over-read under the sanitizers. Code words, word values and indices are bounded by
+// the interpreter as it runs (the run target reaches those).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,18 +28,13 @@ void ReadPoolInt(const ScriptFrame& frame, uint64_t offset) {
 void ReadOperand(const ScriptFrame& frame, const ScriptOperand& operand) {
   switch (operand.kind) {
     case ScriptOperandKind::Command:
+    case ScriptOperandKind::Word:
     case ScriptOperandKind::IntegerFamily:
     case ScriptOperandKind::TextVariable:
+    case ScriptOperandKind::IndexedInteger:
+    case ScriptOperandKind::IndexedText:
       ReadPoolText(frame, operand.nameOffset);
       break;
-    case ScriptOperandKind::Word: {
-      ReadPoolText(frame, operand.nameOffset);
-      int32_t target;
-      std::memcpy(&target, frame.data.get() + operand.valueOffset, sizeof target);
-      // A jump lands there, or one past it for a brace.
-      if (target >= 0 && target < frame.codeCount) sink = sink + frame.code[target];
-      break;
-    }
     case ScriptOperandKind::NamedInteger:
       ReadPoolText(frame, operand.nameOffset);
       ReadPoolInt(frame, operand.valueOffset);
@@ -53,15 +49,6 @@ void ReadOperand(const ScriptFrame& frame, const ScriptOperand& operand) {
     case ScriptOperandKind::TextConstant:
       ReadPoolText(frame, operand.valueOffset);
       break;
-    case ScriptOperandKind::IndexedInteger:
-      ReadPoolText(frame, operand.nameOffset);
-      ReadPoolInt(frame, operand.extra);
-      ReadPoolInt(frame, uint64_t{operand.valueOffset} + operand.extra);
-      break;
-    case ScriptOperandKind::IndexedText:
-      ReadPoolText(frame, operand.nameOffset);
-      ReadPoolInt(frame, operand.extra);
-      break;
     case ScriptOperandKind::EmptyTemporary:
     case ScriptOperandKind::IntegerTemporary:
     case ScriptOperandKind::TextTemporary:
@@ -73,20 +60,9 @@ void ReadOperand(const ScriptFrame& frame, const ScriptOperand& operand) {
   }
 }
 
-// The interpreter's walk: each word names an operand, a command's count and arguments
-// follow it.
+// Every code word and its read mark.
 void ReadCode(const ScriptFrame& frame) {
-  for (int64_t ip = 0; ip < frame.codeCount;) {
-    sink = sink + frame.readMarks[ip];
-    const ScriptOperand& operand = frame.operands[frame.code[ip]];
-    if (operand.kind != ScriptOperandKind::Command) {
-      ++ip;
-      continue;
-    }
-    const uint32_t n = frame.code[ip + 1];
-    for (uint32_t i = 0; i < n; ++i) ReadOperand(frame, frame.operands[frame.code[ip + 2 + i]]);
-    ip += 2 + int64_t{n};
-  }
+  for (int32_t ip = 0; ip < frame.codeCount; ++ip) sink = sink + frame.code[ip] + frame.readMarks[ip];
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
-// Feeds arbitrary bytes to the System.dat reader, then writes what it took and reads
-// that back, which must give the same file again.
+// Feeds arbitrary bytes to the System.dat reader, which must take no wait longer than
+// the longest default, no font larger than the screen and no more text than the file
+// holds; then writes what it took and reads that back, which must give the same file
+// again.
 #include "shell/system_data.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,12 +26,39 @@ std::string ReadAll(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Loads System.dat of the current folder into fresh defaults and saves it again.
-std::string LoadAndSave() {
+// The smooth effects draw a character at four times its size.
+constexpr int32_t kCanvasFactor = 4;
+
+void CheckBounds(const SystemData& data, const SystemData& defaults, size_t fileSize) {
+  // The auto wait's 1000 ms is the longest default wait.
+  Check(data.TextSpeed >= 0 && data.TextSpeed <= defaults.AutoSpeed, "a text speed beyond the longest wait");
+  Check(data.TransitionMode >= -1 && data.TransitionMode <= 2, "an effect quality out of range");
+  Check(data.GraphicMode == 0 || data.GraphicMode == 1, "a graphic mode out of range");
+  const Size2 screen = defaults.WindowSize;
+  for (const classFont& font : FontTable) {
+    const platform::FontRequest canvas = font.RequestAt(kCanvasFactor);
+    Check(std::abs(canvas.height) <= screen.height, "a font taller than the screen");
+    Check(std::abs(canvas.width) * 2 <= screen.width, "a font wider than the screen");
+    Check(std::abs(font.CharWidth) <= screen.width && std::abs(font.LineHeight) <= screen.height,
+          "an advance beyond the screen");
+  }
+  size_t textBytes = std::strlen(data.HeroName()) + 1;
+  for (uint32_t i = 0; i < kGlobalStringCount; ++i) {
+    if (data.GlobalString(i) != nullptr) textBytes += std::strlen(data.GlobalString(i)) + 1;
+  }
+  Check(textBytes <= fileSize + 1, "more text than the file holds");
+}
+
+// Loads System.dat of the current folder into fresh defaults, checks what it took
+// against the file's size and saves it again.
+std::string LoadAndSave(size_t fileSize) {
+  auto defaults = std::make_unique<SystemData>();
+  defaults->SetDefaults(nullptr);
   auto data = std::make_unique<SystemData>();
   data->SetDefaults(nullptr);
   data->FileWriteFalseContinue = 1;
   Check(data->Load(), "an existing file was not read");
+  CheckBounds(*data, *defaults, fileSize);
   Check(data->Save(), "saving failed");
   return ReadAll("System.dat");
 }
@@ -43,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out("System.dat", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  const std::string first = LoadAndSave();
-  Check(LoadAndSave() == first, "a saved file does not read back the same");
+  const std::string first = LoadAndSave(size);
+  Check(LoadAndSave(first.size()) == first, "a saved file does not read back the same");
   return 0;
 }

@@ -286,6 +286,34 @@ TEST_F(Compose3D, PixelsChangedInPlaceReachTheTiles) {
   EXPECT_EQ(device_->uploads, uploads + 2);
 }
 
+// A hidden layer's picture shown by a sprite of another layer follows its changes too,
+// also when the layer lies outside the numbers composed.
+TEST_F(Compose3D, PixelsOfAHiddenLayerChangedInPlaceReachTheTiles) {
+  classGraphicLayer* hidden = Picture(20, 8, 8);
+  hidden->Visible = 0;
+  classGraphicLayer* shown = Picture(10);
+  AddSpriteOf(*shown, hidden->Image, 100, 0);
+  struct Case {
+    int32_t last;
+    uint32_t colour;
+  };
+  for (const Case& c : {Case{INT32_MAX, 0xFF0000}, Case{10, 0x00FF00}}) {
+    classSurface unused;
+    ASSERT_TRUE(list_.Compose(unused, kUnboundedClip, c.last, INT32_MIN, kComposeDirect3D));
+    classSurface patch;
+    Paint(patch, 2, 2, std::vector<uint32_t>(4, c.colour));
+    classSurface::Blit(hidden->Image, 0, 0, patch, 0, 0, 2, 2, 0);
+    hidden->PictureChanged();
+    device_->quads.clear();
+    ASSERT_TRUE(list_.Compose(unused, kUnboundedClip, c.last, INT32_MIN, kComposeDirect3D));
+    const auto quads = QuadsAt(110);
+    ASSERT_EQ(quads.size(), 1u) << c.last;
+    const std::vector<uint32_t>& texels = device_->textures.at(quads[0].texture);
+    EXPECT_EQ(texels[0], 0xFF000000u | c.colour) << c.last;
+    EXPECT_EQ(texels[2], 0xFF123456u) << c.last;
+  }
+}
+
 TEST_F(Compose3D, AdditiveAndSubtractivePicturesBlendWithWhatLiesBeneath) {
   struct Case {
     SurfaceKind kind;

@@ -14,6 +14,7 @@ namespace {
 using quon_test::AddSpriteOf;
 using quon_test::ColourAt;
 using quon_test::Colours;
+using quon_test::Grey;
 using quon_test::Paint;
 
 constexpr uint32_t kBack = 0x101010;
@@ -99,6 +100,96 @@ TEST_F(Compose, ParticleLayersSkipped) {
   list_.ComposeAll(target_, kAll);
   EXPECT_EQ(ColourAt(target_, 1, 1), 0xFF0000u);
   EXPECT_EQ(ColourAt(target_, 3, 3), 0x0000FFu);
+}
+
+// The particle layers are drawn alone, highest first, their sprites through their back
+// buffers: white there shows the sprite, black hides it, grey blends.
+TEST_F(Compose, EffectLayersDrawTheirSpritesThroughTheirBackBuffers) {
+  struct Case {
+    const char* what;
+    uint8_t visible;
+    int32_t entry;  // the table's entry 0
+    bool backBuffer;
+    std::vector<uint32_t> row;  // row 0 of the target afterwards
+  };
+  constexpr uint32_t kSprite = 0xFF0000;
+  const std::vector<uint32_t> masked = {kSprite, 0x870808, kBack, kBack};
+  const Case cases[] = {
+      {"through the back buffer", 1, 5, true, masked},
+      {"no back buffer: drawn plainly", 1, 5, false, {kSprite, kSprite, kSprite, kSprite}},
+      {"hidden", 0, 5, true, {kBack, kBack, kBack, kBack}},
+      {"not a particle layer", 1, 6, true, {kBack, kBack, kBack, kBack}},
+  };
+  classSurface red;
+  Paint(red, 4, 1, std::vector<uint32_t>(4, kSprite));
+  for (const Case& c : cases) {
+    classGraphicLayerList list;
+    classGraphicLayer* layer = list.CreateLayer(5);
+    layer->Visible = c.visible;
+    AddSpriteOf(*layer, red, 0, 0);
+    if (c.backBuffer) {
+      layer->EnsureBackBuffer(4, 4);
+      Paint(layer->BackBuffer, 4, 4, std::vector<uint32_t>(16, 0));
+      layer->BackBuffer.imagePixels[layer->BackBuffer.IndexOf(0, 0)] = 0xFFFFFF;
+      layer->BackBuffer.imagePixels[layer->BackBuffer.IndexOf(1, 0)] = 0x808080;
+    }
+    EffectLayerTable[0] = c.entry;
+    Paint(target_, 4, 4, std::vector<uint32_t>(16, kBack));
+    list.RenderEffectLayers(target_, kAll);
+    std::vector<uint32_t> row;
+    for (int32_t x = 0; x < 4; ++x) row.push_back(ColourAt(target_, x, 0));
+    EXPECT_EQ(row, c.row) << c.what;
+    EXPECT_EQ(layer->DrawThroughBackBuffer, 0) << c.what << ": the flag is cleared again";
+    ASSERT_TRUE(list.ComposeAll(target_, kAll));
+    EXPECT_EQ(ColourAt(target_, 3, 0), c.visible ? kSprite : kBack) << c.what << ": a plain compose ignores the mask";
+  }
+
+  // Each is composed alone from the highest down, so the lower one ends on top.
+  classGraphicLayerList list;
+  for (const int32_t number : {5, 6}) {
+    classGraphicLayer* layer = list.CreateLayer(number);
+    layer->Visible = 1;
+    Paint(layer->Image, 1, 1, {static_cast<uint32_t>(number)});
+  }
+  EffectLayerTable[0] = 6;
+  EffectLayerTable[1] = 5;
+  list.RenderEffectLayers(target_, kAll);
+  EXPECT_EQ(ColourAt(target_, 0, 0), 5u);
+}
+
+// On an additive layer a sprite shows its cell of the original-font picture filled with
+// its colour (0x00BBGGRR), through that picture's mask.
+TEST_F(Compose, SpritesOfAnAdditiveLayerShowTheirColour) {
+  struct Case {
+    uint32_t color;
+    uint32_t mask;
+    uint32_t filled;  // the cell of the original-font picture
+    uint32_t shown;
+  };
+  const Case cases[] = {
+      {0x0000FF, 0, 0xFF0000, 0xFF0000},
+      {0xFF0000, 0, 0x0000FF, 0x0000FF},
+      {0x00FF00, 0xFFFFFF, 0x00FF00, kBack},
+      {0x0000FF, 0x808080, 0xFF0000, 0x870808},
+  };
+  classGraphicLayer* layer = Solid(1, 0x00FF00);
+  quon_test::PaintMask(layer->Image, std::vector<uint32_t>(16, 0xFFFFFF), SurfaceAdditive);
+  classSurface ignored;
+  Paint(ignored, 4, 4, std::vector<uint32_t>(16, 0x123456));
+  classSprite* sprite = AddSpriteOf(*layer, ignored, 1, 2);
+  sprite->SourceRect = {2, 1, 3, 2};
+  for (const Case& c : cases) {
+    Paint(theOriginalFontSurface, 4, 4, std::vector<uint32_t>(16, 0));
+    quon_test::PaintMask(theOriginalFontSurface, std::vector<uint32_t>(16, c.mask), SurfaceMasked);
+    sprite->Color = c.color;
+    Paint(target_, 4, 4, std::vector<uint32_t>(16, kBack));
+    ASSERT_TRUE(list_.ComposeAll(target_, kAll));
+    EXPECT_EQ(ColourAt(theOriginalFontSurface, 2, 1), c.filled) << std::hex << c.color;
+    EXPECT_EQ(ColourAt(theOriginalFontSurface, 1, 1), 0u) << "only the sprite's cell is filled";
+    EXPECT_EQ(ColourAt(target_, 1, 2), c.shown) << std::hex << c.color << " " << c.mask;
+    EXPECT_EQ(ColourAt(target_, 2, 2), kBack) << "only the sprite's cell is drawn";
+  }
+  theOriginalFontSurface.Release();
 }
 
 TEST_F(Compose, CacheStandsForTheLayersBelow) {
@@ -211,6 +302,86 @@ TEST_F(Compose, WorkPicturesRebuiltOnlyOnChange) {
   list_.ComposeAll(target_, all);
   list_.ComposeAll(target_, all);
   EXPECT_EQ(layer->WorkPictureBuilds(), 5u) << "scaled once, rotated once for the new source";
+}
+
+// A picture scaled or turned far beyond the target is made only where it lands there,
+// and looks as the whole work picture drawn on a larger target does.
+TEST_F(Compose, LargeWorkPicturesAreMadeOnlyWhereTheyShow) {
+  struct Case {
+    const char* what;
+    int32_t side;
+    SurfaceKind kind;
+    double scale;  // 1: not scaled
+    double angle;
+    double transparency;
+  };
+  const Case cases[] = {
+      {"scaled", 8, SurfaceOpaque, 8, 0, 0},
+      {"scaled with a mask", 8, SurfaceMasked, 8, 0, 300},
+      {"scaled colour key, transparency ignored", 8, SurfaceColorKey, 8, 0, 500},
+      {"scaled and turned", 8, SurfaceOpaque, 8, 250, 0},
+      {"scaled with a mask and turned", 8, SurfaceMasked, 6, 1300, 0},
+      {"turned only", 64, SurfaceOpaque, 1, 300, 0},
+  };
+  constexpr int32_t kSmall = 16;
+  constexpr int32_t kLarge = 96;
+  for (const Case& c : cases) {
+    std::vector<uint32_t> pattern;
+    std::vector<uint32_t> mask;
+    for (int32_t i = 0; i < c.side * c.side; ++i) {
+      pattern.push_back(i % 5 == 0 ? 0xFF00FF : static_cast<uint32_t>(i * 0x030507) & 0xFFFFFF);
+      mask.push_back(Grey(static_cast<uint32_t>(i * 37) & 0xFF));
+    }
+    pattern[static_cast<size_t>(c.side) * (c.side - 1)] = 0xFF00FF;  // the key, first stored
+    std::vector<uint32_t> shown[2];
+    for (const int32_t size : {kSmall, kLarge}) {
+      classGraphicLayerList list;
+      classGraphicLayer* layer = list.CreateLayer(0);
+      Paint(layer->Image, c.side, c.side, pattern);
+      if (c.kind == SurfaceMasked) quon_test::PaintMask(layer->Image, mask, SurfaceMasked);
+      layer->Image.kind = c.kind;
+      layer->Visible = 1;
+      layer->X = -21;
+      layer->Y = -13;
+      layer->Transparency = c.transparency;
+      layer->Scaled = c.scale != 1 ? 1 : 0;
+      layer->ScaleX = layer->ScaleY = c.scale;
+      layer->ScaleCenterX = layer->ScaleCenterY = 3;
+      layer->Angle = c.angle;
+      layer->RotateCenterX = 5;
+      layer->RotateCenterY = 2;
+      classSurface target;
+      Paint(target, size, size, std::vector<uint32_t>(static_cast<size_t>(size * size), kBack));
+      ASSERT_TRUE(list.ComposeAll(target, {0, 0, size, size}));
+      for (int32_t y = 0; y < kSmall; ++y) {
+        for (int32_t x = 0; x < kSmall; ++x) shown[size == kLarge].push_back(ColourAt(target, x, y));
+      }
+      if (size != kSmall) continue;
+      // The part a turned part reads from a scaled picture is wider than the target.
+      for (const classSurface* work : {&layer->ScaledImage, &layer->RotatedImage}) {
+        EXPECT_LE(work->width * work->height, 4 * kSmall * kSmall) << c.what;
+      }
+    }
+    EXPECT_EQ(shown[0], shown[1]) << c.what;
+    EXPECT_NE(std::count(shown[0].begin(), shown[0].end(), kBack), kSmall * kSmall) << c.what << ": drawn";
+  }
+}
+
+// Scaled to 16384 x 16384, about 2 GiB in two planes when made whole.
+TEST_F(Compose, APictureScaledToTheLargestSizeCostsATargetsWorth) {
+  classGraphicLayer* layer = Solid(0, 0xFF0000, 64, 64);
+  quon_test::PaintMask(layer->Image, std::vector<uint32_t>(64 * 64, 0), SurfaceMasked);
+  layer->Scaled = 1;
+  layer->ScaleX = layer->ScaleY = 256;
+  layer->X = -1000;
+  layer->Y = -2000;
+  ASSERT_TRUE(list_.ComposeAll(target_, kAll));
+  EXPECT_EQ(layer->ScaledImage.width * layer->ScaledImage.height, 16);
+  EXPECT_EQ(Colours(target_), std::vector<uint32_t>(16, 0xFF0000));
+  layer->Angle = 100;
+  ASSERT_TRUE(list_.ComposeAll(target_, kAll));
+  EXPECT_LE(layer->RotatedImage.width * layer->RotatedImage.height, 16);
+  EXPECT_EQ(Colours(target_), std::vector<uint32_t>(16, 0xFF0000));
 }
 
 TEST_F(Compose, BadValuesDrawSafely) {

@@ -248,6 +248,22 @@ TEST_F(Direct3DTest, TheFrameThreadDrawsEveryCycleAndOtherUpdatesDrawNothing) {
   EXPECT_EQ(layers().composeFlags.size(), 2u);
 }
 
+// The frame thread goes on after the game window is gone (the game thread ends first);
+// it draws no frame for a window that is not there.
+TEST_F(Direct3DTest, ADestroyedWindowIsNotDrawn) {
+  StartWithDevice();
+  RecordingGraphicsDevice& device = *Device();
+  Cycle(16);
+  ASSERT_FALSE(layers().composeFlags.empty());
+  ASSERT_TRUE(window_.Destroy());
+  layers().composeFlags.clear();
+  const int cleared = Count(device, "Clear 4278190080");
+  Cycle(16);
+  Cycle(16);
+  EXPECT_TRUE(layers().composeFlags.empty());
+  EXPECT_EQ(Count(device, "Clear 4278190080"), cleared);
+}
+
 // Row vectors through view and projection to normalised device coordinates.
 std::array<float, 2> ToScreen(const platform::Vector3& p, const platform::Matrix& view,
                               const platform::Matrix& projection) {

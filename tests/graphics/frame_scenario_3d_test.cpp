@@ -129,11 +129,11 @@ TEST_F(FrameScenario3D, PresentedFramesFollowTheSpriteAsInTheSoftwarePath) {
   };
   constexpr uint32_t kPeriod = classFrameThread::kPeriodMs;
   const Step steps[] = {
-      {0, true, 0, Scene::kWhite, 1},          {kPeriod, true, 0, Scene::kWhite, 1},
-      {kPeriod, true, 0, Scene::kMidGrey, 1},  {kPeriod, false, 0, Scene::kMidGrey, 0},
-      {kPeriod, false, 0, Scene::kWhite, 0},   {kPeriod, false, 0, Scene::kMidGrey, 0},
-      {kPeriod, true, 0, Scene::kMidGrey, 1},  {kPeriod, false, 500, Scene::kWhite, 3},
-      {kPeriod, true, 500, Scene::kMidGrey, 3}, {kPeriod, true, 0, Scene::kMidGrey, 1},
+      {0, true, 0, Scene::kWhite, 1},          {kPeriod, true, 0, Scene::kMidGrey, 1},
+      {kPeriod, true, 0, Scene::kMidGrey, 1},  {kPeriod, false, 0, Scene::kWhite, 0},
+      {kPeriod, false, 0, Scene::kMidGrey, 0}, {kPeriod, false, 0, Scene::kMidGrey, 0},
+      {kPeriod, true, 0, Scene::kWhite, 1},    {kPeriod, false, 500, Scene::kMidGrey, 3},
+      {kPeriod, true, 500, Scene::kMidGrey, 3}, {kPeriod, true, 0, Scene::kWhite, 1},
   };
   ASSERT_NO_FATAL_FAILURE(StartIn3D());
   for (size_t i = 0; i < std::size(steps); ++i) {

@@ -46,19 +46,19 @@ TEST_F(FrameScenario, PresentedFramesFollowTheSpriteThroughTheFilter) {
   ASSERT_NE(whiteCell, greyCell);
   Start();
 
-  Cycle(classFrameThread::kPeriodMs);  // the first tick sees 0 ms and draws everything
-  EXPECT_EQ(Shown(), whiteCell);
-  EXPECT_EQ(Shown()[kSpriteRect.top * kSide + kSpriteRect.left], 0xFFFCD5u);
-
-  Cycle(classFrameThread::kPeriodMs);  // 16 ms: past the white cell's 10
+  Cycle(classFrameThread::kPeriodMs);  // 16 ms, past the white cell's 10: everything drawn
   EXPECT_EQ(Shown(), greyCell);
   EXPECT_EQ(Shown()[kSpriteRect.top * kSide + kSpriteRect.left], 0x947D56u);
 
-  Cycle(classFrameThread::kPeriodMs);  // 32 ms: 16 of the grey cell's 20
+  Cycle(classFrameThread::kPeriodMs);  // 16 of the grey cell's 20
   EXPECT_EQ(Shown(), greyCell);
 
-  Cycle(classFrameThread::kPeriodMs);  // 48 ms: back to the first cell
+  Cycle(classFrameThread::kPeriodMs);  // back to the first cell
   EXPECT_EQ(Shown(), whiteCell);
+  EXPECT_EQ(Shown()[kSpriteRect.top * kSide + kSpriteRect.left], 0xFFFCD5u);
+
+  Cycle(classFrameThread::kPeriodMs);
+  EXPECT_EQ(Shown(), greyCell);
 }
 
 }  // namespace

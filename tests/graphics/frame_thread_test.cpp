@@ -47,12 +47,35 @@ class FrameThreadTest : public quon_test::FrameThreadFixture {
   CountingLayers& layers() { return static_cast<CountingLayers&>(*window_.layers); }
 };
 
-TEST_F(FrameThreadTest, ElapsedIsTheDistanceBetweenCycleStarts) {
+// A wait for ScreenLock goes to the tick that waited, not to the next one.
+TEST_F(FrameThreadTest, ElapsedIsTheTimeSinceTheLastTick) {
   Start();
   Cycle(16);
   Cycle(40);
+  {
+    std::lock_guard hold(ScreenLock);
+    clock_.Advance(16);
+    clock_.Advance(300);
+  }
+  ASSERT_TRUE(clock_.AwaitWaiters(1));
   Cycle(16);
-  EXPECT_EQ(layers().ticks, (std::vector<uint32_t>{0, 16, 40}));
+  EXPECT_EQ(layers().ticks, (std::vector<uint32_t>{16, 40, 316, 16}));
+}
+
+// A motion started between two ticks counts from its start: the scene is ticked up to
+// then, and the next tick gives the rest.
+TEST_F(FrameThreadTest, TickingUpToNowSplitsTheNextTick) {
+  Start();
+  Cycle(16);
+  clock_.Advance(10);
+  ASSERT_TRUE(clock_.AwaitWaiters(1));
+  theFrameThread.TickUpToNow(layers());
+  CountingLayers other;
+  theFrameThread.TickUpToNow(other);
+  clock_.Advance(6);
+  ASSERT_TRUE(clock_.AwaitWaiters(1));
+  EXPECT_EQ(layers().ticks, (std::vector<uint32_t>{16, 10, 6}));
+  EXPECT_TRUE(other.ticks.empty());
 }
 
 TEST_F(FrameThreadTest, PausedTimeGoesToTheFirstTickAfter) {
@@ -60,6 +83,7 @@ TEST_F(FrameThreadTest, PausedTimeGoesToTheFirstTickAfter) {
   Cycle(16);
   window_.updatesPaused = 1;
   Cycle(5000);
+  theFrameThread.TickUpToNow(layers());
   Cycle(16);
   window_.updatesPaused = 0;
   Cycle(16);

@@ -69,6 +69,31 @@ std::string Bmp(int32_t height, uint16_t bitCount, uint32_t compression, std::ve
   return WriteBmp(spec);
 }
 
+// The 12-byte core header: 16-bit sides, three-byte colour entries, the full table.
+std::string CoreBmp(uint16_t bitCount, std::vector<uint32_t> palette, const std::vector<uint32_t>& values) {
+  std::string bytes(26, '\0');
+  bytes.replace(0, 2, "BM");
+  PutLe32(bytes, 14, 12);
+  quon_test::PutLe16(bytes, 18, 3);
+  quon_test::PutLe16(bytes, 20, 2);
+  quon_test::PutLe16(bytes, 22, 1);
+  quon_test::PutLe16(bytes, 24, bitCount);
+  if (bitCount <= 8) palette.resize(size_t{1} << bitCount, 0);
+  for (uint32_t colour : palette) {
+    bytes += {static_cast<char>(colour), static_cast<char>(colour >> 8), static_cast<char>(colour >> 16)};
+  }
+  PutLe32(bytes, 10, static_cast<uint32_t>(bytes.size()));
+  bytes += PackBmpRows(values, 3, bitCount, false);
+  PutLe32(bytes, 2, static_cast<uint32_t>(bytes.size()));
+  return bytes;
+}
+
+// Writers that leave out the padding of the last row stored.
+std::string WithoutLastPadding(std::string file, size_t padding) {
+  file.resize(file.size() - padding);
+  return file;
+}
+
 std::string Rle(uint16_t bitCount, const std::string& stream) {
   BmpSpec spec;
   spec.width = 3;
@@ -101,6 +126,15 @@ TEST(ImageDecodeBmp, DepthsAndCompressions) {
        {kRed, kGreen, kBlue, kWhite, kBlack, 0x848284}},
       {"24 bits", Bmp(2, 24, 0, {}, kPicture), kPicture},
       {"24 bits top-down", Bmp(-2, 24, 0, {}, kPicture), kPicture},
+      {"24 bits, last row without padding", WithoutLastPadding(Bmp(2, 24, 0, {}, kPicture), 3), kPicture},
+      {"1 bit top-down, last row without padding",
+       WithoutLastPadding(Bmp(-2, 1, 0, {kBlack, kWhite}, {1, 0, 1, 0, 1, 0}), 3),
+       {kWhite, kBlack, kWhite, kBlack, kWhite, kBlack}},
+      {"core header, 1 bit", CoreBmp(1, {kBlack, kWhite}, {1, 0, 1, 0, 1, 0}),
+       {kWhite, kBlack, kWhite, kBlack, kWhite, kBlack}},
+      {"core header, 4 bits", CoreBmp(4, kPalette, {0, 1, 2, 3, 4, 5}), kPicture},
+      {"core header, 8 bits", CoreBmp(8, kPalette, {0, 1, 2, 3, 4, 5}), kPicture},
+      {"core header, 24 bits", CoreBmp(24, {}, kPicture), kPicture},
       {"32 bits", Bmp(2, 32, 0, {}, kPicture), kPicture},
       {"32 bits, swapped fields", Bmp(2, 32, 3, {}, {0xFF, 0xFF00, 0xFF0000, 0xFFFFFF, 0, 0x808080},
                                       {0xFF, 0xFF00, 0xFF0000}),
@@ -137,7 +171,8 @@ TEST(ImageDecodeBmp, DamagedFilesFail) {
   const Case cases[] = {
       {"pixels past the end", 10, 0xFFFFFF00, true},
       {"pixels cut by the end", 10, 14 + 40 + 24 + 2, true},
-      {"info size 12", 14, 12, true},
+      {"info size 12 over a long header: height 0", 14, 12, true},
+      {"info size 13", 14, 13, true},
       {"info size past the file", 14, 124 + 200, true},
       {"width 0", 18, 0, true},
       {"negative width", 18, static_cast<uint32_t>(-3), true},
@@ -171,6 +206,10 @@ TEST(ImageDecodeBmp, DamagedFilesFail) {
   EXPECT_FALSE(Decode(*std::make_unique<classSurface>(),
                       Bmp(2, 32, 3, {}, kPicture, {0xF0F, 0xF0, 0xF000})))
       << "fields with gaps";
+  EXPECT_FALSE(Decode(*std::make_unique<classSurface>(), CoreBmp(16, {}, kPicture))) << "core header at 16 bits";
+  const std::string core8 = CoreBmp(8, kPalette, {0, 1, 2, 3, 4, 5});
+  EXPECT_FALSE(Decode(*std::make_unique<classSurface>(), core8.substr(0, 26 + 3 * 200)))
+      << "core colour table past the end";
   const std::string topDownRle = Rle(8, std::string("\x03\x01\x00\x01", 4));
   std::string flipped = topDownRle;
   PutLe32(flipped, 22, static_cast<uint32_t>(-2));
@@ -409,26 +448,47 @@ TEST(ImageDecodeQng, ContainerParts) {
   }
 }
 
-TEST(ImageDecodeQng, PartsOutsideTheFileFail) {
-  const std::string good = quon_test::WriteQng({0, 64, quon_test::Bmp24(1, 1, {1}), "", Cells({false})});
+// Stored games hold containers whose parts are stated longer than the file: a part is
+// cut at the end of the file, and what is whole of it decodes. A part that starts at
+// or past the end is missing.
+TEST(ImageDecodeQng, PartsAgainstTheEndOfTheFile) {
+  const std::string bmp = quon_test::Bmp24(1, 1, {1});
+  const std::string good = quon_test::WriteQng({0, 64, bmp, "", Cells({false})});
+  const std::string withPng = quon_test::WriteQng({0, 64, Png(2, 8, 1, 1, {0, 0, 255}), "", ""});
   struct Case {
     const char* what;
+    const std::string& file;
     size_t offset;
     uint32_t value;
+    bool ok;
+    std::vector<uint32_t> colours;
+    int32_t groups;
   };
+  const size_t end = good.size();
   const Case cases[] = {
-      {"image offset past the end", 40, 0xFFFFFF00}, {"image size past the end", 44, 0x7FFFFFFF},
-      {"image wraps", 40, 0xFFFFFFF0},               {"cell offset past the end", 56, 10000},
-      {"cell size past the end", 60, 0xFFFFFFFF},    {"alpha past the end", 48, 0xFFFFFFFF},
+      {"image size past the end", good, 44, 0x7FFFFFFF, true, {1}, 1},
+      {"image over the cells to the end", good, 44, static_cast<uint32_t>(end - 64), true, {1}, 1},
+      {"PNG image size past the end", withPng, 44, 0xFFFFFFFF, true, {kBlue}, 0},
+      {"cell size past the end", good, 60, 0xFFFFFFFF, true, {1}, 1},
+      {"image offset past the end", good, 40, 0xFFFFFF00, false, {}, 0},
+      {"image offset at the end", good, 40, static_cast<uint32_t>(end), false, {}, 0},
+      {"image offset wraps", good, 40, 0xFFFFFFF0, false, {}, 0},
+      {"cell offset past the end", good, 56, 10000, false, {}, 0},
+      {"alpha offset past the end", good, 48, 0xFFFFFFFF, false, {}, 0},
   };
   for (const Case& c : cases) {
-    std::string file = good;
+    std::string file = c.file;
     PutLe32(file, c.offset, c.value);
     if (c.offset == 48) PutLe32(file, 52, 8);
     classSurface surface;
-    EXPECT_FALSE(Decode(surface, file)) << c.what;
+    EXPECT_EQ(Decode(surface, file), c.ok) << c.what;
+    if (!c.ok) continue;
+    EXPECT_EQ(Colours(surface), c.colours) << c.what;
+    EXPECT_EQ(surface.cellTable.groupCount, c.groups) << c.what;
   }
   classSurface surface;
+  EXPECT_FALSE(Decode(surface, quon_test::WriteQng({0, 64, bmp.substr(0, bmp.size() - 4), "", ""})))
+      << "an image cut by the end of the file";
   EXPECT_FALSE(Decode(surface, good.substr(0, 11))) << "no room for the header size";
   std::string shortHeader = good.substr(0, 30);
   EXPECT_FALSE(Decode(surface, shortHeader)) << "header larger than the file";

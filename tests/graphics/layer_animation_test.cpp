@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "device_fixture.h"
 #include "graphics/graphic_layer_list.h"
+#include "graphics/render_mode.h"
+#include "platform/ui/window.h"
 #include "shell/global_objects.h"
+#include "support/recording_graphics_device.h"
+#include "surface_helpers.h"
 
 namespace {
 
@@ -284,5 +289,141 @@ TEST_F(LayerAnimation, FinishedOneShotMotionEndsAtTheFarEdge) {
   EXPECT_EQ(layer_->X, 5);
   EXPECT_EQ(layer_->Y, 5);
 }
+
+// How the demo opens: a picture is loaded while ScreenLock is held, then faded in over
+// 1000 ms while another layer scrolls on.
+enum class FadeStart {
+  RightAfterATick,
+  BetweenTwoTicks,
+  AfterALongHoldOfTheLock,
+};
+
+struct ClockCase {
+  const char* name;
+  int32_t graphicMode;
+  FadeStart start;
+};
+
+// The frame thread on the virtual clock ticks a list of its own, in software or through
+// a recording 3D device; the test thread plays the game thread.
+class AnimationClock : public quon_test::DeviceFixture {
+ protected:
+  static constexpr int kSide = 8;
+
+  AnimationClock() : DeviceFixture(kSide) {}
+  std::unique_ptr<WindowLayers> MakeLayers() override { return std::make_unique<classGraphicLayerList>(); }
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    SetGraphicsContextMakerForTest([](std::string*, bool*) -> std::unique_ptr<platform::GraphicsContext> {
+      return std::make_unique<platform::testing::RecordingGraphicsContext>();
+    });
+    auto& list = static_cast<classGraphicLayerList&>(*window_.layers);
+    scrolling_ = list.CreateLayer(1);
+    fading_ = list.CreateLayer(2);
+    scrolling_->SetVisible(1);
+    quon_test::Paint(fading_->Image, kSide, kSide, std::vector<uint32_t>(kSide * kSide, 0x3080F0));
+    fading_->SetVisible(1);
+  }
+
+  double Level() {
+    std::lock_guard hold(ScreenLock);
+    return fading_->Transparency;
+  }
+  double ScrolledX() {
+    std::lock_guard hold(ScreenLock);
+    return scrolling_->X;
+  }
+  // What the window shows in software: the layers as they stand composed on black.
+  std::vector<uint32_t> OnBlack() {
+    std::lock_guard hold(ScreenLock);
+    classSurface frame;
+    quon_test::Paint(frame, kSide, kSide, std::vector<uint32_t>(kSide * kSide, 0));
+    List().Compose(frame, {0, 0, kSide, kSide}, INT32_MAX, INT32_MIN, 0);
+    return quon_test::Colours(frame);
+  }
+  double FadeSpeed() {
+    std::lock_guard hold(ScreenLock);
+    return fading_->FadeSpeed;
+  }
+  void StartFade() {
+    std::lock_guard hold(ScreenLock);
+    fading_->Transparency = 1000;
+    SetFade(*fading_, 0, -1.0);
+  }
+
+  void StartIn(int32_t graphicMode) {
+    ASSERT_NO_FATAL_FAILURE(Start(graphicMode));
+    if (graphicMode == 1) {
+      ASSERT_TRUE(CreateDevice(kSide, kSide));
+      ASSERT_TRUE(Direct3DMode());
+    }
+  }
+  classGraphicLayerList& List() { return static_cast<classGraphicLayerList&>(*window_.layers); }
+
+  classGraphicLayer* scrolling_ = nullptr;
+  classGraphicLayer* fading_ = nullptr;
+};
+
+// A new time scale counts from the moment it is set: 26 ms at 1, then 6 ms at 4.
+TEST_F(AnimationClock, ATimeScaleSetBetweenTwoTicksCountsFromThen) {
+  ASSERT_NO_FATAL_FAILURE(StartIn(0));
+  SetScrollMotion(*scrolling_, {kScrollOnce, 0.25, 0, 0, 0, 1000000, 0});
+  Cycle(classFrameThread::kPeriodMs);
+  clock_.Advance(10);
+  ASSERT_TRUE(clock_.AwaitWaiters(1));
+  List().SetTimeScale(4);
+  clock_.Advance(6);
+  ASSERT_TRUE(clock_.AwaitWaiters(1));
+  EXPECT_EQ(ScrolledX(), 0.25 * 26 + 0.25 * 4 * 6);
+}
+
+class FadeClock : public AnimationClock, public testing::WithParamInterface<ClockCase> {};
+
+TEST_P(FadeClock, AFadeReachesEachLevelAtItsTime) {
+  const ClockCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartIn(c.graphicMode));
+  const uint64_t scrollFrom = clock_.NowMs();
+  SetScrollMotion(*scrolling_, {kScrollOnce, 0.25, 0, 0, 0, 1000000, 0});
+  Cycle(classFrameThread::kPeriodMs);
+  switch (c.start) {
+    case FadeStart::RightAfterATick:
+      StartFade();
+      break;
+    case FadeStart::BetweenTwoTicks:
+      clock_.Advance(10);
+      ASSERT_TRUE(clock_.AwaitWaiters(1));
+      StartFade();
+      break;
+    case FadeStart::AfterALongHoldOfTheLock: {
+      std::lock_guard loading(ScreenLock);
+      clock_.Advance(classFrameThread::kPeriodMs);
+      clock_.Advance(600);
+      StartFade();
+      break;
+    }
+  }
+  const uint64_t fadeFrom = clock_.NowMs();
+  ASSERT_TRUE(clock_.AwaitWaiters(1));
+  while (clock_.NowMs() < fadeFrom + 1100) {
+    Cycle(classFrameThread::kPeriodMs);
+    const auto since = static_cast<double>(clock_.NowMs() - fadeFrom);
+    ASSERT_EQ(Level(), std::max(0.0, 1000 - since)) << since << " ms into the fade";
+    ASSERT_EQ(ScrolledX(), 0.25 * static_cast<double>(clock_.NowMs() - scrollFrom));
+    if (c.graphicMode == 0) {
+      ASSERT_EQ(platform::PresentedPixels(window_.hwnd), OnBlack()) << since << " ms into the fade";
+    }
+  }
+  EXPECT_EQ(FadeSpeed(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FadeClock,
+    testing::Values(ClockCase{"softwareAfterATick", 0, FadeStart::RightAfterATick},
+                    ClockCase{"softwareBetweenTicks", 0, FadeStart::BetweenTwoTicks},
+                    ClockCase{"softwareAfterALoad", 0, FadeStart::AfterALongHoldOfTheLock},
+                    ClockCase{"deviceAfterATick", 1, FadeStart::RightAfterATick},
+                    ClockCase{"deviceBetweenTicks", 1, FadeStart::BetweenTwoTicks},
+                    ClockCase{"deviceAfterALoad", 1, FadeStart::AfterALongHoldOfTheLock}),
+    [](const testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

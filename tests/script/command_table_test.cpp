@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -190,6 +191,19 @@ TEST(CommandTable, RowsNotYetBuiltAreTheRest) {
   }
   std::printf("Rows not yet built (%zu): %s\n", listed.size(), printed.c_str());
   EXPECT_EQ(listed, expected);
+}
+
+// The script fuzz targets reach a command only through its name, so their dictionary
+// offers every one as a call ("=" is the assignment, which the dictionary has as a mark).
+TEST(CommandTable, FuzzDictionaryCallsEveryCommand) {
+  std::ifstream in(QUON_FIXTURES "/fuzz/script_run.dict");
+  ASSERT_TRUE(in) << "no dictionary";
+  std::set<std::string> entries;
+  for (std::string line; std::getline(in, line);) entries.insert(line);
+  for (int row = 0; row < kCommandCount; ++row) {
+    const std::string name = CommandTable[row].name;
+    EXPECT_TRUE(entries.count("\"" + name + (name == "=" ? "" : "(") + "\"")) << name;
+  }
 }
 
 TEST_F(ScriptRunTest, CommandTableLookupIsCachedAndClearedByALoad) {

@@ -5,6 +5,7 @@
 #include "platform/core/clock.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/window.h"
+#include "shell/private_messages.h"
 #include "script/commands/commands.h"
 #include "script/interpreter.h"
 #include "script_run_support.h"
@@ -76,6 +77,63 @@ TEST_F(GameThread, ScenarioWritesSystemDataAndQuits) {
   theSystemData.GlobalFlag[10] = 0;
   theSystemData.GlobalFlag[11] = 0;
 }
+
+struct StartModeCase {
+  const char* name;
+  int32_t desktopWidth, desktopHeight, desktopBits;
+  uint8_t recordedFullScreen;
+  bool fullScreen;  // while the scenario runs, and recorded at its end
+};
+
+class GameThreadStartMode : public GameThread, public testing::WithParamInterface<StartModeCase> {
+ protected:
+  GameThreadStartMode() {
+    theSystemData.WindowSize = {640, 480};
+    theSystemData.FullScreen = GetParam().recordedFullScreen;
+    theSystemData.DesktopWidth = GetParam().desktopWidth;
+    theSystemData.DesktopHeight = GetParam().desktopHeight;
+    theSystemData.DesktopBitsPerPixel = GetParam().desktopBits;
+  }
+  ~GameThreadStartMode() override {
+    theMainWindow.Destroy();
+    theSystemData.WindowSize = savedSize_;
+    theSystemData.FullScreen = 0;
+    theSystemData.DesktopWidth = 0;
+    theSystemData.DesktopHeight = 0;
+    theSystemData.DesktopBitsPerPixel = 0;
+  }
+
+  static inline bool shownFullScreen = false;
+
+  const Size2 savedSize_ = theSystemData.WindowSize;
+};
+
+// Wait notes how the game window shows the scenario.
+TEST_P(GameThreadStartMode, FullScreenWhenTheDesktopCannotShowTheWindowOrTheLastRunEndedSo) {
+  const CommandHandler previous =
+      SetCommandHandlerForTest(kWaitRow, [](ScriptEngine&, const CommandArguments&) -> CommandResult {
+        shownFullScreen = theSystemData.FullScreen == 1 && platform::IsWindowFullScreen(theMainWindow.hwnd);
+        return nullptr;
+      });
+  platform::ScopedVirtualClock clock(5000, 0, true);
+  shownFullScreen = !GetParam().fullScreen;
+  WriteScript("start.qns", "Wait(0);");
+  EXPECT_EQ(GameThreadMain(), 0u);
+  SetCommandHandlerForTest(kWaitRow, previous);
+  EXPECT_EQ(shownFullScreen, GetParam().fullScreen);
+  EXPECT_EQ(theSystemData.FullScreen, GetParam().fullScreen ? 1 : 0);
+  EXPECT_FALSE(platform::IsWindowFullScreen(theMainWindow.hwnd)) << "a window again at the end";
+  EXPECT_EQ(clock.NowMs(), 5000u + (GetParam().fullScreen ? 2 * 500 : 0)) << "the display settles after each switch";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GameThreadStartMode,
+                         testing::Values(StartModeCase{"largerDesktop", 1024, 768, 24, 0, false},
+                                         StartModeCase{"unknownDesktop", 0, 0, 0, 0, false},
+                                         StartModeCase{"asWideAsTheGame", 640, 768, 24, 0, true},
+                                         StartModeCase{"asHighAsTheGame", 1024, 480, 24, 0, true},
+                                         StartModeCase{"eightBits", 1024, 768, 8, 0, true},
+                                         StartModeCase{"recordedFullScreen", 1024, 768, 24, 1, true}),
+                         [](const testing::TestParamInfo<StartModeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quon_test

@@ -564,7 +564,8 @@ TEST_F(GraphicLayerCommands, FilterMakesAFreshVisibleLayer) {
   RunScript("GraphicMove(20, 5, 5); GraphicFilter(20, 5); GraphicFilter(31, 2); GraphicFilter(32, 0, 1);");
   classGraphicLayer* filter = list_.FindLayer(kLayer);
   ASSERT_NE(filter, nullptr);
-  EXPECT_NE(filter, layer_);
+  // The old layer is freed first, so the new one may take its address: its fields show it
+  // is new (the move to 5, 5 is gone).
   layer_ = nullptr;
   EXPECT_EQ(filter->Image.kind, SurfaceEmpty);
   EXPECT_EQ(filter->Visible, 1);

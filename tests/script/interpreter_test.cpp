@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "graphics/frame_thread.h"
+#include "graphics/graphic_layer_list.h"
+#include "graphics/layer_animation.h"
 #include "platform/core/clock.h"
+#include "platform/ui/message_queue.h"
 #include "script/command_arguments.h"
 #include "script/commands/commands.h"
 #include "script/operand_values.h"
@@ -339,6 +346,201 @@ INSTANTIATE_TEST_SUITE_P(
                     CancelCase{"exclusiveSkipWins", false, false, false, false, 1, 1, 1, 1, 0, 0, 1},
                     CancelCase{"exclusiveAlreadyWins", true, false, false, false, 0, 0, 1, 1, 0, 1, 0}),
     [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
+std::vector<double> seenScales;
+
+CommandResult RecordTimeScale(ScriptEngine& engine, const CommandArguments&) {
+  seenScales.push_back(engine.layerList->TimeScale);
+  return nullptr;
+}
+
+struct TimeScaleCase {
+  const char* name;
+  const char* source;
+  std::vector<double> scales;
+};
+
+class InterpreterTimeScale : public ScriptRunTest, public testing::WithParamInterface<TimeScaleCase> {};
+
+// Wait records the layers' time scale as its instruction starts.
+TEST_P(InterpreterTimeScale, IsTheSkipSpeedOnlyWhileAFrameOfModeOneIsSkipped) {
+  const ScopedHandler handler(kWaitRow, RecordTimeScale);
+  classGraphicLayerList list;
+  engine_->layerList = &list;
+  theSystemData.SkipScrollSpeed = 4;
+  seenScales.clear();
+  EXPECT_TRUE(Run(GetParam().source));
+  EXPECT_EQ(seenScales, GetParam().scales);
+  engine_->layerList = nullptr;
+  theSystemData.SkipScrollSpeed = 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterpreterTimeScale,
+    testing::Values(
+        TimeScaleCase{"skipOnAndOff", "ScriptSkipMode(1); Wait(0); SkipModeSet(); Wait(0); SkipModeReset(); Wait(0);",
+                      {1, 4, 1}},
+        TimeScaleCase{"neverSkipped", "ScriptSkipMode(0); SkipModeSet(); Wait(0);", {1}},
+        TimeScaleCase{"alreadyReadSkipOverUnreadText", "ScriptSkipMode(1); AlreadySkipModeSet(); Wait(0);", {1}}),
+    [](const testing::TestParamInfo<TimeScaleCase>& info) { return std::string(info.param.name); });
+
+// The frame thread on the virtual clock ticks the engine's layers in a window of their
+// own; Wait(ms) lets that time pass frame by frame and notes how far layer 20 faded.
+class InterpreterAnimationClock : public ScriptRunTest {
+ protected:
+  InterpreterAnimationClock() {
+    window_.width = 8;
+    window_.height = 8;
+    auto layers = std::make_unique<classGraphicLayerList>();
+    list_ = layers.get();
+    window_.layers = std::move(layers);
+    created_ = window_.Create();
+    classGraphicLayer* layer = list_->CreateLayer(20);
+    layer->SetVisible(1);
+    layer->Transparency = 1000;
+    engine_->layerList = list_;
+    theSystemData.SkipScrollSpeed = 4;
+    theFrameThread.window = &window_;
+    FrameThreadStart();
+    clock = &clock_;
+    levels.clear();
+  }
+  ~InterpreterAnimationClock() override {
+    FrameThreadStop();
+    theFrameThread.window = &theMainWindow;
+    theFrameThread.frameDone.Reset();
+    clock = nullptr;
+    engine_->layerList = nullptr;
+    theSystemData.SkipScrollSpeed = 1;
+    window_.Destroy();
+    window_.layers.reset();
+    platform::ResetMessageQueueForTest();
+  }
+
+  static CommandResult LetTimePass(ScriptEngine& engine, const CommandArguments& arguments) {
+    for (int32_t ms = 0; ms < arguments.Int(0); ms += classFrameThread::kPeriodMs) {
+      clock->Advance(classFrameThread::kPeriodMs);
+      EXPECT_TRUE(clock->AwaitWaiters(1));
+    }
+    std::lock_guard hold(ScreenLock);
+    levels.push_back(engine.layerList->FindLayer(20)->Transparency);
+    return nullptr;
+  }
+
+  static inline platform::VirtualClock* clock = nullptr;
+  static inline std::vector<double> levels;
+
+  platform::ScopedVirtualClock clock_;
+  classWindow window_;
+  classGraphicLayerList* list_ = nullptr;
+  bool created_ = false;
+};
+
+// A fade of 1 per millisecond: 160 ms at 1, 160 ms skipped at 4, 160 ms at 1 again.
+TEST_F(InterpreterAnimationClock, AFadeRunsAtTheSkipSpeedWhileSkippedAndAtOneAfter) {
+  ASSERT_TRUE(created_);
+  ASSERT_TRUE(clock_.AwaitWaiters(1));
+  const ScopedHandler handler(kWaitRow, LetTimePass);
+  EXPECT_TRUE(Run("ScriptSkipMode(1); GraphicTransmittanceScroll(20, 0, 1000); Wait(160); SkipModeSet();"
+                  " Wait(160); SkipModeReset(); Wait(160);"));
+  EXPECT_EQ(levels, (std::vector<double>{840, 200, 40}));
+}
+
+// Already.dat is written on the UI thread while the game thread marks what it runs: the
+// file holds the marks as they stand, and the last write holds them all.
+TEST_F(ScriptRunTest, InterpreterMarksReadingWhileAlreadyDatIsWritten) {
+  std::string source;
+  for (int i = 0; i < 500; ++i) source += "Flag[1]=" + std::to_string(i) + ";";
+  WriteScript("start.qns", source);
+  ScriptFramePushFile(*engine_, "start.qns");
+  const auto size = static_cast<uint32_t>(engine_->frameTop->codeCount);
+  std::atomic<bool> over{false};
+  int saves = 0;
+  std::thread ui([&] {
+    do {
+      EXPECT_TRUE(theAlreadyData.Save());
+      ++saves;
+    } while (!over);
+  });
+  EXPECT_TRUE(ScriptThreadRun(*engine_));
+  over = true;
+  ui.join();
+  EXPECT_GT(saves, 0);
+
+  ASSERT_TRUE(theAlreadyData.Save());
+  AlreadyData stored;
+  ASSERT_TRUE(stored.Load());
+  const uint8_t* marks = theAlreadyData.GetBlock("start.qns", size);
+  EXPECT_EQ(std::count(marks, marks + size, 1), 1000) << "the target word and the command of each assignment";
+  EXPECT_TRUE(std::equal(marks, marks + size, stored.GetBlock("start.qns", size)));
+}
+
+// The player clicks twice: the second click comes the moment the first one has turned
+// auto mode off, while the interpreter is still taking the presses. That click must be
+// left for the next instruction, which turns auto mode off again.
+struct ClickRace {
+  static constexpr int kRounds = 2000;
+  std::atomic<int> armedRound{0};
+  std::atomic<bool> secondClicked{false};
+  std::atomic<bool> over{false};
+  int round = 0;
+  bool expectCancel = false;
+  int kept = 0;
+  int lost = 0;
+};
+ClickRace* clickRace = nullptr;
+
+// Spins until done holds; false after a real second (the other side is stuck).
+template <typename Done>
+bool SpinUntil(Done done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+  }
+  return true;
+}
+
+// Runs again and again: re-arms auto mode for each round and tells whether the second
+// click of the last one turned it off.
+CommandResult PlayClickRound(ScriptEngine& engine, const CommandArguments&) {
+  ClickRace& race = *clickRace;
+  if (race.expectCancel) {
+    ++(theSystemData.AutoMode == 0 ? race.kept : race.lost);
+    race.expectCancel = false;
+    theSystemData.AutoMode = 1;
+    race.armedRound = ++race.round;
+  } else if (theSystemData.AutoMode == 0) {
+    if (!SpinUntil([&] { return race.secondClicked.load(); })) race.round = ClickRace::kRounds;
+    race.secondClicked = false;
+    theSystemData.AutoMode = 1;
+    race.expectCancel = true;
+  }
+  if (race.round < ClickRace::kRounds) engine.frameTop->next = engine.frameTop->ip;
+  return nullptr;
+}
+
+TEST_F(ScriptRunTest, InterpreterKeepsAClickThatComesWhileItTakesTheLastOne) {
+  ClickRace race;
+  clickRace = &race;
+  const ScopedHandler handler(kWaitRow, PlayClickRound);
+  theSystemData.AutoMode = 1;
+  PressCounter& right = theMainWindow.rightButton;
+  std::thread player([&] {
+    for (int round = 0; round < ClickRace::kRounds; ++round) {
+      if (!SpinUntil([&] { return race.armedRound == round || race.over; }) || race.over) return;
+      ++right.presses;
+      if (!SpinUntil([] { return theSystemData.AutoMode == 0; })) return;
+      ++right.presses;
+      race.secondClicked = true;
+    }
+  });
+  EXPECT_TRUE(Run("Wait(0);"));
+  race.over = true;
+  player.join();
+  clickRace = nullptr;
+  EXPECT_EQ(race.round, ClickRace::kRounds);
+  EXPECT_EQ(race.lost, 0) << race.kept << " kept";
+}
 
 }  // namespace
 }  // namespace quon_test

@@ -246,7 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
                     WaitCase{"AlreadySkipOverReadText", kOff, 1, kCancelAll, 0, {Decided(kAlreadyId)}, {0, 1, 0}, 1},
                     WaitCase{"AlreadySkipUnreadCancelled", kOff, 0, kCancelAll, 0, {Decided(kAlreadyId)}, kOff, 2},
                     WaitCase{"AlreadySkipUnreadKept", kOff, 0, kOff, 0, {Decided(kAlreadyId)}, {0, 1, 0}, 2},
-                    WaitCase{"AlreadySkipOnOverReadTextPasses", {0, 1, 0}, 1, kCancelAll, 0, {}, {0, 1, 0}, 0},
+                    // The frame is never skipped: its waits wait whatever mode is on, and the
+                    // click that ends one stops the mode.
+                    WaitCase{"AlreadySkipOnOverReadTextInAFrameThatIsNotSkippedWaits", {0, 1, 0}, 1, kCancelAll, 0,
+                             {}, kOff, 1},
                     // Auto switched on ends the wait at once: the next pass has a time-out of 0.
                     WaitCase{"AutoAreaTurnsAutoOn", kOff, 0, {0, 1, 1}, 0, {Decided(kAutoId)}, {0, 0, 1}, 2},
                     WaitCase{"ClickDuringAutoStopsAutoOnly", {0, 0, 1}, 0, kCancelAll, 0, {Decided(kClick)}, kOff, 2},
@@ -261,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WaitCase{"AreaScriptWithoutRecordWaitsOn", kOff, 0, kCancelAll, 0, {Decided(kAreaBaseId)}, kOff, 2},
                     // An ended pass decides nothing and waits on.
                     WaitCase{"AbortWaitsOn", kOff, 0, kCancelAll, 0, {Aborted()}, kOff, 2},
-                    WaitCase{"SkipOnInAFrameThatIsNotSkippedPasses", {1, 0, 0}, 0, kCancelAll, 0, {}, {1, 0, 0}, 0}),
+                    WaitCase{"SkipOnInAFrameThatIsNotSkippedWaits", {1, 0, 0}, 0, kCancelAll, 0, {}, kOff, 1}),
     [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
 
 // The menu or a skip key changed a mode and ended the pass: the new mode stays and
@@ -276,6 +279,7 @@ TEST_F(KeyWaitTest, AModeTurnedOnWhileWaitingIsKeptAndDecidesAgain) {
                         {{0, 1, 0}, 1, {std::nullopt}},
                         {{0, 1, 0}, 0, {std::nullopt, std::nullopt}},
                         {{0, 0, 1}, 0, {std::nullopt, 700}}};
+  frame_->skipMode = 1;
   theSystemData.AutoSpeed = 700;
   // So that the click that ends a second pass keeps every mode.
   theSystemData.SkipModeCancelLKey = 0;
@@ -298,6 +302,17 @@ TEST_F(KeyWaitTest, AModeTurnedOnWhileWaitingIsKeptAndDecidesAgain) {
     EXPECT_EQ(CurrentModes(), c.turnedOn);
     EXPECT_EQ(host_.timeouts, c.timeouts) << c.turnedOn;
   }
+}
+
+// In a frame that is never skipped, skip turned on by the menu during a wait does not
+// end it: the wait waits on, with skip still on.
+TEST_F(KeyWaitTest, SkipTurnedOnWhileWaitingInAFrameThatIsNotSkippedWaitsOn) {
+  theSystemData.SkipModeCancelLKey = 0;
+  host_.outcomes = {Aborted()};
+  host_.duringWait = [] { theSystemData.SkipMode = 1; };
+  KeyWaitRun(*engine_);
+  EXPECT_EQ(host_.timeouts.size(), 2u);
+  EXPECT_EQ(theSystemData.SkipMode, 1);
 }
 
 TEST_F(KeyWaitTest, ARequestEndsTheWait) {
@@ -672,6 +687,21 @@ TEST_F(KeyWaitTest, TheWaitRunsAgainWhenTheAreaScriptEnds) {
   EXPECT_EQ(host_.timeouts.size(), 2u);
   EXPECT_EQ(host_.snapshots, 1);
   EXPECT_EQ(engine_->Flag[3], 6);
+}
+
+// The wait runs again after the area script it left for, and is still unread text
+// then: an instruction counts as read once it has ended. The next play reads it.
+TEST_F(KeyWaitTest, AWaitThatRunsAgainAfterItsScriptIsStillUnread) {
+  DropFrame();
+  WriteScript("area.qns", "Flag[2] = 1;");
+  engine_->areas.scripts.FindOrAppend(3).SetScript("area.qns");
+  std::vector<uint8_t> readMarks;
+  host_.duringWait = [&] { readMarks.push_back(engine_->readMark); };
+  host_.outcomes = {Decided(kAreaBaseId), Decided(kClick)};
+  ASSERT_TRUE(Run("KeyWait();"));
+  EXPECT_EQ(readMarks, (std::vector<uint8_t>{0, 0}));
+  ASSERT_TRUE(Run("KeyWait();"));
+  EXPECT_EQ(readMarks, (std::vector<uint8_t>{0, 0, 1}));
 }
 
 TEST_F(KeyWaitTest, TheIconGoesWhereItsModeSays) {

@@ -8,11 +8,14 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "platform/core/last_error.h"
 #include "platform/ui/message_box.h"
+#include "script/interpreter.h"
+#include "script_run_support.h"
 #include "shell/archive.h"
 #include "shell/file_access.h"
 #include "shell/global_objects.h"
@@ -26,9 +29,9 @@ namespace {
 using quon_test::QnsWriter;
 
 // StrOut("abc"), with a label before it and a temporary as an assignment target.
-QnsWriter SampleScript() {
+QnsWriter SampleScript(std::string_view command = "StrOut") {
   QnsWriter script;
-  const uint32_t strOut = script.Command("StrOut");
+  const uint32_t strOut = script.Command(command);
   const uint32_t text = script.TextConstant("abc");
   const uint32_t label = script.Word("*top", 0);
   const uint32_t temp = script.Temporary(0);
@@ -93,6 +96,16 @@ class ScriptLoad : public ::testing::Test {
 
   std::vector<platform::RecordedMessageBox> Boxes() const { return recorder.Boxes(); }
 
+  // A fresh engine that ran the script as its only frame until the run loop gave up.
+  static std::unique_ptr<ScriptEngine> RunToItsEnd(const char* name) {
+    quon_test::ResetRunFlags();
+    auto engine = std::make_unique<ScriptEngine>();
+    ScriptFramePushFile(*engine, name);
+    EXPECT_TRUE(ScriptThreadRun(*engine));
+    EXPECT_EQ(engine->frameTop, nullptr);
+    return engine;
+  }
+
   void ExpectOneConvertErrorBox(const char* name) {
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -128,6 +141,73 @@ TEST_F(ScriptLoad, ArchiveAndDiskGiveTheWrittenArraysScrambledOrNot) {
                 "temps 1\n#0 command StrOut\n#1 text \"abc\"\n#2 word *top 0\n#3 temp 0\n"
                 "@0 #2\n@1 #3\n@2 StrOut(1) #1\n");
     }
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// Flag[3] = 2 + 5, laid out by hand: pool first, then the operand table, then the code,
+// none of them aligned; the fields that are not read hold junk.
+const uint8_t kHandWrittenScript[] = {
+    // header
+    'Q', 'N', 'S',                   // 0: magic
+    0xEE, 0xEE, 0xEE,                // 3: not read
+    0x00, 0x00,                      // 6: scramble flag: plain
+    0x30, 0x00, 0x00, 0x00,          // 8: header size 48
+    0xEE, 0xEE, 0xEE, 0xEE,          // 12: not read
+    0x99, 0x00, 0x00, 0x00,          // 16: code offset 153
+    0x06, 0x00, 0x00, 0x00,          // 20: 6 code words
+    0x49, 0x00, 0x00, 0x00,          // 24: operand table offset 73
+    0x05, 0x00, 0x00, 0x00,          // 28: 5 operands
+    0x30, 0x00, 0x00, 0x00,          // 32: data pool offset 48
+    0x19, 0x00, 0x00, 0x00,          // 36: 25 pool bytes
+    0x00, 0x00, 0x00, 0x00,          // 40: no temporaries
+    0xEE, 0xEE, 0xEE, 0xEE,          // 44: not read
+    // data pool, 48
+    'F', 'l', 'a', 'g', 0x00,        // 0: "Flag"
+    0x03, 0x00, 0x00, 0x00,          // 5: index 3
+    '=', 0x00,                       // 9: "="
+    0x02, 0x00, 0x00, 0x00,          // 11: 2
+    '+', 0x00,                       // 15: "+"
+    0xFF, 0xFF, 0xFF, 0xFF,          // 17: the word's value, -1
+    0x05, 0x00, 0x00, 0x00,          // 21: 5
+    // operand table, 73: kind, name offset, value offset, extra
+    0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // #0 Flag[pool 5]
+    0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00,  // #1 command "=", a stale row cached
+    0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00,
+    0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // #2 integer constant at pool 11
+    0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x0F, 0x00, 0x00, 0x00,  // #3 word "+" valued at pool 17
+    0x11, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,
+    0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // #4 integer constant at pool 21
+    0x15, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    // code, 153: the target #0, then "=" with 3 arguments #2 #3 #4
+    0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
+    0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,
+};
+
+// The same script with its pool scrambled: flag 1, every pool byte exclusive-or 0xA5.
+std::string Scrambled(std::string image) {
+  constexpr size_t kFlagAt = 6, kPoolAt = 48, kPoolBytes = 25;
+  image[kFlagAt] = 1;
+  for (size_t at = kPoolAt; at < kPoolAt + kPoolBytes; ++at) image[at] = static_cast<char>(image[at] ^ 0xA5);
+  return image;
+}
+
+TEST_F(ScriptLoad, HandWrittenFileLoadsAndRuns) {
+  const std::string plain(std::begin(kHandWrittenScript), std::end(kHandWrittenScript));
+  ASSERT_EQ(plain.size(), 177u);
+  dir.Write("plain.qns", plain);
+  dir.Write("scrambled.qns", Scrambled(plain));
+  for (const char* name : {"plain.qns", "scrambled.qns"}) {
+    ScriptFrame frame;
+    ASSERT_TRUE(ScriptFileLoad(frame, name)) << name;
+    EXPECT_EQ(quon_test::DumpScript(frame),
+              "temps 0\n#0 indexed-int Flag[3]\n#1 command =\n#2 int 2\n#3 word + -1\n#4 int 5\n"
+              "@0 #0\n@1 =(3) #2 #3 #4\n")
+        << name;
+    EXPECT_EQ(frame.operands[1].extra, 0u) << name;
+    EXPECT_EQ(RunToItsEnd(name)->Flag[3], 7) << name;
   }
   EXPECT_TRUE(Boxes().empty());
 }
@@ -342,28 +422,7 @@ const DamagedCase kDamagedCases[] = {
      [](QnsWriter& script) {
        script.AddOperand(ScriptOperandKind::IntegerConstant, 0, static_cast<uint32_t>(script.pool.size()) - 2, 0);
      },
-     nullptr},
-    {"IndexPastThePool",
-     [](QnsWriter& script) {
-       const uint32_t flag = script.Indexed(ScriptOperandKind::IndexedInteger, "Flag", 3);
-       script.operands[flag].extra = static_cast<uint32_t>(script.pool.size()) - 3;
-     },
-     nullptr},
-    {"PoolAddressOfOtherIndexedNamePastThePool",
-     [](QnsWriter& script) {
-       const uint32_t other = script.Indexed(ScriptOperandKind::IndexedInteger, "Other", 0);
-       script.operands[other].valueOffset = 0xFFFFFFFF;
-     },
-     nullptr},
-    {"InstructionPastTheCode", [](QnsWriter& script) { script.code[3] = 2; }, nullptr},
-    {"CountPastTheCode", [](QnsWriter& script) { script.code.resize(3); }, nullptr},
-    {"HugeArgumentCount", [](QnsWriter& script) { script.code[3] = 0xFFFFFFFF; }, nullptr},
-    {"WordEqualToTheOperandCount", [](QnsWriter& script) { script.code[1] = 4; }, nullptr},
-    {"ArgumentEqualToTheOperandCount", [](QnsWriter& script) { script.code[4] = 4; }, nullptr},
-    {"LabelMinus2", [](QnsWriter& script) { SetPoolInt(script, 2, -2); }, nullptr},
-    {"LabelPastTheCode", [](QnsWriter& script) { SetPoolInt(script, 2, 6); }, nullptr},
-    {"LabelInsideAnInstruction", [](QnsWriter& script) { SetPoolInt(script, 2, 3); }, nullptr},
-};
+     nullptr},};
 
 class ScriptLoadDamaged : public ScriptLoad, public ::testing::WithParamInterface<DamagedCase> {};
 
@@ -381,6 +440,133 @@ TEST_P(ScriptLoadDamaged, GivesFalseWithOneBoxAndAnEmptyFrame) {
 
 INSTANTIATE_TEST_SUITE_P(ScriptLoad, ScriptLoadDamaged, ::testing::ValuesIn(kDamagedCases),
                          [](const ::testing::TestParamInfo<DamagedCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+// Code the compiler emits or a script may hold, which the interpreter bounds as it runs:
+// commands without their count ("Random;"), a shared command turned into a word by a
+// later "Random" without its list (its earlier calls then read as words), a variable
+// left standing that becomes a command, indices whose four bytes are not all in the
+// pool, counts and words that are no operand, jumps into an instruction.
+struct OddCodeCase {
+  const char* label;
+  std::function<QnsWriter()> build;
+  int32_t flag1;  // after the run
+};
+
+void PrintTo(const OddCodeCase& c, std::ostream* out) { *out << c.label; }
+
+// Flag[1]=1 as the compiler writes it.
+void AppendFlag1Gets1(QnsWriter& script) {
+  script.Emit(script.Indexed(ScriptOperandKind::IndexedInteger, "Flag", 1));
+  script.Instruction(script.Command("="), {script.IntConstant(1)});
+}
+
+// The sample script with a command that needs no window, edited.
+std::function<QnsWriter()> EditedSample(std::function<void(QnsWriter&)> edit) {
+  return [edit] {
+    QnsWriter script = SampleScript("StringLength");
+    edit(script);
+    return script;
+  };
+}
+
+const OddCodeCase kOddCodeCases[] = {
+    {"CommandWithoutCountLast",
+     [] {
+       QnsWriter script;
+       AppendFlag1Gets1(script);
+       script.Emit(script.Command("Random"));
+       return script;
+     },
+     1},
+    {"CommandWithoutCountBeforeMore",
+     [] {
+       QnsWriter script;
+       script.Emit(script.Command("Random"));
+       AppendFlag1Gets1(script);
+       return script;
+     },
+     0},
+    // Random(3) Random Flag[1]=1: the word Random at 0 and 3, the count 1 and the
+    // constant 3 read as target words, then Flag[1]=1 runs as written.
+    {"CommandTurnedWord",
+     [] {
+       QnsWriter script;
+       const uint32_t random = script.Word("Random", 3);
+       script.Emit(random);
+       script.Emit(1);
+       script.Emit(script.IntConstant(3));
+       script.Emit(random);
+       AppendFlag1Gets1(script);
+       return script;
+     },
+     1},
+    {"VariableTurnedCommand",
+     [] {
+       QnsWriter script;
+       const uint32_t flag = script.Indexed(ScriptOperandKind::IndexedInteger, "Flag", 2);
+       script.operands[flag].kind = ScriptOperandKind::Command;
+       script.Emit(flag);
+       AppendFlag1Gets1(script);
+       return script;
+     },
+     0},
+    // Flag["3"]=7 with the text last in the pool.
+    {"IndexIsATextAtThePoolEnd",
+     [] {
+       QnsWriter script;
+       const uint32_t flag = script.AddOperand(ScriptOperandKind::IndexedInteger, script.AddText("Flag"), 0, 0);
+       script.Emit(flag);
+       script.Instruction(script.Command("="), {script.IntConstant(7)});
+       script.operands[flag].extra = script.operands[script.TextConstant("3")].valueOffset;
+       return script;
+     },
+     0},
+    {"JumpIntoAnInstruction",
+     [] {
+       QnsWriter script;
+       script.Instruction(script.Command("ScriptJump"), {script.Word("L", 5)});
+       AppendFlag1Gets1(script);
+       return script;
+     },
+     0},
+    {"IndexPastThePool", EditedSample([](QnsWriter& script) {
+       const uint32_t flag = script.Indexed(ScriptOperandKind::IndexedInteger, "Flag", 3);
+       script.operands[flag].extra = static_cast<uint32_t>(script.pool.size()) - 3;
+       script.code[4] = flag;
+     }),
+     0},
+    {"PoolAddressOfOtherIndexedNamePastThePool", EditedSample([](QnsWriter& script) {
+       const uint32_t other = script.Indexed(ScriptOperandKind::IndexedInteger, "Other", 0);
+       script.operands[other].valueOffset = 0xFFFFFFFF;
+       script.code[4] = other;
+     }),
+     0},
+    {"InstructionPastTheCode", EditedSample([](QnsWriter& script) { script.code[3] = 2; }), 0},
+    {"CountPastTheCode", EditedSample([](QnsWriter& script) { script.code.resize(3); }), 0},
+    {"HugeArgumentCount", EditedSample([](QnsWriter& script) { script.code[3] = 0xFFFFFFFF; }), 0},
+    {"WordEqualToTheOperandCount", EditedSample([](QnsWriter& script) { script.code[1] = 4; }), 0},
+    {"ArgumentEqualToTheOperandCount", EditedSample([](QnsWriter& script) { script.code[4] = 4; }), 0},
+    {"LabelMinus2", EditedSample([](QnsWriter& script) { SetPoolInt(script, 2, -2); }), 0},
+    {"LabelPastTheCode", EditedSample([](QnsWriter& script) { SetPoolInt(script, 2, 6); }), 0},
+    {"LabelInsideAnInstruction", EditedSample([](QnsWriter& script) { SetPoolInt(script, 2, 3); }), 0},
+};
+
+class ScriptLoadOddCode : public ScriptLoad, public ::testing::WithParamInterface<OddCodeCase> {};
+
+TEST_P(ScriptLoadOddCode, LoadsAsWrittenAndRunsToItsEnd) {
+  const QnsWriter script = GetParam().build();
+  WriteArchive("odd.qns", script.Bytes());
+  ScriptFrame frame;
+  ASSERT_TRUE(ScriptFileLoad(frame, "odd.qns"));
+  ExpectArraysOf(script, frame);
+  EXPECT_EQ(RunToItsEnd("odd.qns")->Flag[1], GetParam().flag1);
+  for (const platform::RecordedMessageBox& box : Boxes()) EXPECT_NE(box.request.caption, "Script Convert Error");
+}
+
+INSTANTIATE_TEST_SUITE_P(ScriptLoad, ScriptLoadOddCode, ::testing::ValuesIn(kOddCodeCases),
+                         [](const ::testing::TestParamInfo<OddCodeCase>& info) {
                            return std::string(info.param.label);
                          });
 

@@ -18,6 +18,7 @@
 #include "platform/core/codepage.h"
 #include "script/command_table.h"
 #include "script/commands/commands.h"
+#include "script/script_loader.h"
 #include "script/skipping.h"
 #include "script/text_output.h"
 #include "script/text_window.h"
@@ -507,16 +508,74 @@ TEST_F(TextOutputTest, PageBreakWaitsFeedsAndKeepsTheVoice) {
   }
 }
 
-// The 70th character finds the page full; the wait pushes a sub-menu frame.
-TEST_F(TextOutputTest, StepKeepsToItsFrameWhenTheWaitPushesOne) {
-  ScriptFrame& own = Frame();
-  host_.duringWait = [](ScriptEngine& engine) { ScriptFramePush(engine); };
-  const CommandArguments arguments = Args({Repeat(kA, 71)});
-  for (int i = 0; i < 70; ++i) CommandStrOut(*engine_, arguments);
-  ASSERT_NE(engine_->frameTop, &own);
-  EXPECT_EQ(own.textPos[0], 140);
-  EXPECT_TRUE(std::all_of(std::begin(engine_->frameTop->textPos), std::end(engine_->frameTop->textPos),
-                          [](int32_t pos) { return pos == 0; }));
+// Drawing frozen (speed 0) and the 70th character finds the page full; the wait pushes
+// a sub-menu frame, whose own text of read text sets the text state meanwhile. The page
+// stays and drawing is unfrozen while the sub-menu runs; afterwards the same wait comes
+// again and the text goes on from its break, frozen and in its own colour.
+TEST_F(TextOutputTest, PageBreakWaitLeavesTheTextPausedForASubMenu) {
+  theSystemData.TextAlreadyColor = 0x123456;
+  for (const int characters : {71, 70}) {
+    host_ = FakeHost{};
+    window_->DeleteAllSprites();
+    window_->ResetTextCursor();
+    other_->DeleteAllSprites();
+    ScriptFrame& own = Frame();
+    std::vector<size_t> pageAtWaits;
+    host_.duringWait = [&](ScriptEngine& engine) {
+      pageAtWaits.push_back(SpritesOf(*window_).size());
+      if (pageAtWaits.size() == 1) ScriptFramePush(engine);
+    };
+    const CommandArguments text = Args({Repeat(kA, characters)});
+    for (int i = 0; i < 70; ++i) CommandStrOut(*engine_, text);
+    ASSERT_NE(engine_->frameTop, &own) << characters;
+    EXPECT_EQ(theMainWindow.transitionRunning, 0) << characters;
+    EXPECT_EQ(own.textPos[0], 69 * 2) << characters;
+    EXPECT_EQ(host_.pages, 0) << characters;
+
+    engine_->readMark = 1;
+    Print(CommandStrOut, {kOtherLayer, kI});
+    ScriptFramePop(*engine_, engine_->frameTop);
+    engine_->readMark = 0;
+    const RunResult rest = RunToEnd(CommandStrOut, text);
+    EXPECT_EQ(rest.executions, characters - 69) << characters;
+    EXPECT_EQ(rest.frozenAfterFirst, characters == 71) << characters;
+    EXPECT_EQ(theMainWindow.transitionRunning, 0) << characters;
+    EXPECT_EQ(pageAtWaits, (std::vector<size_t>{69, 69})) << characters;
+    EXPECT_EQ(host_.pages, 1) << characters;
+    const std::vector<classSprite*> page = SpritesOf(*window_);
+    EXPECT_EQ(page.size(), static_cast<size_t>(characters - 69)) << characters;
+    for (const classSprite* sprite : page) EXPECT_EQ(sprite->Color, 0xFFFFFFu) << characters;
+    ASSERT_EQ(SpritesOf(*other_).size(), 1u);
+    EXPECT_EQ(SpritesOf(*other_)[0]->Color, 0x123456u);
+  }
+}
+
+// Through the interpreter, the sub-menu opened from the page-break wait of unread text
+// twice: the wait comes back over the same page each time and still sees unread text,
+// though the sub-menu's own instructions are read by its second opening; the text goes
+// on from its break, whether the character that found the page full is its last or not.
+TEST_F(TextOutputTest, TextGoesOnFromItsPageBreakAfterTheSubMenu) {
+  WriteScript("sub.qns", "Flag[1] = Flag[1] + 1; StrOut(20, \"x\");");
+  for (const int characters : {71, 70}) {
+    theAlreadyData.Clear();
+    host_ = FakeHost{};
+    window_->DeleteAllSprites();
+    window_->ResetTextCursor();
+    engine_->Flag[1] = 0;
+    std::vector<size_t> pageAtWaits;
+    std::vector<uint8_t> readMarksAtWaits;
+    host_.duringWait = [&](ScriptEngine& engine) {
+      pageAtWaits.push_back(SpritesOf(*window_).size());
+      readMarksAtWaits.push_back(engine.readMark);
+      if (pageAtWaits.size() <= 2) ScriptFramePushFile(engine, "sub.qns");
+    };
+    ASSERT_TRUE(Run("StrOut(\"" + Repeat("あ", characters) + "\");")) << characters;
+    EXPECT_EQ(engine_->Flag[1], 2) << characters;
+    EXPECT_EQ(pageAtWaits, (std::vector<size_t>{69, 69, 69})) << characters;
+    EXPECT_EQ(readMarksAtWaits, (std::vector<uint8_t>{0, 0, 0})) << characters;
+    EXPECT_EQ(host_.pages, 1) << characters;
+    EXPECT_EQ(SpritesOf(*window_).size(), static_cast<size_t>(characters - 69)) << characters;
+  }
 }
 
 TEST_F(TextOutputTest, CentredTextsAndTheMissingLayerBox) {
@@ -542,6 +601,18 @@ TEST_F(TextOutputTest, CentredTextsAndTheMissingLayerBox) {
   EXPECT_EQ(box.flags, 0x30u);
   EXPECT_EQ(box.owner, nullptr);
   EXPECT_EQ(SpritesOf(*other_).size(), 3u);
+}
+
+// TextWindowSet of a missing layer keeps the bound layer for the text, but centring
+// looks the window up by its number: there is none, so the box shows and the text is
+// put where the cursor stands.
+TEST_F(TextOutputTest, CentringFindsTheTextWindowByItsNumber) {
+  ASSERT_TRUE(Run("TextWindowSet(99); StrOutNWC(\"あい\");"));
+  const std::vector<classSprite*> put = SpritesOf(*window_);
+  ASSERT_EQ(put.size(), 2u);
+  EXPECT_EQ(put[0]->X, 10);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                            "String Output Graphic Layer Not Found\n\nCommand   :StrOutNWC()\nOutputText:あい"});
 }
 
 TEST_F(TextOutputTest, NameOutWithOtherArgumentCountsPrintsNothing) {

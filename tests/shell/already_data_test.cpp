@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -196,6 +198,44 @@ TEST(AlreadyDataLoad, RecordsSharingBytesCannotOutgrowTheFile) {
   ASSERT_TRUE(store.Load());
   EXPECT_EQ(BlockBytes(store, "n", 1), "\x01");
   EXPECT_EQ(BlockBytes(store, "n", 64), std::string(64, '\0'));
+}
+
+// A store as large as a long game's: 40 000 blocks, some sharing a name at other sizes,
+// come back in their order and with their bytes, are found by name in any letter case,
+// and are written back byte for byte.
+TEST(AlreadyDataLoad, FortyThousandBlocksKeepTheirOrderAndBytes) {
+  constexpr uint32_t kBlocks = 40000;
+  const auto name = [](uint32_t i) {
+    // Every fifth block shares the name of the one before at another size.
+    return "Scene\\" + std::to_string(i - (i % 5 == 4 ? 1 : 0)) + ".qns";
+  };
+  const auto data = [](uint32_t i) { return std::string(1 + i % 7, static_cast<char>(i)); };
+  TempDir dir;
+  AlreadyDataBuilder file;
+  for (uint32_t i = 0; i < kBlocks; ++i) file.Add(name(i), data(i));
+  const std::string bytes = file.Build();
+  dir.Write("Already.dat", bytes);
+
+  AlreadyData store;
+  ASSERT_TRUE(store.Load());
+  for (uint32_t i = 0; i < kBlocks; ++i) {
+    std::string upper = name(i);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_EQ(BlockBytes(store, upper.c_str(), static_cast<uint32_t>(data(i).size())), data(i)) << name(i);
+  }
+  ASSERT_TRUE(store.Save());
+  EXPECT_TRUE(dir.Read("Already.dat") == bytes) << "not written back byte for byte";
+}
+
+// Letters fold as _stricmp folds them: A-Z only, trail bytes of double-byte characters
+// too, other bytes never.
+TEST(AlreadyDataBlocks, NamesFoldAsciiLettersOnly) {
+  AlreadyData store;
+  uint8_t* kana = store.GetBlock("\x83" "A.qns", 4);  // ア
+  EXPECT_EQ(store.GetBlock("\x83" "a.QNS", 4), kana);
+  uint8_t* accented = store.GetBlock("\xC9.qns", 4);
+  EXPECT_NE(store.GetBlock("\xE9.qns", 4), accented);
+  EXPECT_NE(store.GetBlock("[.qns", 4), store.GetBlock("{.qns", 4));
 }
 
 TEST(AlreadyDataLoad, LoadsOnlyIntoAnEmptyStore) {
@@ -410,7 +450,9 @@ TEST(AlreadyDataThreads, SaveWhileTheGameThreadAddsBlocks) {
   constexpr int kBlocks = 2000;
   std::thread game([&store] {
     for (int i = 0; i < kBlocks; ++i) {
-      store.GetBlock(("script" + std::to_string(i)).c_str(), 1 + i % 7)[0] = static_cast<uint8_t>(i);
+      // The interpreter writes marks as the writer reads them: each byte whole.
+      uint8_t* block = store.GetBlock(("script" + std::to_string(i)).c_str(), 1 + i % 7);
+      std::atomic_ref<uint8_t>(block[0]).store(static_cast<uint8_t>(i), std::memory_order_relaxed);
     }
   });
   for (int i = 0; i < 20; ++i) {

@@ -6,7 +6,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "support/scoped_variable.h"
@@ -73,19 +72,14 @@ TEST_F(FileHelpers, StrChrDbcsStepsOverTrailBytes) {
 // Sets TZ for its lifetime; the C library reads it again each time it changes.
 class ScopedTimeZone {
  public:
-  explicit ScopedTimeZone(const char* zone) {
-    zone_.emplace("TZ", zone);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    zone_.reset();
-    tzset();
-  }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+  explicit ScopedTimeZone(const char* zone) : zone_("TZ", zone) { tzset(); }
 
  private:
-  std::optional<quon_test::ScopedVariable> zone_;
+  // Declared first so that it goes last, once zone_ has put TZ back.
+  struct RereadOnExit {
+    ~RereadOnExit() { tzset(); }
+  } reread_;
+  quon_test::ScopedVariable zone_;
 };
 
 TEST_F(FileHelpers, GetFileTimesGivesLocalTimes) {

@@ -3,10 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/clock.h"
 #include "platform/core/codepage.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/window.h"
 #include "shell/main_window.h"
+#include "shell/private_messages.h"
 #include "window_fixture.h"
 
 namespace window_test {
@@ -71,6 +74,32 @@ TEST_F(MainWindowClose, OkEndsTheGameAndTheMessageLoop) {
   EXPECT_FALSE(platform::IsWindow(closed));
   EXPECT_EQ(theSystemData.QuitRequested, 1);
   EXPECT_EQ(window_->destroyed, 1);
+}
+
+using MainWindowCommands = MainWindowClose;
+
+// Each command switches only from the other mode, then gives the display half a second
+// before the window is painted again. The game thread sends them; so does the menu.
+TEST_F(MainWindowCommands, FullScreenCommandsSwitchFromTheOtherModeAndLetTheDisplaySettle) {
+  struct Step {
+    int command;
+    bool fullScreen;
+    uint64_t clockAfter;
+  };
+  const Step steps[] = {{kMenuWindowMode, false, 0},
+                        {kMenuFullScreenMode, true, 500},
+                        {kMenuFullScreenMode, true, 500},
+                        {kMenuWindowMode, false, 1000},
+                        {kMenuWindowMode, false, 1000}};
+  platform::ScopedVirtualClock clock(0, 0, true);
+  for (const Step& step : steps) {
+    EXPECT_EQ(platform::SendMessage(hwnd(), platform::WM_COMMAND, step.command, 0), 0);
+    EXPECT_EQ(theSystemData.FullScreen, step.fullScreen ? 1 : 0) << step.command;
+    EXPECT_EQ(platform::IsWindowFullScreen(hwnd()), step.fullScreen) << step.command;
+    EXPECT_EQ(clock.NowMs(), step.clockAfter) << step.command;
+  }
+  EXPECT_FALSE(DispatchSeeingQuit());
+  EXPECT_TRUE(platform::IsWindowVisible(hwnd()));
 }
 
 }  // namespace

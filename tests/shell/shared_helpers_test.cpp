@@ -75,6 +75,27 @@ TEST(RandomRange, FollowsTheRunTimeSequence) {
   EXPECT_EQ(RandomRange(1, 6), 2);
 }
 
+// Ranges above 2^30 whose two-draw loop still ends keep its sequence, also where it
+// passes over many draws first.
+TEST(RandomRange, WideRangesKeepTheTwoDrawSequenceWhereItEnds) {
+  struct Case {
+    uint32_t seed;
+    int32_t low;
+    int32_t high;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {1, 0, 1 << 30, 2705443},
+      {4, -5, 1 << 30, 3360276},
+      {678, -1000000000, 1000000000, -870344536},  // the 15th pair passes
+      {68, 0, 0x7EFF7FFE, 4526961},                 // the 180th pair passes
+  };
+  for (const Case& c : cases) {
+    platform::srand(c.seed);
+    EXPECT_EQ(RandomRange(c.low, c.high), c.expected) << c.low << ".." << c.high;
+  }
+}
+
 TEST(RandomRange, EmptyRangesReturnHighWithoutDrawing) {
   platform::srand(1);
   EXPECT_EQ(RandomRange(5, 5), 5);
@@ -87,6 +108,10 @@ TEST(RandomRange, StaysInsideWideRanges) {
   for (int i = 0; i < 1000; ++i) {
     const int32_t full = RandomRange(INT_MIN, INT_MAX);
     (void)full;
+    // The first range in which no pair of draws passes.
+    const int32_t first = RandomRange(0, 0x7FFF7FFE);
+    ASSERT_GE(first, 0);
+    ASSERT_LE(first, 0x7FFF7FFE);
     const int32_t wide = RandomRange(-1, 1 << 30);
     ASSERT_GE(wide, -1);
     ASSERT_LE(wide, 1 << 30);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -321,6 +322,36 @@ TEST_F(SystemDataTest, IgnoredLoadKeepsOldFileAsBackup) {
   EXPECT_EQ(U32At(SystemDat(), 104), 9u);
 }
 
+// A file that cannot be read but can be written is replaced only once its copy exists:
+// a failed copy is a failed try.
+TEST_F(SystemDataTest, UnreadFileIsReplacedOnlyAfterItsCopy) {
+  const std::string old = WriteOldFile();
+  data_->FileWriteFalseContinue = 1;
+  // The opening of the read, then that of the first save's copy; writing would succeed.
+  platform::InjectFileFault("System.dat", platform::FileOp::Open, platform::ERROR_ACCESS_DENIED, 2);
+  EXPECT_FALSE(data_->Load());
+  EXPECT_FALSE(data_->Save());
+  EXPECT_EQ(SystemDat(), old);
+  EXPECT_FALSE(dir_.Exists("System.dat.bak"));
+
+  ASSERT_TRUE(data_->Save());
+  EXPECT_EQ(dir_.Read("System.dat.bak"), old);
+  EXPECT_NE(SystemDat(), old);
+}
+
+TEST_F(SystemDataTest, FailedCopiesOfAnUnreadFileAreRetried) {
+  const std::string old = WriteOldFile();
+  answer_ = [](const platform::MessageBoxRequest&) { return platform::IDIGNORE; };
+  // The ten tries of the read, then the copies of the save's first two tries.
+  platform::InjectFileFault("System.dat", platform::FileOp::Open, platform::ERROR_ACCESS_DENIED, 12);
+  EXPECT_FALSE(data_->Load());
+  const uint64_t start = clock_.NowMs();
+  ASSERT_TRUE(data_->Save());
+  EXPECT_EQ(clock_.NowMs() - start, 2 * 100u);
+  EXPECT_EQ(dir_.Read("System.dat.bak"), old);
+  EXPECT_EQ(boxes_.Boxes().size(), 1u) << "only the read's";
+}
+
 TEST_F(SystemDataTest, AbortEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   WriteOldFile();
@@ -362,6 +393,8 @@ struct HostileCase {
   const char* name;
   Image image;
   std::function<void(const SystemData&)> check;
+  // Something in it could not be taken as stored, so it is kept as its ".bak" copy.
+  bool damaged = true;
 };
 
 Image FontBlockWithRecordSize(uint32_t recordSize) {
@@ -394,7 +427,7 @@ const HostileCase kHostileCases[] = {
        EXPECT_STREQ(d.HeroName(), "Old");
      }},
     {"header size 0xFFFFFFFF", Image(104).U32(16, 0xFFFFFFFF).U32(44, 55),
-     [](const SystemData& d) { EXPECT_EQ(d.TextSpeed, 55); }},
+     [](const SystemData& d) { EXPECT_EQ(d.TextSpeed, 55); }, false},
     {"flag block past the end", Image(104).U32(16, 104).U32(24, 5000).U32(28, 40000),
      [](const SystemData& d) { EXPECT_EQ(d.GlobalFlag[0], 0); }},
     {"flag block over 40000",
@@ -402,7 +435,8 @@ const HostileCase kHostileCases[] = {
      [](const SystemData& d) {
        EXPECT_EQ(d.GlobalFlag[0], 1);
        EXPECT_EQ(d.GlobalFlag[9999], 2);
-     }},
+     },
+     false},
     {"flag block cut by the end",
      Image().U32(16, 104).U32(24, 104).U32(28, 40000).U32(104, 1).U32(108, 2).Bytes(112, "\x03"),
      [](const SystemData& d) {
@@ -432,6 +466,24 @@ const HostileCase kHostileCases[] = {
        EXPECT_STREQ(d.GlobalString(0), "abc") << "a stored text without its zero";
        for (uint32_t i = 1; i < 5; ++i) EXPECT_EQ(d.GlobalString(i), nullptr) << i;
        EXPECT_EQ(d.GlobalString(7), nullptr);
+     }},
+    // Each record names all of the 160 bytes after the table.
+    {"texts sharing their bytes",
+     Image()
+         .U32(16, 104)
+         .U32(80, 104)
+         .U32(84, 24)
+         .U32(104, 128)
+         .U32(108, 160)
+         .U32(112, 128)
+         .U32(116, 160)
+         .U32(120, 128)
+         .U32(124, 160)
+         .Bytes(128, std::string(160, 't')),
+     [](const SystemData& d) {
+       EXPECT_EQ(std::string(d.GlobalString(0)), std::string(160, 't'));
+       EXPECT_EQ(d.GlobalString(1), nullptr) << "no more than the file holds";
+       EXPECT_EQ(d.GlobalString(2), nullptr);
      }},
     {"string table cut inside its records",
      Image().U32(16, 104).U32(80, 104).U32(84, 80000).U32(104, 112).U32(108, 1).Bytes(112, "z"),
@@ -482,7 +534,7 @@ const HostileCase kHostileCases[] = {
     {"hero name past the end", Image(104).U32(16, 104).U32(68, 100).U32(72, 10),
      [](const SystemData& d) { EXPECT_STREQ(d.HeroName(), "Old"); }},
     {"hero name without its zero", Image().U32(16, 104).U32(68, 104).U32(72, 3).Bytes(104, "Bob"),
-     [](const SystemData& d) { EXPECT_STREQ(d.HeroName(), "Bob"); }},
+     [](const SystemData& d) { EXPECT_STREQ(d.HeroName(), "Bob"); }, false},
 };
 
 TEST_F(SystemDataTest, HostileFilesStayInBounds) {
@@ -496,6 +548,176 @@ TEST_F(SystemDataTest, HostileFilesStayInBounds) {
     data->GlobalFlag[0] = 9;
     EXPECT_TRUE(data->Load());
     c.check(*data);
+
+    // Completed from what was there, the file is written anew; a damaged one is kept
+    // first, and later saves leave the copy alone.
+    std::filesystem::remove(dir_.path() / "System.dat.bak");
+    ASSERT_TRUE(data->Save());
+    ASSERT_TRUE(data->Save());
+    EXPECT_EQ(dir_.Exists("System.dat.bak"), c.damaged);
+    EXPECT_TRUE(dir_.Read("System.dat.bak") == (c.damaged ? c.image.str() : "")) << "the copy";
+  }
+}
+
+// The font block of a file we wrote without GlobalString texts, the record of slot 3 in
+// it, and the offsets of that record's fields.
+constexpr size_t kFontBlock = 104 + 40000 + 80000;
+constexpr size_t kSlot3Record = kFontBlock + 4 + 76 * 3;
+constexpr size_t kHeightAt = kSlot3Record;
+constexpr size_t kWidthAt = kSlot3Record + 4;
+constexpr size_t kWeightAt = kSlot3Record + 16;
+constexpr size_t kItalicAt = kSlot3Record + 20;
+constexpr size_t kCharWidthAt = kSlot3Record + 60;
+constexpr size_t kLineHeightAt = kSlot3Record + 64;
+
+struct RangeCase {
+  size_t at;
+  uint32_t stored;
+  const char* field;  // as the line on standard error names it; null: in range
+  std::function<int64_t(const SystemData&)> read;
+  int64_t expected;
+};
+
+int64_t ReadTextSpeed(const SystemData& d) { return d.TextSpeed; }
+int64_t ReadTransitionMode(const SystemData& d) { return d.TransitionMode; }
+int64_t ReadGraphicMode(const SystemData& d) { return d.GraphicMode; }
+int64_t ReadHeight(const SystemData&) { return FontTable[3].LogFont.lfHeight; }
+int64_t ReadWidth(const SystemData&) { return FontTable[3].LogFont.lfWidth; }
+int64_t ReadCharWidth(const SystemData&) { return FontTable[3].CharWidth; }
+int64_t ReadLineHeight(const SystemData&) { return FontTable[3].LineHeight; }
+
+// A 640 x 480 screen; its fonts at most a quarter of it, as the smooth effects draw at
+// four times the size.
+const RangeCase kRangeCases[] = {
+    {44, 0x7E8488EF, "TextSpeed", ReadTextSpeed, 30},
+    {44, 1001, "TextSpeed", ReadTextSpeed, 30},
+    {44, 0xFFFFFFFF, "TextSpeed", ReadTextSpeed, 30},
+    {44, 1000, nullptr, ReadTextSpeed, 1000},
+    {44, 0, nullptr, ReadTextSpeed, 0},
+    {48, 3, "TransitionMode", ReadTransitionMode, 2},
+    {48, 0xFFFFFFFE, "TransitionMode", ReadTransitionMode, 2},
+    {48, 0xFFFFFFFF, nullptr, ReadTransitionMode, -1},
+    {92, 2, "GraphicMode", ReadGraphicMode, 0},
+    {92, 0xFFFFFFFF, "GraphicMode", ReadGraphicMode, 0},
+    {40, 2, "FullScreen", [](const SystemData& d) -> int64_t { return d.FullScreen; }, 0},
+    {60, 0x80000000, "SelectOption1", [](const SystemData& d) -> int64_t { return d.SelectOption1; }, 0},
+    {64, 7, "SelectOption2", [](const SystemData& d) -> int64_t { return d.SelectOption2; }, 0},
+    {76, 0x100, "DefaultKeyinSoundStop", [](const SystemData& d) -> int64_t { return d.DefaultKeyinSoundStop; }, 0},
+    {96, 5, "KeepResolution", [](const SystemData& d) -> int64_t { return d.KeepResolution; }, 0},
+    {100, 0xFFFFFFFF, "VSync", [](const SystemData& d) -> int64_t { return d.VSync; }, 0},
+    {kHeightAt, 121, "font slot 3 height", ReadHeight, 24},
+    {kHeightAt, 0x3A2B1C0D, "font slot 3 height", ReadHeight, 24},
+    {kHeightAt, static_cast<uint32_t>(-121), "font slot 3 height", ReadHeight, 24},
+    {kHeightAt, static_cast<uint32_t>(-120), nullptr, ReadHeight, -120},
+    {kWidthAt, 161, "font slot 3 width", ReadWidth, 0},
+    {kWidthAt, 160, nullptr, ReadWidth, 160},
+    {kWeightAt, 1001, "font slot 3 weight", [](const SystemData&) -> int64_t { return FontTable[3].LogFont.lfWeight; },
+     0},
+    {kItalicAt, 2, "font slot 3 italic", [](const SystemData&) -> int64_t { return FontTable[3].LogFont.lfItalic; },
+     0},
+    {kCharWidthAt, 641, "font slot 3 character width", ReadCharWidth, 24},
+    {kCharWidthAt, static_cast<uint32_t>(-640), nullptr, ReadCharWidth, -640},
+    {kLineHeightAt, static_cast<uint32_t>(-481), "font slot 3 line height", ReadLineHeight, 24},
+    {kLineHeightAt, 480, nullptr, ReadLineHeight, 480},
+};
+
+void PatchU32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// A field outside its range takes its default, with a line naming it; everything else
+// is read as stored, and the file is kept as its copy.
+TEST_F(SystemDataTest, FieldsOutsideTheirRangesTakeTheirDefaults) {
+  EXPECT_FALSE(data_->Load());
+  data_->GlobalFlag[0] = 5;
+  data_->TextSpeed = 45;
+  data_->TransitionMode = 1;
+  data_->GraphicMode = 1;
+  data_->VSync = 1;
+  FontTable[3].LogFont = {-20, 8, 0, 0, 700, 1, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "IPAGothic"};
+  FontTable[3].CharWidth = 20;
+  FontTable[3].LineHeight = 22;
+  ASSERT_TRUE(data_->Save());
+  const std::string written = SystemDat();
+  ASSERT_EQ(U32At(written, 32), kFontBlock);
+
+  for (const RangeCase& c : kRangeCases) {
+    SCOPED_TRACE(std::to_string(c.at) + " := " + std::to_string(c.stored));
+    ResetFontTable();
+    std::string damaged = written;
+    PatchU32(damaged, c.at, c.stored);
+    dir_.Write("System.dat", damaged);
+    std::filesystem::remove(dir_.path() / "System.dat.bak");
+    auto data = FreshDefaults();
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(data->Load());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.read(*data), c.expected);
+    if (c.field != nullptr) {
+      EXPECT_NE(log.find("System.dat: " + std::string(c.field) + " " +
+                         std::to_string(static_cast<int32_t>(c.stored)) + " is outside"),
+                std::string::npos)
+          << log;
+    } else {
+      EXPECT_EQ(log, "");
+    }
+    EXPECT_EQ(data->GlobalFlag[0], 5);
+    EXPECT_EQ(data->TextSpeed, c.at == 44 ? c.expected : 45);
+    EXPECT_EQ(data->VSync, c.at == 100 ? 0 : 1);
+    EXPECT_STREQ(FontTable[3].LogFont.lfFaceName, "IPAGothic");
+    EXPECT_EQ(FontTable[3].LogFont.lfWeight, c.at == kWeightAt ? 0 : 700);
+    ASSERT_TRUE(data->Save());
+    EXPECT_TRUE(dir_.Read("System.dat.bak") == (c.field != nullptr ? damaged : "")) << "the copy";
+  }
+}
+
+// Random bytes of the size of a file we write: whatever the reader takes, no wait is
+// longer than the longest default (the auto wait), no font makes a canvas larger than
+// the screen, and the texts together take no more than the file holds.
+TEST_F(SystemDataTest, RandomBytesGiveNoLongWaitNorLargeAllocation) {
+  const size_t size = WriteOldFile().size();
+  const int32_t longestWait = data_->AutoSpeed;
+  const Size2 screen = data_->WindowSize;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    // What froze the demo at its first character: a speed of 24 days.
+    if (seed == 1) PatchU32(bytes, 44, 0x7E8488EF);
+    // A font block and a string table that lie inside, so that their records are read.
+    if (seed % 2 == 0) {
+      for (const auto& [at, value] :
+           {std::pair<size_t, uint32_t>{16, 104}, {32, kFontBlock}, {36, 1220}, {kFontBlock, 76}}) {
+        PatchU32(bytes, at, value);
+      }
+    }
+    ResetFontTable();
+    dir_.Write("System.dat", bytes);
+    auto data = FreshDefaults();
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(data->Load());
+    ::testing::internal::GetCapturedStderr();
+
+    EXPECT_GE(data->TextSpeed, 0);
+    EXPECT_LE(data->TextSpeed, longestWait);
+    EXPECT_GE(data->TransitionMode, -1);
+    EXPECT_LE(data->TransitionMode, 2);
+    EXPECT_LE(data->GraphicMode, 1u);
+    for (classFont& font : FontTable) {
+      font.Scale = 4;
+      font.Recreate();
+      EXPECT_LE(font.Canvas->width, screen.width);
+      EXPECT_LE(font.Canvas->height, screen.height);
+      EXPECT_LE(std::abs(font.RequestAt(4).height), screen.height);
+      EXPECT_LE(std::abs(font.CharWidth), screen.width);
+      EXPECT_LE(std::abs(font.LineHeight), screen.height);
+    }
+    size_t textBytes = std::strlen(data->HeroName()) + 1;
+    for (uint32_t i = 0; i < kGlobalStringCount; ++i) {
+      if (data->GlobalString(i) != nullptr) textBytes += std::strlen(data->GlobalString(i)) + 1;
+    }
+    EXPECT_LE(textBytes, size);
   }
 }
 

@@ -72,6 +72,8 @@ class WinMainTest : public ::testing::Test {
     platform::ClearFileFaults();
     SetDisplayModeSourceForTest({});
     SetProcessEndForTest(nullptr);
+    platform::SetMessageBoxDisplayForTest({});
+    platform::ResetMessageBoxesForTest();
     theGameThread.procedure = gameThreadProcedure_;
     theGameThread.thread.reset();
     theSystemData.ApplicationWindow = nullptr;

@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "graphics/font_table.h"
 #include "platform/core/last_error.h"
+#include "platform/ui/virtual_keys.h"
 #include "platform/ui/platform_start.h"
 #include "shell/instance_lock.h"
 #include "shell/private_messages.h"
+#include "support/held_box.h"
 #include "win_main_fixture.h"
 
 namespace {
@@ -23,6 +29,8 @@ using quon_test::ModesOf;
 using quon_test::WinMainTest;
 
 constexpr char kQuietIni[] = "FileWriteFalseContinue=1\r\n";
+// What a run returns when the game could not run.
+constexpr int kCouldNotRun = 1;
 
 bool LockIsFree() {
   InstanceLock lock;
@@ -58,7 +66,7 @@ TEST_P(StartUpTable, RefusesOrRuns) {
     ASSERT_EQ(other.Acquire(CurrentMutexName()), InstanceLock::Result::Taken);
   }
 
-  EXPECT_EQ(RunWinMain(), 0);
+  EXPECT_EQ(RunWinMain(), test.refusal ? kCouldNotRun : 0);
 
   if (test.refusal) {
     ASSERT_FALSE(boxes.Boxes().empty());
@@ -113,7 +121,7 @@ class StartUp : public WinMainTest {};
 
 TEST_F(StartUp, WriteTestRefusalReleasesTheLock) {
   MakeSystemDatUnwritable();
-  EXPECT_EQ(RunWinMain(), 0);
+  EXPECT_EQ(RunWinMain(), kCouldNotRun);
   const auto refusals = BoxesCaptioned("SystemFile Write Error");
   ASSERT_EQ(refusals.size(), 1u);
   EXPECT_EQ(refusals[0].request.flags, platform::MB_OK | platform::MB_ICONHAND);
@@ -128,7 +136,7 @@ TEST_F(StartUp, SecondCopyTouchesNothing) {
   const ino_t before = quon_test::PinnedInode("Already.dat");
   InstanceLock other;
   ASSERT_EQ(other.Acquire(CurrentMutexName()), InstanceLock::Result::Taken);
-  EXPECT_EQ(RunWinMain(), 0);
+  EXPECT_EQ(RunWinMain(), kCouldNotRun);
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_EQ(platform::ShiftJisToUtf8(boxes.Boxes()[0].request.text),
             "同一アプリケーションが既に起動されています");
@@ -179,8 +187,17 @@ TEST_F(StartUp, LocaleMadeUtf8ForTheBoxes) {
 
 class Shutdown : public WinMainTest {};
 
+// What the forced end of the process found; code is -1 until it came.
 std::atomic<int> processEndedWith{-1};
-void RecordProcessEnd(int code) { processEndedWith = code; }
+bool systemDatAtProcessEnd = false;
+ino_t alreadyDatAtProcessEnd = 0;
+bool lockFreeAtProcessEnd = false;
+void RecordProcessEnd(int code) {
+  systemDatAtProcessEnd = std::filesystem::exists("System.dat");
+  alreadyDatAtProcessEnd = InodeOf("Already.dat");
+  lockFreeAtProcessEnd = LockIsFree();
+  processEndedWith = code;
+}
 
 uint32_t QuitWith42(classThread*) {
   platform::PostQuitMessage(42);
@@ -200,6 +217,49 @@ TEST_F(Shutdown, ReturnsTheQuitCodeWithBothFilesWritten) {
   EXPECT_EQ(dir.Read("Already.dat"), quon_test::OneEntryAlreadyDat());
   EXPECT_TRUE(LockIsFree());
   EXPECT_EQ(theSystemData.AppClosing, 0);
+}
+
+uint32_t NoStartScript(classThread*) {
+  platform::PostMessage(theSystemData.ApplicationWindow, platform::WM_DESTROY, 0, 0);
+  return 1;
+}
+
+TEST_F(Shutdown, GameThreadThatFoundNothingToPlayFailsTheRun) {
+  theGameThread.procedure = NoStartScript;
+  EXPECT_EQ(RunWinMain(), kCouldNotRun);
+  EXPECT_TRUE(dir.Exists("System.dat"));
+}
+
+constexpr int kLastFlag = 5;
+constexpr int kLastFont = 3;
+constexpr int32_t kLastFontHeight = -31;
+platform::VirtualClock* shutdownClock = nullptr;
+
+// Its last instruction runs as shutdown has begun: the stop flag is set and the quit
+// has been taken.
+uint32_t WritesAsItEnds(classThread* self) {
+  platform::PostQuitMessage(0);
+  while (!self->stop) std::this_thread::yield();
+  // Shutdown and the frame thread are waiting on the clock.
+  if (!shutdownClock->AwaitWaiters(2)) ADD_FAILURE() << "shutdown never waited for the game thread";
+  theSystemData.GlobalFlag[kLastFlag] = 77;
+  FontTable[kLastFont].LogFont.lfHeight = kLastFontHeight;
+  return 0;
+}
+
+TEST_F(Shutdown, FilesHoldWhatTheGameThreadWroteLast) {
+  shutdownClock = &clock;
+  theGameThread.procedure = WritesAsItEnds;
+  theSystemData.GlobalFlag[kLastFlag] = 0;
+  EXPECT_EQ(RunWinMain(), 0);
+
+  FontTable[kLastFont] = classFont{};
+  auto saved = std::make_unique<SystemData>();
+  saved->SetDefaults(nullptr);
+  ASSERT_TRUE(saved->Load());
+  EXPECT_EQ(saved->GlobalFlag[kLastFlag], 77);
+  EXPECT_EQ(FontTable[kLastFont].LogFont.lfHeight, kLastFontHeight);
+  FontTable[kLastFont] = classFont{};
 }
 
 uint32_t QuitWithSystemDatUnwritable(classThread*) {
@@ -251,7 +311,7 @@ uint32_t StubbornGameThread(classThread*) {
   return 0;
 }
 
-// Everything is written and the lock is free before the wait; after 1000 ms of it the
+// After 1000 ms of waiting for it, everything is written, the lock is free and the
 // process ends with the loop's code.
 TEST_F(Shutdown, GameThreadThatNeverEndsEndsTheProcess) {
   dir.Write("Already.dat", quon_test::OneEntryAlreadyDat());
@@ -267,19 +327,58 @@ TEST_F(Shutdown, GameThreadThatNeverEndsEndsTheProcess) {
       clock.Advance(1000);
       return;
     }
-    EXPECT_TRUE(dir.Exists("System.dat"));
-    EXPECT_NE(InodeOf("Already.dat"), before);
-    EXPECT_TRUE(LockIsFree());
     clock.Advance(999);
     EXPECT_TRUE(clock.AwaitWaiters(2));
     EXPECT_EQ(processEndedWith, -1);
     clock.Advance(1);
   });
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunWinMain(), 5);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  watcher.join();
+  EXPECT_EQ(processEndedWith, 5);
+  EXPECT_TRUE(systemDatAtProcessEnd);
+  EXPECT_NE(alreadyDatAtProcessEnd, before);
+  EXPECT_TRUE(lockFreeAtProcessEnd);
+  EXPECT_NE(log.find("the game thread did not end"), std::string::npos) << log;
+  releaseStubbornThread = true;
+  theGameThread.thread->Join(platform::INFINITE);
+}
+
+// Real time: the bound only keeps a failure from turning into a hang.
+bool ProcessEndsWithin(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (processEndedWith == -1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  return processEndedWith != -1;
+}
+
+uint32_t StubbornGameThreadHoldingScreenLock(classThread* self) {
+  std::lock_guard lock(ScreenLock);
+  return StubbornGameThread(self);
+}
+
+// The frame thread waits for ScreenLock then, and is given up on as the game thread is.
+TEST_F(Shutdown, GameThreadHoldingScreenLockStillEndsTheProcess) {
+  theGameThread.procedure = StubbornGameThreadHoldingScreenLock;
+  releaseStubbornThread = false;
+  processEndedWith = -1;
+  SetProcessEndForTest(RecordProcessEnd);
+  std::thread watcher([&] {
+    // Each wait of shutdown ends after 1000 ms on the clock; one without a bound never
+    // does. The frame thread may still be waiting on the clock as well at first.
+    for (int round = 0; round < 4 && !ProcessEndsWithin(std::chrono::milliseconds(200)); ++round) {
+      clock.AwaitWaiters(1);
+      clock.Advance(1000);
+    }
+    if (processEndedWith == -1) ADD_FAILURE() << "shutdown waits for the frame thread without end";
+    releaseStubbornThread = true;
+  });
   EXPECT_EQ(RunWinMain(), 5);
   watcher.join();
   EXPECT_EQ(processEndedWith, 5);
-  releaseStubbornThread = true;
+  EXPECT_TRUE(systemDatAtProcessEnd);
   theGameThread.thread->Join(platform::INFINITE);
+  EXPECT_TRUE(FrameThreadStop());
 }
 
 std::atomic<platform::LRESULT> lateSystemWrite{-1};
@@ -305,9 +404,47 @@ TEST_F(Shutdown, SendsAfterTheQuitGetZeroAndTheThreadEnds) {
 
 TEST_F(Shutdown, NoGameThreadEndsTheRunInsteadOfWaiting) {
   theGameThread.procedure = nullptr;
-  EXPECT_EQ(RunWinMain(), 0);
+  EXPECT_EQ(RunWinMain(), kCouldNotRun);
   EXPECT_EQ(theSystemData.AppClosing, 1);
   EXPECT_TRUE(dir.Exists("System.dat"));
+}
+
+std::atomic<int> heldBoxAnswer{0};
+
+uint32_t OpensTheWindowAndAsks(classThread*) {
+  theMainWindow.CreateOnUiThread();
+  heldBoxAnswer = platform::MessageBox(nullptr, "t", "held", platform::MB_OK | platform::MB_ICONHAND);
+  return 0;
+}
+
+// The game thread's box stays up; the player presses Escape on the game window and
+// confirms.
+TEST_F(Shutdown, BoxLeftOpenIsOverTheGameWindowAndClosesWithTheGame) {
+  if (!quon_test::HeldBoxes::CanBeClosed()) GTEST_SKIP() << "no list of child processes per thread";
+  theGameThread.procedure = OpensTheWindowAndAsks;
+  processEndedWith = -1;
+  SetProcessEndForTest(RecordProcessEnd);
+  quon_test::HeldBoxes held;
+  std::atomic<SDL_Window*> heldOver = nullptr;
+  std::atomic<SDL_Window*> questionOver = nullptr;
+  const platform::ScopedMessageBoxResponder toTheScreen{platform::MessageBoxResponder()};
+  platform::SetMessageBoxDisplayForTest([&](const platform::ShownMessageBox& box, int* answer) {
+    if (box.caption != "held") {
+      questionOver = box.parent;
+      *answer = platform::IDOK;
+      return 0;
+    }
+    heldOver = box.parent;
+    platform::PostMessage(theMainWindow.hwnd, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+    return held.Hold(answer);
+  });
+
+  EXPECT_EQ(RunWinMain(), 0);
+  EXPECT_NE(heldOver.load(), nullptr);
+  EXPECT_EQ(heldOver.load(), questionOver.load());
+  EXPECT_FALSE(held.Outlived()) << "the box stayed after the game ended";
+  EXPECT_EQ(heldBoxAnswer, platform::IDOK);
+  EXPECT_EQ(processEndedWith, -1) << "the game thread stayed in its box";
 }
 
 uint32_t AsksForASystemQuit(classThread* self) {

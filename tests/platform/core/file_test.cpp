@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -201,6 +203,57 @@ TEST_F(FileTest, FailedWriterLeavesTheOldFile) {
     EXPECT_EQ(Listing(), std::set<std::string>{"System.dat"});
     EXPECT_TRUE(File::OpenRead("System.dat", ShareMode::Exclusive).IsOpen());
   }
+}
+
+// A process that is killed while its writer holds the temporary, and is gone by the
+// time this returns.
+pid_t KilledWhileWriting(const char* name) {
+  const pid_t child = fork();
+  if (child == 0) {
+    ReplaceWriter writer;
+    if (writer.Open(name) && writer.Write("half", 4)) kill(getpid(), SIGKILL);
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  return child;
+}
+
+std::string TemporaryOf(pid_t pid, const std::string& number) {
+  return ".replace-" + std::to_string(pid) + "-" + number + ".tmp";
+}
+
+// Only the temporaries of processes that are gone go, and only names a writer makes.
+TEST_F(FileTest, TemporariesOfKilledWritersAreRemoved) {
+  dir_.Write("save/System.dat", "whole");
+  const pid_t killed = KilledWhileWriting("save\\System.dat");
+  std::set<std::string> left = Listing("save");
+  ASSERT_EQ(left.size(), 2u);
+  left.erase("System.dat");
+  ASSERT_TRUE(left.begin()->starts_with(".replace-" + std::to_string(killed) + "-")) << *left.begin();
+
+  const std::string running = TemporaryOf(getpid(), "3");
+  const std::string init = TemporaryOf(1, "3");
+  const std::set<std::string> lookalikes = {TemporaryOf(killed, "7") + ".bak",
+                                             "x" + TemporaryOf(killed, "7"),
+                                             TemporaryOf(killed, ""),
+                                             TemporaryOf(killed, "7x"),
+                                             TemporaryOf(killed, "07"),
+                                             ".replace--7.tmp",
+                                             ".replace-+" + std::to_string(killed) + "-7.tmp",
+                                             ".replace-0-7.tmp",
+                                             ".replace-99999999999999999999-7.tmp"};
+  for (const std::string& name : lookalikes) dir_.Write("save/" + name, "theirs");
+  for (const std::string& name : {running, init, TemporaryOf(killed, "12")}) dir_.Write("save/" + name, "x");
+  std::filesystem::create_directory(dir_.path() / "save" / TemporaryOf(killed, "5"));
+
+  EXPECT_EQ(RemoveAbandonedReplaceFiles("save\\"), 2u);
+  std::set<std::string> expected = lookalikes;
+  expected.insert({"System.dat", running, init, TemporaryOf(killed, "5")});
+  EXPECT_EQ(Listing("save"), expected);
+  EXPECT_EQ(dir_.Read("save/System.dat"), "whole");
+  EXPECT_EQ(RemoveAbandonedReplaceFiles("missing"), 0u);
 }
 
 TEST_F(FileTest, CopyDeleteMove) {

@@ -9,13 +9,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/held_box.h"
+#include "ui_fixture.h"
+
 namespace platform {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -251,6 +257,116 @@ TEST_F(MessageBoxThreadsTest, TwoThreadsUseEachEnvironmentAnswerOnce) {
   EXPECT_EQ(oks, kOks);
   EXPECT_EQ(cancels, kCancels);
   EXPECT_EQ(MessageBox(nullptr, "t", "c", MB_OKCANCEL), IDCANCEL);
+}
+
+// Boxes that reach the screen, through a display that stands for SDL's: boxes captioned
+// "held" stay up, as the player leaves them, until something closes them; the others are
+// answered at once with their default button.
+class MessageBoxOnScreenTest : public MessageBoxFixture {
+ protected:
+  void SetUp() override {
+    MessageBoxFixture::SetUp();
+    SetMessageBoxDisplayForTest([this](const ShownMessageBox& box, int* answer) {
+      {
+        std::lock_guard lock(mutex_);
+        shown_.push_back({box.caption, box.parent});
+      }
+      if (box.caption == "held") return held.Hold(answer);
+      *answer = box.buttons.defaultAnswer;
+      return 0;
+    });
+  }
+  void TearDown() override {
+    if (worker_.joinable()) worker_.join();
+    SetMessageBoxDisplayForTest({});
+    ResetMessageBoxesForTest();
+    MessageBoxFixture::TearDown();
+  }
+
+  // A worker asks a box that stays up, and once that one has gone, another. True once
+  // the first is up.
+  bool WorkerAsksHeldThenLater(uint32_t heldFlags, uint32_t laterFlags) {
+    worker_ = std::thread([=, this] {
+      heldAnswer = MessageBox(nullptr, "t", "held", heldFlags);
+      laterAnswer = MessageBox(nullptr, "t", "later", laterFlags);
+    });
+    return held.AwaitUp(1);
+  }
+  void AwaitWorker() { worker_.join(); }
+
+  struct Shown {
+    std::string caption;
+    SDL_Window* parent;
+    bool operator==(const Shown&) const = default;
+  };
+  std::vector<Shown> ShownSoFar() {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+
+  quon_test::HeldBoxes held;
+  std::atomic<int> heldAnswer{0};
+  std::atomic<int> laterAnswer{0};
+
+ private:
+  std::thread worker_;
+  std::mutex mutex_;
+  std::vector<Shown> shown_;
+};
+
+TEST_F(MessageBoxOnScreenTest, EveryThreadsBoxIsShownOverTheParent) {
+  RecordingWindow game;
+  RecordingWindow other;
+  SDL_Window* const gameSdl = SdlWindowOf(game.handle());
+  SDL_Window* const otherSdl = SdlWindowOf(other.handle());
+  ASSERT_NE(gameSdl, nullptr);
+
+  MessageBox(nullptr, "t", "before", MB_OK);
+  SetMessageBoxParent(game.handle());
+  MessageBox(nullptr, "t", "ui", MB_OK);
+  std::thread([] { MessageBox(nullptr, "t", "worker", MB_OK); }).join();
+  // Another thread cannot use a window of the UI thread's.
+  std::thread([&] { MessageBox(other.handle(), "t", "worker owned", MB_OK); }).join();
+  MessageBox(other.handle(), "t", "ui owned", MB_OK);
+
+  EXPECT_THAT(ShownSoFar(), ElementsAre(Shown{"before", nullptr}, Shown{"ui", gameSdl}, Shown{"worker", gameSdl},
+                                        Shown{"worker owned", gameSdl}, Shown{"ui owned", otherSdl}));
+}
+
+TEST_F(MessageBoxOnScreenTest, BoxesOverAWindowAreClosedBeforeItGoes) {
+  if (!quon_test::HeldBoxes::CanBeClosed()) GTEST_SKIP() << "no list of child processes per thread";
+  auto game = std::make_unique<RecordingWindow>();
+  SetMessageBoxParent(game->handle());
+  ASSERT_TRUE(WorkerAsksHeldThenLater(MB_RETRYCANCEL, MB_RETRYCANCEL));
+  ::testing::internal::CaptureStderr();
+  game.reset();
+  AwaitWorker();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_FALSE(held.Outlived()) << "the box stayed up after its window went";
+  EXPECT_EQ(heldAnswer, IDCANCEL);
+  EXPECT_THAT(log, HasSubstr("\"held\" [retry cancel]: cancel (closed as the game ended)"));
+  EXPECT_EQ(laterAnswer, IDRETRY);
+  const std::vector<Shown> shown = ShownSoFar();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], (Shown{"later", nullptr}));
+}
+
+TEST_F(MessageBoxOnScreenTest, AtTheEndOtherThreadsBoxesCloseAndLaterOnesAreAnsweredAtOnce) {
+  if (!quon_test::HeldBoxes::CanBeClosed()) GTEST_SKIP() << "no list of child processes per thread";
+  RecordingWindow game;
+  SetMessageBoxParent(game.handle());
+  ASSERT_TRUE(WorkerAsksHeldThenLater(MB_OKCANCEL, MB_YESNO));
+  EndOtherThreadsMessageBoxes();
+  AwaitWorker();
+
+  EXPECT_FALSE(held.Outlived()) << "the box stayed up after the end";
+  EXPECT_EQ(heldAnswer, IDCANCEL);
+  EXPECT_EQ(laterAnswer, IDNO);
+  // The ending thread may still ask the player, over the window that is still there.
+  EXPECT_EQ(MessageBox(nullptr, "t", "own", MB_RETRYCANCEL), IDRETRY);
+  EXPECT_THAT(ShownSoFar(), ElementsAre(Shown{"held", SdlWindowOf(game.handle())},
+                                        Shown{"own", SdlWindowOf(game.handle())}));
 }
 
 }  // namespace

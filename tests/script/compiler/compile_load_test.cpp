@@ -26,15 +26,6 @@ class CompilerLoad : public testing::Test {
   TempDir folder_;
 };
 
-std::string QnsOf(const CompiledScript& script) {
-  QnsWriter writer;
-  writer.code = script.code;
-  writer.operands = script.operands;
-  writer.pool.assign(script.data.begin(), script.data.end());
-  writer.tempCount = script.tempCount;
-  return writer.Bytes();
-}
-
 // A text script and the compiled file written from its compilation load alike.
 TEST_F(CompilerLoad, TextAndItsCompiledTwinLoadIntoEqualFrames) {
   for (const std::string source : {"StrOut(\"abc\");", "Flag[Flag[1]+1]=Random(10)*2;",
@@ -49,6 +40,57 @@ TEST_F(CompilerLoad, TextAndItsCompiledTwinLoadIntoEqualFrames) {
     EXPECT_EQ(DumpScript(text), DumpScript(twin)) << source;
     EXPECT_EQ(DumpScript(text), DumpCompiled(run.script)) << source;
     EXPECT_EQ(std::string(text.fileName.Get()), "text.txt");
+  }
+}
+
+// Statements of every shape the compiler knows, odd ones included: commands without
+// their list, variables left standing, indices that are no integer, operators that end an
+// assignment, blocks, labels and jumps.
+const char* const kStatementShapes[] = {
+    "Flag[1]=5",
+    "GlobalFlag[2]=1+2*3",
+    "String[3]=\"t\"+String[1]",
+    "\x8e\xe5\x90\x6c\x8c\xf6=\"h\"",  // 主人公
+    "Flag[Flag[1]+1]=Random(4)",
+    "Flag[Flag]=2",
+    "Flag[\"3\"]=1",
+    "Flag[\"3\"] L",  // once L exists the pool may end in the text, short of a whole i32
+    "Flag[L]=1",
+    "Flag[Random]=1",
+    "Flag[1]=6&Flag[2]",
+    "Flag[1]=(2)Flag[2]",
+    "Flag[1]=-3*-2",
+    "Flag[2]",
+    "String[1]",
+    "tempglobalstring",
+    "StrOut(\"a\")",
+    "Wait(1, 2+3, Flag[\"3\"])",
+    "Random",
+    "KeyWait()",
+    "Return",
+    "Flag[1] Random(3)",
+    "Strout(\"x\")",
+    "If(Flag[1]=1){Wait(1)}",
+    "if(1){Flag[1]=1}else{Random}",
+    "if(2) Wait(1)",
+    "L:",
+    "ScriptJump(L)",
+    "ScriptCall(\"x.qns\", M)",
+    "X",
+};
+
+// Every pair of shapes, with and without separators between them, compiles to a script
+// that loads as a compiled file unchanged.
+TEST_F(CompilerLoad, EveryStatementShapeLoadsAsACompiledFile) {
+  for (const char* first : kStatementShapes) {
+    for (const char* second : kStatementShapes) {
+      for (const char* separator : {";", " ", ""}) {
+        const std::string source = std::string(first) + separator + second + separator;
+        const CompileRun run = CompileWithBoxes(source);
+        ASSERT_TRUE(run.compiled) << source;
+        ASSERT_EQ(LoadAsCompiledFile(run.script, folder_), DumpCompiled(run.script)) << source;
+      }
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct CodeCase {
   std::string dump;
 };
 
+void PrintTo(const CodeCase& c, std::ostream* out) { *out << c.source; }
+
 class CompilerCode : public testing::TestWithParam<CodeCase> {};
 
 TEST_P(CompilerCode, CompilesWithoutBoxesToTheGolden) {
@@ -22,6 +25,8 @@ TEST_P(CompilerCode, CompilesWithoutBoxesToTheGolden) {
   ASSERT_TRUE(run.compiled);
   EXPECT_EQ(run.boxes, std::vector<std::string>{});
   EXPECT_EQ(DumpCompiled(run.script), GetParam().dump);
+  const TempDir folder;
+  EXPECT_EQ(LoadAsCompiledFile(run.script, folder), DumpCompiled(run.script));
 }
 
 const CodeCase kCodeCases[] = {
@@ -270,6 +275,90 @@ const CodeCase kCodeCases[] = {
      "@10 Random(2) #8 #10\n"
      "@14 #1\n"
      "@15 =(3) #11 #12 #13\n"},
+    // An assignment ends at a variable or command name whose nearest character before
+    // it is no expression operator: a number, a text or a "]"...
+    {"Flag[1]=5 Flag[2]=3;",
+     "temps 0\n"
+     "#0 indexed-int Flag[1]\n"
+     "#1 int 1\n"
+     "#2 int 5\n"
+     "#3 command =\n"
+     "#4 indexed-int Flag[2]\n"
+     "#5 int 2\n"
+     "#6 int 3\n"
+     "@0 #0\n"
+     "@1 =(1) #2\n"
+     "@4 #4\n"
+     "@5 =(1) #6\n"},
+    {"String[1]=\"a\"String[2]=\"b\";",
+     "temps 0\n"
+     "#0 indexed-text String[1]\n"
+     "#1 int 1\n"
+     "#2 text \"a\"\n"
+     "#3 command =\n"
+     "#4 indexed-text String[2]\n"
+     "#5 int 2\n"
+     "#6 text \"b\"\n"
+     "@0 #0\n"
+     "@1 =(1) #2\n"
+     "@4 #4\n"
+     "@5 =(1) #6\n"},
+    // ...while ")" is an operator character: the name after a group or a call belongs
+    // to the right-hand side.
+    {"Flag[1]=(2)Flag[2];",
+     "temps 1\n"
+     "#0 indexed-int Flag[1]\n"
+     "#1 int 1\n"
+     "#2 int 2\n"
+     "#3 int 2\n"
+     "#4 indexed-int Flag[2]\n"
+     "#5 temp 0\n"
+     "#6 command =\n"
+     "@0 #0\n"
+     "@1 =(2) #2 #4\n"},
+    {"Flag[1]=Random(3)Flag[2];",
+     "temps 2\n"
+     "#0 indexed-int Flag[1]\n"
+     "#1 int 1\n"
+     "#2 command Random\n"
+     "#3 int 3\n"
+     "#4 temp 0\n"
+     "#5 command =\n"
+     "#6 int 2\n"
+     "#7 indexed-int Flag[2]\n"
+     "#8 temp 1\n"
+     "@0 #4\n"
+     "@1 =(0)\n"
+     "@3 Random(1) #3\n"
+     "@6 #0\n"
+     "@7 =(2) #4 #7\n"},
+    // An index that needs no code is its own operand whatever its kind: the index is the
+    // i32 at that operand's value offset ("Flag" of the pool, or the text "3" and the
+    // bytes after it).
+    {"Flag[Flag]=1;",
+     "temps 0\n"
+     "#0 indexed-int Flag[1734437958]\n"
+     "#1 int-family Flag\n"
+     "#2 int 1\n"
+     "#3 command =\n"
+     "@0 #0\n"
+     "@1 =(1) #2\n"},
+    {"Flag[\"3\"]=1;",
+     "temps 0\n"
+     "#0 indexed-int Flag[65587]\n"
+     "#1 text \"3\"\n"
+     "#2 int 1\n"
+     "#3 command =\n"
+     "@0 #0\n"
+     "@1 =(1) #2\n"},
+    {"Wait(Flag[Flag]);",
+     "temps 1\n"
+     "#0 command Wait\n"
+     "#1 int-family Flag\n"
+     "#2 indexed-int Flag[1953063255]\n"
+     "#3 temp 0\n"
+     "#4 command =\n"
+     "@0 Wait(1) #2\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(, CompilerCode, testing::ValuesIn(kCodeCases));
@@ -280,6 +369,8 @@ struct BoxCase {
   std::string dump;                // checked when not empty
 };
 
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.source; }
+
 class CompilerBoxes : public testing::TestWithParam<BoxCase> {};
 
 TEST_P(CompilerBoxes, ShowBoxesAndStillCompile) {
@@ -289,6 +380,8 @@ TEST_P(CompilerBoxes, ShowBoxesAndStillCompile) {
   if (!GetParam().dump.empty()) {
     EXPECT_EQ(DumpCompiled(run.script), GetParam().dump);
   }
+  const TempDir folder;
+  EXPECT_EQ(LoadAsCompiledFile(run.script, folder), DumpCompiled(run.script));
 }
 
 const BoxCase kBoxCases[] = {
@@ -332,9 +425,51 @@ const BoxCase kBoxCases[] = {
      "#0 command Return\n"
      "#1 word Return 0\n"
      "@0 #1\n"},
+    // "&" is no expression operator: the assignment ends before the name after it, and
+    // the evaluator ignores it.
+    {"GlobalFlag[0]=6&Flag[2];", {"LABEL not found (対応ラベルが見つかりません) \n\nString:[&]"},
+     "temps 1\n"
+     "#0 indexed-int GlobalFlag[0]\n"
+     "#1 int 0\n"
+     "#2 int 6\n"
+     "#3 word & -1\n"
+     "#4 temp 0\n"
+     "#5 command =\n"
+     "#6 indexed-int Flag[2]\n"
+     "#7 int 2\n"
+     "#8 word Flag 5\n"
+     "@0 #0\n"
+     "@1 =(2) #2 #3\n"
+     "@5 #8\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(, CompilerBoxes, testing::ValuesIn(kBoxCases));
+
+// "|" and "!" end an assignment as "&" does; a "(" group after the variable left pending
+// is skipped with a box, as after any name that is no command.
+TEST(CompilerAssignments, VariantsOfTheAmpersandCase) {
+  const std::string label = "LABEL not found (対応ラベルが見つかりません) \n\nString:";
+  const struct {
+    std::string source;
+    std::vector<std::string> boxes;
+    std::string word;  // in place of "word &"
+  } variants[] = {
+      {"GlobalFlag[0]=6|Flag[2];", {label + "[|]"}, "word |"},
+      {"GlobalFlag[0]=6!Flag[2];", {label + "[!]"}, "word !"},
+      {"GlobalFlag[0]=6&Flag[2](3);",
+       {"Command not found (引数エリアに対する命令が見つかりません) \n\nBeforeString:[Flag]\nAfter String:[(3);]",
+        label + "[&]"},
+       "word &"},
+  };
+  const std::string ampersand = DumpCompiled(CompileWithBoxes("GlobalFlag[0]=6&Flag[2];").script);
+  for (const auto& variant : variants) {
+    const CompileRun run = CompileWithBoxes(variant.source);
+    std::string expected = ampersand;
+    expected.replace(expected.find("word &"), 6, variant.word);
+    EXPECT_EQ(DumpCompiled(run.script), expected) << variant.source;
+    EXPECT_EQ(run.boxes, variant.boxes) << variant.source;
+  }
+}
 
 std::string Repeated(std::string_view text, int count) {
   std::string repeated;

@@ -8,7 +8,11 @@
 
 #include "platform/core/codepage.h"
 #include "script/compiler/source_checks.h"
+#include "script/script_loader.h"
+#include "shell/archive.h"
+#include "shell/global_objects.h"
 #include "support/qns_dump.h"
+#include "support/qns_writer.h"
 
 namespace quon_test {
 
@@ -47,6 +51,25 @@ std::string DumpCompiled(const CompiledScript& script) {
   ScriptFrame frame;
   FillFrame(frame, script);
   return DumpScript(frame);
+}
+
+std::string QnsOf(const CompiledScript& script) {
+  QnsWriter writer;
+  writer.code = script.code;
+  writer.operands = script.operands;
+  writer.pool.assign(script.data.begin(), script.data.end());
+  writer.tempCount = script.tempCount;
+  return writer.Bytes();
+}
+
+std::string LoadAsCompiledFile(const CompiledScript& script, const TempDir& folder) {
+  folder.Write("compiled.qns", QnsOf(script));
+  ResetArchivesForTest();
+  const platform::ScopedMessageBoxResponder ok([](const platform::MessageBoxRequest&) { return platform::IDOK; });
+  ScriptFrame frame;
+  const std::string loaded = ScriptFileLoad(frame, "compiled.qns") ? DumpScript(frame) : "(refused)";
+  theAlreadyData.Clear();
+  return loaded;
 }
 
 std::string Sjis(std::string_view utf8) { return platform::Utf8ToShiftJis(utf8).value(); }

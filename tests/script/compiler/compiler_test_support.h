@@ -7,6 +7,7 @@
 #include "platform/ui/message_box.h"
 #include "script/compiler/compile_script.h"
 #include "script/script_engine.h"
+#include "support/temp_dir.h"
 
 namespace quon_test {
 
@@ -23,6 +24,12 @@ CompileRun CheckWithBoxes(std::string_view source, int answer = platform::IDRETR
 
 // The compiled script as the dump printer shows a loaded frame.
 std::string DumpCompiled(const CompiledScript& script);
+
+// The compiled file (".qns") that holds the script.
+std::string QnsOf(const CompiledScript& script);
+// Writes the script as a compiled file into the folder, the current one, and loads it
+// as the engine does: the loaded frame as the dump printer shows it, or "(refused)".
+std::string LoadAsCompiledFile(const CompiledScript& script, const TempDir& folder);
 
 // A UTF-8 text in Shift-JIS, for sources and names.
 std::string Sjis(std::string_view utf8);
