@@ -1,8 +1,8 @@
 // Sixteen streamed Ogg voices through the mixer's step and the output's mix for a minute
 // of sound, against decoding the same streams with vorbisfile's ov_read alone, in the
 // same run. Both are timed in the benchmark thread's own CPU time, so that other work on
-// the machine moves neither. Counters: ratio (mix time over decode time) and overhead
-// (the time the mix adds, as a share of one core playing in real time).
+// the machine moves neither. Counter "core": the share of one core that playing the
+// voices in real time takes.
 #include <benchmark/benchmark.h>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
@@ -128,40 +128,70 @@ double MixSeconds(classSoundManager& manager) {
   return seconds;
 }
 
+// The stream at the rate of the benchmark's argument in music.ogg for the time the
+// device is open.
+class MixSetup {
+ public:
+  explicit MixSetup(uint32_t rate) : stream_(StreamAt(rate)) {
+    dir_.Write("music.ogg", stream_);
+    ResetArchivesForTest();
+    SetSoundDeviceOpenerForTest([] { return std::make_unique<platform::NullAudioDevice>(); });
+    SoundSystemInit();
+  }
+  ~MixSetup() {
+    SoundSystemTerm();
+    SetSoundDeviceOpenerForTest({});
+    ResetArchivesForTest();
+  }
+  MixSetup(const MixSetup&) = delete;
+  MixSetup& operator=(const MixSetup&) = delete;
+
+  const std::string& stream() const { return stream_; }
+
+ private:
+  const std::string& stream_;
+  const quon_test::TempDir dir_;
+};
+
+// The share of one core that playing in real time takes.
+void CountCoreShare(benchmark::State& state, double seconds) {
+  state.counters["core"] = seconds / (static_cast<double>(state.iterations()) * kSeconds);
+}
+
 // Arg: the rate of the streams.
-void BM_SixteenStreamedOggVoices(benchmark::State& state) {
-  const auto rate = static_cast<uint32_t>(state.range(0));
-  const std::string& stream = StreamAt(rate);
-  const quon_test::TempDir dir;
-  dir.Write("music.ogg", stream);
-  ResetArchivesForTest();
-  SetSoundDeviceOpenerForTest([] { return std::make_unique<platform::NullAudioDevice>(); });
-  SoundSystemInit();
-  double decoding = 0;
-  double mixing = 0;
+void BM_MixOurs(benchmark::State& state) {
+  const MixSetup setup(static_cast<uint32_t>(state.range(0)));
+  double total = 0;
   {
     classSoundManager manager;
     for (auto _ : state) {
-      decoding += DecodeSeconds(stream);
       const double seconds = MixSeconds(manager);
-      mixing += seconds;
+      total += seconds;
       state.SetIterationTime(seconds);
     }
   }
-  SoundSystemTerm();
-  SetSoundDeviceOpenerForTest({});
-  ResetArchivesForTest();
-  state.counters["ratio"] = mixing / decoding;
-  state.counters["overhead"] = (mixing - decoding) / (static_cast<double>(state.iterations()) * kSeconds);
-  state.counters["kbit/s"] = static_cast<double>(stream.size()) * 8 / kSeconds / 1000;
+  CountCoreShare(state, total);
+  state.counters["kbit/s"] = static_cast<double>(setup.stream().size()) * 8 / kSeconds / 1000;
 }
 
-BENCHMARK(BM_SixteenStreamedOggVoices)
-    ->Arg(44100)
-    ->Arg(22050)
-    ->Arg(48000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+void BM_MixVorbisfile(benchmark::State& state) {
+  const std::string& stream = StreamAt(static_cast<uint32_t>(state.range(0)));
+  double total = 0;
+  for (auto _ : state) {
+    const double seconds = DecodeSeconds(stream);
+    total += seconds;
+    state.SetIterationTime(seconds);
+  }
+  CountCoreShare(state, total);
+}
+
+// "core" of ours less that of vorbisfile is what the mix adds.
+const bool registered = [] {
+  for (auto* benchmark : {benchmark::RegisterBenchmark("SixteenStreamedOggVoices/ours", BM_MixOurs),
+                          benchmark::RegisterBenchmark("SixteenStreamedOggVoices/vorbisfile", BM_MixVorbisfile)}) {
+    benchmark->Arg(44100)->Arg(22050)->Arg(48000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+  }
+  return true;
+}();
 
 }  // namespace
