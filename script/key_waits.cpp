@@ -554,8 +554,8 @@ void KeyWaitHost::WriteSnapshot(ScriptEngine&) {}
 bool KeyWaitHost::HistoryStore(ScriptEngine&) { return false; }
 void KeyWaitHost::HistoryView(ScriptEngine&) {}
 void KeyWaitHost::HistoryTakeBackPage(ScriptEngine&) {}
-bool KeyWaitHost::VoiceExists(int32_t) { return false; }
-bool KeyWaitHost::AutomodeSoundPlaying() { return false; }
+bool KeyWaitHost::VoiceExists(int32_t voiceId) { return g_scriptEngine.soundManager.Find(voiceId) != nullptr; }
+bool KeyWaitHost::AutomodeSoundPlaying() { return g_scriptEngine.soundManager.AutomodeSoundPlaying(); }
 void KeyWaitHost::AutomodeSoundsFadeOut(uint32_t) {}
 
 void SetKeyWaitHost(KeyWaitHost* host) { currentHost = host != nullptr ? host : &defaultHost; }

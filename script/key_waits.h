@@ -64,9 +64,10 @@ class KeyWaitHost {
   // Takes the page that HistoryStore recorded back out of the backlog, its voice text
   // pending again.
   virtual void HistoryTakeBackPage(ScriptEngine& engine);
-  // Sounds: silent until the sound manager is built.
+  // Sounds: the voices of g_scriptEngine's sound manager.
   virtual bool VoiceExists(int32_t voiceId);
   virtual bool AutomodeSoundPlaying();
+  // Nothing until the fades are built.
   virtual void AutomodeSoundsFadeOut(uint32_t fadeMs);
 };
 

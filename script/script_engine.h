@@ -11,6 +11,7 @@
 
 #include "platform/core/sync.h"
 #include "script/click_areas.h"
+#include "sound/sound_manager.h"
 
 class classGraphicLayer;
 class classGraphicLayerList;
@@ -171,6 +172,7 @@ class ScriptEngine {
   int32_t keyWaitHideLayers[kKeyWaitLayerListSize] = {};
   int32_t keyWaitHideCount = 0;
   ClickAreas areas;  // the system click areas and the area scripts
+  classSoundManager soundManager;
 };
 
 // A new empty frame on top of the stack, inheriting skipMode, subMenuEnabled and

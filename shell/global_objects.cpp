@@ -22,6 +22,16 @@ classSurface theParticleSurface;
 // theMainWindow
 classMainWindow theMainWindow;
 
+// SoundLock, OggLock
+platform::RecursiveLock SoundLock;
+platform::RecursiveLock OggLock;
+
+// theSoundThread
+classSoundThread theSoundThread;
+
+// theSoundEffectRing
+classSoundEffectRing theSoundEffectRing;
+
 // theSystemSurface
 classSurface theSystemSurface;
 

@@ -20,6 +20,14 @@ extern classSurface theSystemSurface;
 #include "graphics/frame_thread.h"
 extern classFrameThread theFrameThread;
 
+// SoundLock, OggLock: the locks of the sound subsystem.
+// theSoundThread: the mixer thread, started by WinMain; it steps the sound manager.
+// theSoundEffectRing: the effect voices of the input areas.
+// All are built before g_scriptEngine, so that they outlive its sound manager.
+#include "sound/effect_ring.h"
+#include "sound/sound_locks.h"
+#include "sound/sound_thread.h"
+
 // theMainWindow: the window in which the game is shown and played.
 #include "shell/main_window.h"
 extern classMainWindow theMainWindow;

@@ -13,6 +13,9 @@
 #include "platform/ui/window.h"
 #include "shell/global_objects.h"
 #include "shell/test_input.h"
+#include "sound/effect_ring.h"
+#include "sound/sound.h"
+#include "sound/sound_locks.h"
 
 using platform::LPARAM;
 using platform::Point;
@@ -21,7 +24,22 @@ using platform::WPARAM;
 
 namespace {
 
-std::atomic<AreaSounds*> areaSounds{nullptr};
+// The voices of the engine's sound manager, looked up at each play under SoundLock, so
+// that a voice removed meanwhile plays nothing.
+class ManagerAreaSounds final : public AreaSounds {
+ public:
+  void PlayEffect(int32_t voiceId) override {
+    std::lock_guard lock(SoundLock);
+    SoundEffectPlay(g_scriptEngine.soundManager.Find(voiceId));
+  }
+  void Play(int32_t voiceId) override {
+    std::lock_guard lock(SoundLock);
+    if (classSound* voice = g_scriptEngine.soundManager.Find(voiceId)) voice->Play(0);
+  }
+};
+
+ManagerAreaSounds managerAreaSounds;
+std::atomic<AreaSounds*> areaSounds{&managerAreaSounds};
 std::function<void()> beforeHookSeam;
 
 // UpdateAreaStates plays no more than this many sounds at once.
@@ -75,7 +93,7 @@ bool IsZeroRect(const AreaRect& rect) {
 
 }  // namespace
 
-void SetAreaSounds(AreaSounds* sounds) { areaSounds = sounds; }
+void SetAreaSounds(AreaSounds* sounds) { areaSounds = sounds != nullptr ? sounds : &managerAreaSounds; }
 
 void SetSelecterBeforeHookSeam(std::function<void()> seam) { beforeHookSeam = std::move(seam); }
 

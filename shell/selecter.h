@@ -56,7 +56,8 @@ class AreaSounds {
   virtual void Play(int32_t voiceId) = 0;
 };
 
-// Null, the start: silent. Called on the UI thread.
+// Null puts back the start: the voices of the engine's sound manager. Called on the UI
+// thread.
 void SetAreaSounds(AreaSounds* sounds);
 
 // Bounds inclusive, in game coordinates.

@@ -12,11 +12,13 @@
 #include "shell/global_objects.h"
 #include "shell/test_frames.h"
 #include "shell/window.h"
+#include "sound/sound_capture.h"
 
 namespace {
 
 constexpr char kInputVariable[] = "QUONGAME_TEST_INPUT";
 constexpr char kFramesVariable[] = "QUONGAME_TEST_FRAMES";
+constexpr char kAudioVariable[] = "QUONGAME_TEST_AUDIO";
 
 // In 3D mode the frame thread presents every cycle, even on a loaded machine many times
 // a second; this long without one means it has stopped, and the step goes ahead with the
@@ -126,6 +128,10 @@ bool StartTestRun() {
     }
     input = std::make_unique<TestInput>(std::move(parsed.steps), frames.get());
   }
+  if (!SoundCaptureStart(Variable(kAudioVariable))) {
+    std::fprintf(stderr, "%s: %s cannot be written\n", kAudioVariable, Variable(kAudioVariable));
+    return false;
+  }
   runFrames = std::move(frames);
   runInput = std::move(input);
   activeInput = runInput.get();
@@ -138,6 +144,7 @@ void EndTestRun(classWindow& window) {
 }
 
 void TestInputWaitBegins(classWindow* owner) {
+  SoundCaptureMark();
   TestInput* input = activeInput.load();
   if (input && owner) input->OnWait(*owner);
 }

@@ -6,6 +6,8 @@
 // player's input; once they are used up, the next wait ends the game as a close does.
 // QUONGAME_TEST_FRAMES names a folder where the presented frame is written before each
 // step and at exit (shell/test_frames.h).
+// QUONGAME_TEST_AUDIO names a WAV file that gets the run's mix, with the position of
+// each wait in a marks file beside it (sound/sound_capture.h).
 
 #include <cstddef>
 #include <optional>
@@ -39,7 +41,7 @@ class TestInput {
   std::optional<platform::Point> pointer_;
 };
 
-// From WinMain before anything else: reads both variables. False, with the reason on
+// From WinMain before anything else: reads the variables. False, with the reason on
 // standard error, when one names something that cannot be used.
 bool StartTestRun();
 // From WinMain when the message loop has ended: the exit frame of the window.

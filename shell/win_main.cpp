@@ -14,6 +14,8 @@
 #include "shell/instance_lock.h"
 #include "shell/session_notifications.h"
 #include "shell/test_input.h"
+#include "sound/sound_device.h"
+#include "sound/sound_thread.h"
 
 namespace {
 
@@ -42,6 +44,12 @@ constexpr char kDisplayErrorText[] =  // 16bit色以上に設定出来ません�
     "F\x88\xc8\x8f\xe3\x82\xc9\x90\xdd\x92\xe8\x8fo\x97\x88\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82"
     "\xb5\x82\xbd\x82\xcc\x82\xc5\x8bN\x93\xae\x82\xf0\x92\x86\x8e~\x82\xb5\x82\xdc\x82\xb7";
 constexpr char kDisplayErrorCaption[] = "Display Error";
+constexpr char kNoSoundText[] =  // DirectSoundが使用出来ませんでした。サウンドオフにて起動します
+    "DirectSound\x82\xaa\x8eg\x97p\x8fo\x97\x88\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81"
+    "B\x83T\x83"
+    "E\x83\x93\x83h\x83I\x83t\x82\xc9\x82\xc4\x8bN\x93\xae\x82\xb5\x82\xdc\x82\xb7";
+constexpr char kNoSoundCaption[] = "\x8am\x94"
+                                   "F";  // 確認
 constexpr char kExitWriteText[] =  // ファイル"System.dat"に書き込み出来ません
     "\x83t\x83@\x83"
     "C\x83\x8b\"System.dat\"\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x8fo\x97\x88\x82\xdc"
@@ -99,6 +107,13 @@ bool PassesDisplayCheck() {
   MessageBox(nullptr, kDisplayErrorText, kDisplayErrorCaption,
              platform::MB_OK | platform::MB_ICONEXCLAMATION);
   return false;
+}
+
+// Without sound the game runs silent.
+void StartSound() {
+  if (SoundSystemInit()) return;
+  MessageBox(theSystemData.ApplicationWindow, kNoSoundText, kNoSoundCaption,
+             platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }
 
 void ReadDesktopMode() {
@@ -174,6 +189,7 @@ int ShutDown(int exitCode, bool gameThreadStarted) {
   }
   if (!gameThreadStarted || theGameThread.Result() != 0) exitCode = kGameCouldNotRun;
   UnregisterSessionNotification(theSystemData.ApplicationWindow);
+  SoundSystemTerm();
   if (!GraphicSystemShutdown()) EndProcess(exitCode, "the frame thread");
   return exitCode;
 }
@@ -193,6 +209,7 @@ bool HasUsableDisplayMode(const Size2& gameSize, const DisplayModeSource& modes)
 }
 
 int WinMain(void* instance, void*, const char*, int) {
+  const SoundThreadScope soundThread;
   if (!StartTestRun()) return kTestRunRefused;
   theSystemData.SetDefaults(instance);
   if (!TakeInstanceLock()) {
@@ -206,6 +223,7 @@ int WinMain(void* instance, void*, const char*, int) {
   theSystemData.ApplicationWindow = CreateApplicationWindow();
   if (theSystemData.ApplicationWindow == nullptr) return kGameCouldNotRun;
   RegisterSessionNotification(theSystemData.ApplicationWindow);
+  StartSound();
   GraphicDeviceInit(theSystemData.GraphicModeInUse);
   ReadDesktopMode();
   platform::SetQuitHandler(QuitAtSystemRequest);

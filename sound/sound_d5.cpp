@@ -1,0 +1,307 @@
+#include "sound/sound_d5.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <utility>
+
+#include "platform/core/clock.h"
+#include "platform/media/audio_device.h"
+#include "sound/sound_device.h"
+#include "sound/sound_locks.h"
+#include "sound/volume_curve.h"
+
+namespace {
+
+bool DeviceExists() { return theSoundDevice.load() != nullptr; }
+
+}  // namespace
+
+classSoundD5::classSoundD5() { Release(); }
+
+classSoundD5::~classSoundD5() { classSoundD5::Release(); }
+
+bool classSoundD5::Release() {
+  std::lock_guard lock(SoundLock);
+  // The buffers are the voice's own, so they go even after the device has gone.
+  buffer.reset();
+  previousBuffer.reset();
+  Stop();
+  sources.clear();
+  std::vector<uint8_t>().swap(chunk);
+  chunkPending = 0;
+  deleteWhenStopped = 0;
+  loop = 0;
+  streaming = 0;
+  loopStart = 0;
+  sourceIndex = 0;
+  silentChunks = 0;
+  queuedBytes = 0;
+  lastWriteCursor = 0;
+  lastPlayCursor = 0;
+  writeWrapBase = 0;
+  playWrapBase = 0;
+  writtenChunks = 0;
+  startPending = 0;
+  deviceVolume = platform::DSBVOLUME_MIN;
+  ResetStream();
+  return true;
+}
+
+bool classSoundD5::Load(const char* names) {
+  SourcesSet(names);
+  if (!DeviceExists()) return false;
+  return StaticBufferBuild();
+}
+
+bool classSoundD5::Play(uint8_t loopArg) {
+  {
+    std::lock_guard lock(SoundLock);
+    loop = loopArg;
+    // The files are read here, so that the mixer thread never reads one.
+    for (const std::unique_ptr<classSoundSource>& source : sources) source->FormatGet(nullptr);
+    if (!DeviceExists()) return true;
+    sourceIndex = 0;
+    startPending = 1;
+    playing = 1;
+    if (streaming == 0) return StaticPlay();
+  }
+  return StreamStart();
+}
+
+bool classSoundD5::StreamSet(uint8_t enable, int32_t newLoopStart) {
+  std::lock_guard lock(SoundLock);
+  if (StatusGet() != kSoundStopped) return true;
+  streaming = enable;
+  loopStart = std::max(newLoopStart, 0);
+  return true;
+}
+
+bool classSoundD5::DeviceCheck() { return DeviceExists(); }
+
+bool classSoundD5::Stop() {
+  std::lock_guard lock(SoundLock);
+  playing = 0;
+  deleteWhenStopped = 0;
+  if (!DeviceExists()) return false;
+  if (buffer) {
+    buffer->SetVolume(platform::DSBVOLUME_MIN);
+    buffer->Stop();
+  }
+  return true;
+}
+
+bool classSoundD5::Pause() {
+  std::lock_guard lock(SoundLock);
+  const bool device = DeviceExists();
+  if (device && buffer && playing == 1) buffer->Stop();
+  playing = 0;
+  return device;
+}
+
+int32_t classSoundD5::StatusGet() {
+  std::lock_guard lock(SoundLock);
+  const int32_t playingStatus = loop != 0 ? kSoundLooping : kSoundPlayingOnce;
+  if (!DeviceExists()) return loop != 0 && playing != 0 ? kSoundLooping : kSoundStopped;
+  if (playing == 0) return kSoundStopped;
+  if (startPending != 0) return playingStatus;
+  if (!buffer || (buffer->Status() & (platform::DSBSTATUS_PLAYING | platform::DSBSTATUS_LOOPING)) == 0) {
+    return kSoundStopped;
+  }
+  return playingStatus;
+}
+
+void classSoundD5::VolumeApply() {
+  std::lock_guard lock(SoundLock);
+  if (!DeviceExists() || !buffer) return;
+  deviceVolume = buffer->GetVolume();
+  double target = platform::DSBVOLUME_MIN;
+  if (playing != 0) {
+    const int32_t effective = EffectiveVolume(volume);
+    if (effective != 0) target = DeviceVolumeCurve(effective, VoiceVolumeLogarithmic());
+  }
+  // Volumes above 1000 or below 0 give device volumes the buffer would refuse (or NaN):
+  // the buffer keeps the volume it has.
+  if (!(target >= platform::DSBVOLUME_MIN && target <= platform::DSBVOLUME_MAX)) return;
+  const auto truncated = static_cast<int32_t>(std::trunc(target));
+  if (truncated == deviceVolume) return;
+  buffer->SetVolume(truncated);
+  deviceVolume = truncated;
+}
+
+bool classSoundD5::StaticBufferBuild() {
+  if (!DeviceExists()) return false;
+  std::lock_guard lock(SoundLock);
+  const platform::PcmFormat* format = nullptr;
+  if (buffer || sources.empty() || !sources[0]->FormatGet(&format)) return false;
+  std::vector<uint8_t> block;
+  for (const std::unique_ptr<classSoundSource>& source : sources) {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (!source->DecodeAll(&data, &size)) continue;
+    // No buffer holds more; the block is not made larger than one could.
+    if (size > platform::DSBSIZE_MAX - block.size()) return false;
+    block.insert(block.end(), data, data + size);
+  }
+  if (block.empty()) return false;
+  buffer = theSoundDevice.load()->CreateBuffer(*format, static_cast<uint32_t>(block.size()));
+  if (!buffer) return false;
+  BufferWrite(0, block.data(), static_cast<uint32_t>(block.size()));
+  return true;
+}
+
+bool classSoundD5::StaticPlay() {
+  if (!DeviceExists()) return false;
+  std::lock_guard lock(SoundLock);
+  if (!buffer) StaticBufferBuild();
+  if (!buffer) return true;
+  buffer->SetVolume(platform::DSBVOLUME_MIN);
+  buffer->Play(loop == 1);
+  VolumeApply();
+  return true;
+}
+
+bool classSoundD5::StreamStart() {
+  // A caller holding the lock (a hover sound on the UI thread) would keep the mixer
+  // thread from filling the ring for as long as it waited.
+  const bool mayWait = !SoundLock.HeldByThisThread();
+  {
+    std::lock_guard lock(SoundLock);
+    if (!DeviceExists()) return false;
+    const uint8_t wasPlaying = playing;
+    const uint8_t wasLooping = loop;
+    Stop();
+    playing = wasPlaying;
+    loop = wasLooping;
+    if (buffer) previousBuffer = std::move(buffer);
+    const platform::PcmFormat* format = nullptr;
+    if (!sources.empty() && sources[0]->FormatGet(&format)) {
+      queuedBytes = 0;
+      lastWriteCursor = 0;
+      lastPlayCursor = 0;
+      writeWrapBase = 0;
+      playWrapBase = 0;
+      ResetStream();
+      buffer = theSoundDevice.load()->CreateBuffer(*format, kRingBytes);
+    }
+    if (!buffer) return true;
+  }
+  const auto chunksWritten = [this] {
+    std::lock_guard lock(SoundLock);
+    return writtenChunks;
+  };
+  for (uint32_t step = 0; mayWait && step < kStartWaitSteps && chunksWritten() < kStartChunks; ++step) {
+    platform::Sleep(kStartWaitStepMs);
+  }
+  std::lock_guard lock(SoundLock);
+  // Stopped meanwhile, or its stream already played out.
+  if (!buffer || playing == 0) return true;
+  // The ring always loops; the end of the playlist is found by the streaming step.
+  buffer->Play(true);
+  VolumeApply();
+  return true;
+}
+
+bool classSoundD5::BufferWrite(uint32_t offset, const uint8_t* bytes, uint32_t count) {
+  return buffer && buffer->Write(offset, bytes, count);
+}
+
+classSoundSource* classSoundD5::CurrentSource() {
+  if (sources.empty()) return nullptr;
+  const bool inRange = sourceIndex >= 0 && static_cast<size_t>(sourceIndex) < sources.size();
+  return sources[inRange ? sourceIndex : 0].get();
+}
+
+void classSoundD5::ResetStream() {
+  chunkBytes_ = 0;
+  chunkEndsStream_ = false;
+  streamEnded_ = false;
+  streamEndsAt_.reset();
+}
+
+void classSoundD5::EndStreamIn(uint32_t filled) {
+  const bool eightBit = buffer && buffer->Format().bitsPerSample == 8;
+  std::fill(chunk.begin() + filled, chunk.end(), eightBit ? 0x80 : 0);
+  if (filled == 0) ++silentChunks;
+  chunkBytes_ = filled;
+  chunkEndsStream_ = true;
+  streamEnded_ = true;
+}
+
+void classSoundD5::FillChunk() {
+  chunk.resize(kChunkBytes);
+  chunkPending = 1;
+  chunkBytes_ = kChunkBytes;
+  chunkEndsStream_ = false;
+  if (streamEnded_) {
+    EndStreamIn(0);
+    return;
+  }
+  uint32_t filled = 0;
+  // Sources in a row that gave nothing: a loop over sources that give no byte would
+  // spin here for ever, so one pass over the playlist without a byte ends the stream.
+  size_t emptySources = 0;
+  classSoundSource* source = CurrentSource();
+  while (filled < kChunkBytes) {
+    const int32_t n = source != nullptr ? source->Read(chunk.data() + filled, kChunkBytes - filled) : 0;
+    if (n > 0) {
+      filled += static_cast<uint32_t>(n);
+      emptySources = 0;
+      continue;
+    }
+    const bool lastSource = static_cast<size_t>(sourceIndex) + 1 >= sources.size();
+    if ((lastSource && loop != 1) || ++emptySources > sources.size()) {
+      EndStreamIn(filled);
+      return;
+    }
+    sourceIndex = lastSource ? loopStart : sourceIndex + 1;
+    source = CurrentSource();
+    source->Rewind();
+  }
+}
+
+void classSoundD5::WritePendingChunk(const platform::AudioCursors& cursors) {
+  const uint32_t played = playWrapBase + cursors.play;
+  const uint32_t written = writeWrapBase + cursors.write;
+  uint32_t queued = queuedBytes;
+  uint32_t end = queued + kChunkBytes;
+  const bool fresh = played == 0 && written == 0 && queued == 0;
+  // Writing never falls behind the device's write cursor.
+  if (written > queued) {
+    queuedBytes = written;
+    queued = written;
+    end = written + kChunkBytes;
+  }
+  // The chunk fits without reaching the bytes still to play: at most four chunks ahead.
+  if ((end < played + kRingBytes || fresh) && BufferWrite(queued % kRingBytes, chunk.data(), kChunkBytes)) {
+    if (chunkEndsStream_ && !streamEndsAt_) {
+      streamEndsAt_ = cursors.consumed + (queued >= played ? queued - played : 0) + chunkBytes_;
+    }
+    queuedBytes += kChunkBytes;
+    ++writtenChunks;
+    chunkPending = 0;
+  }
+  if (playWrapBase > kRingBytes && writeWrapBase > kRingBytes && queued > kRingBytes && end > kRingBytes) {
+    playWrapBase -= kRingBytes;
+    writeWrapBase -= kRingBytes;
+    queuedBytes -= kRingBytes;
+  }
+}
+
+void classSoundD5::StopWhenPlayedOut(const platform::AudioCursors& cursors) {
+  if (streamEndsAt_ && playing != 0 && cursors.consumed >= *streamEndsAt_) Stop();
+}
+
+bool classSoundD5::StreamUpdate() {
+  std::lock_guard lock(SoundLock);
+  if (!buffer || streaming == 0) return false;
+  if (chunk.empty() || chunkPending == 0) FillChunk();
+  const platform::AudioCursors cursors = buffer->Position();
+  if (cursors.play < lastPlayCursor) playWrapBase += kRingBytes;
+  if (cursors.write < lastWriteCursor) writeWrapBase += kRingBytes;
+  lastPlayCursor = cursors.play;
+  lastWriteCursor = cursors.write;
+  if (!chunk.empty() && chunkPending != 0) WritePendingChunk(cursors);
+  StopWhenPlayedOut(cursors);
+  return true;
+}

@@ -1,0 +1,188 @@
+#include "sound_files.h"
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <stdexcept>
+
+#include "sound/wave_parse.h"
+
+namespace quon_test {
+
+namespace {
+
+void PutU16(std::string& out, uint32_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void AppendPage(std::string& out, const ogg_page& page) {
+  out.append(reinterpret_cast<const char*>(page.header), page.header_len);
+  out.append(reinterpret_cast<const char*>(page.body), page.body_len);
+}
+
+struct MemoryReader {
+  std::string_view bytes;
+  size_t position = 0;
+};
+
+size_t ReadMemory(void* buffer, size_t size, size_t count, void* source) {
+  auto& reader = *static_cast<MemoryReader*>(source);
+  const size_t n = std::min(size * count, reader.bytes.size() - reader.position);
+  std::memcpy(buffer, reader.bytes.data() + reader.position, n);
+  reader.position += n;
+  return n;
+}
+
+int SeekMemory(void* source, ogg_int64_t offset, int whence) {
+  auto& reader = *static_cast<MemoryReader*>(source);
+  const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? reader.position : reader.bytes.size();
+  if (base + offset < 0 || base + offset > static_cast<int64_t>(reader.bytes.size())) return -1;
+  reader.position = static_cast<size_t>(base + offset);
+  return 0;
+}
+
+long TellMemory(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->position); }
+
+}  // namespace
+
+platform::PcmFormat PcmFormatOf(uint16_t channels, uint32_t rate, uint16_t bits) {
+  const auto block = static_cast<uint16_t>(channels * bits / 8);
+  return {platform::WAVE_FORMAT_PCM, channels, rate, rate * block, block, bits};
+}
+
+std::string TonePcm(const platform::PcmFormat& format, double frequency, double amplitude, uint32_t frames) {
+  std::string pcm;
+  for (uint32_t frame = 0; frame < frames; ++frame) {
+    const double value = amplitude * std::sin(2 * std::numbers::pi * frequency * frame / format.samplesPerSec);
+    for (uint16_t channel = 0; channel < format.channels; ++channel) {
+      if (format.bitsPerSample == 8) {
+        pcm += static_cast<char>(std::lround(128 + 127 * value));
+      } else {
+        PutU16(pcm, static_cast<uint16_t>(static_cast<int16_t>(std::lround(32767 * value))));
+      }
+    }
+  }
+  return pcm;
+}
+
+std::string PcmBytes(const std::vector<int16_t>& samples) {
+  std::string pcm;
+  for (const int16_t sample : samples) PutU16(pcm, static_cast<uint16_t>(sample));
+  return pcm;
+}
+
+std::string WaveFile(const platform::PcmFormat& format, std::string_view pcm) {
+  return WaveFileHeader(format, static_cast<uint32_t>(pcm.size())) + std::string(pcm);
+}
+
+std::string EncodeOgg(uint16_t channels, uint32_t rate, uint32_t frames,
+                      const std::function<float(uint32_t, uint16_t)>& sample, long bitrate) {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  const int setup = bitrate > 0 ? vorbis_encode_init(&info, channels, rate, -1, bitrate, -1)
+                                : vorbis_encode_init_vbr(&info, channels, rate, 0.4f);
+  if (setup != 0) throw std::runtime_error("vorbis_encode_init failed");
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 1);
+
+  std::string out;
+  ogg_packet header, commentHeader, codeHeader;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &commentHeader);
+  ogg_stream_packetin(&stream, &codeHeader);
+  ogg_page page;
+  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
+
+  constexpr uint32_t kPiece = 1024;
+  for (uint32_t done = 0;;) {
+    const uint32_t count = std::min(kPiece, frames - done);
+    if (count == 0) {
+      vorbis_analysis_wrote(&dsp, 0);
+    } else {
+      float** buffers = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
+      for (uint32_t i = 0; i < count; ++i) {
+        for (uint16_t c = 0; c < channels; ++c) buffers[c][i] = sample(done + i, c);
+      }
+      vorbis_analysis_wrote(&dsp, static_cast<int>(count));
+      done += count;
+    }
+    bool ended = false;
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page) != 0) {
+          AppendPage(out, page);
+          ended = ended || ogg_page_eos(&page) != 0;
+        }
+      }
+    }
+    if (count == 0) {
+      while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
+      break;
+    }
+    if (ended) break;
+  }
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return out;
+}
+
+std::string OggTone(uint16_t channels, uint32_t rate, double seconds, double frequency, double amplitude) {
+  const auto frames = static_cast<uint32_t>(std::lround(seconds * rate));
+  return EncodeOgg(channels, rate, frames, [&](uint32_t frame, uint16_t) {
+    return static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * frequency * frame / rate));
+  });
+}
+
+std::vector<int16_t> DecodeOgg(std::string_view bytes) {
+  MemoryReader reader{bytes};
+  OggVorbis_File file;
+  const ov_callbacks callbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
+  if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) < 0) return {};
+  std::vector<int16_t> samples;
+  char piece[16384];
+  for (;;) {
+    int section = 0;
+    const long n = ov_read(&file, piece, sizeof piece, 0, 2, 1, &section);
+    if (n <= 0) break;
+    const size_t before = samples.size();
+    samples.resize(before + static_cast<size_t>(n) / 2);
+    std::memcpy(samples.data() + before, piece, static_cast<size_t>(n));
+  }
+  ov_clear(&file);
+  return samples;
+}
+
+double ToneLevel(const int16_t* interleaved, size_t frames, int channel, double frequency) {
+  const double coefficient = 2 * std::cos(2 * std::numbers::pi * frequency / 44100.0);
+  double previous = 0;
+  double beforePrevious = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    const double value = interleaved[2 * i + channel] / 32768.0 + coefficient * previous - beforePrevious;
+    beforePrevious = previous;
+    previous = value;
+  }
+  const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+  return 2 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(frames);
+}
+
+}  // namespace quon_test

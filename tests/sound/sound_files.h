@@ -1,0 +1,42 @@
+#pragma once
+
+// Sound files made in the tests: PCM tones, RIFF WAVE files around them, Ogg Vorbis
+// encoded here with libvorbisenc, the PCM vorbisfile decodes from it, and a Goertzel
+// filter that measures a tone in a block of the mix.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/media/pcm_format.h"
+
+namespace quon_test {
+
+platform::PcmFormat PcmFormatOf(uint16_t channels, uint32_t rate, uint16_t bits);
+
+// A frequency that fills a block of 1024 frames at 44100 Hz with whole periods.
+constexpr double BinFrequency(int bin) { return bin * 44100.0 / 1024.0; }
+
+// Every channel the same sine of the amplitude (1 = full scale), as bytes of a data chunk.
+std::string TonePcm(const platform::PcmFormat& format, double frequency, double amplitude, uint32_t frames);
+// The bytes of a data chunk from 16-bit samples.
+std::string PcmBytes(const std::vector<int16_t>& samples);
+
+// A "fmt " chunk of 16 bytes and a "data" chunk.
+std::string WaveFile(const platform::PcmFormat& format, std::string_view pcm);
+
+// Ogg Vorbis of 16-bit-range samples given by sample(frame, channel) in -1..1; bitrate
+// in bits per second for an average-bitrate stream, or 0 for quality-based encoding.
+std::string EncodeOgg(uint16_t channels, uint32_t rate, uint32_t frames,
+                      const std::function<float(uint32_t frame, uint16_t channel)>& sample, long bitrate = 0);
+std::string OggTone(uint16_t channels, uint32_t rate, double seconds, double frequency, double amplitude);
+// Every sample of the stream as ov_read gives them (16-bit, little-endian, signed).
+std::vector<int16_t> DecodeOgg(std::string_view bytes);
+
+// The amplitude (1 = full scale) of the frequency in one channel of interleaved stereo
+// at 44100 Hz.
+double ToneLevel(const int16_t* interleaved, size_t frames, int channel, double frequency);
+
+}  // namespace quon_test
