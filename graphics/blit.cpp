@@ -299,3 +299,11 @@ bool classSurface::BlitMasked(classSurface& destination, int32_t dx, int32_t dy,
              });
   return false;
 }
+
+bool classSurface::BlitMaskedClipped(classSurface& destination, int32_t dx, int32_t dy, const classSurface& source,
+                                     int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, const SurfaceRect& clip,
+                                     int32_t t, const classSurface* occlusion) {
+  ClippedArgs a;
+  if (!ClipToRect(dx, dy, sx1, sy1, sx2, sy2, clip, a)) return false;
+  return BlitMasked(destination, a.dx, a.dy, source, a.sx1, a.sy1, a.sx2, a.sy2, t, occlusion);
+}
