@@ -305,6 +305,8 @@ std::unique_ptr<classSurface> RenderByEffect(classFont& slot, std::string_view t
 
 // Characters are kept; longer texts are drawn each time.
 constexpr size_t kMaxKeptTextBytes = 2;
+// The key holds the bytes after the length byte.
+static_assert(kMaxKeptTextBytes < sizeof(uint32_t));
 
 // What decides a character's picture besides the slot's font: the text's bytes (its
 // length in the low byte), the effect and the colours and sizes that the effect uses.
