@@ -10,10 +10,14 @@
 
 namespace {
 
+// The benchmarks' argument: the width of a 64 x 64 layer, a 640 x 480 or a 1280 x 720
+// screen.
+int HeightFor(int width) { return width == 64 ? 64 : width == 640 ? 480 : 720; }
+
 // The same pixels for both: random colours, a mask of random inverted alpha with runs
 // of fully clear and fully opaque pixels, as layers have them.
 struct Layer {
-  explicit Layer(int side) : width(side == 64 ? 64 : 640), height(side == 64 ? 64 : 480) {
+  explicit Layer(int layerWidth) : width(layerWidth), height(HeightFor(layerWidth)) {
     srand(11);
     source.Create(width, height, 32);
     destination.Create(width, height, 32);
@@ -83,20 +87,17 @@ void BM_Pixman(benchmark::State& state, pixman_op_t op, PixmanSource from, bool 
   layer.Pixels(state);
 }
 
-// 64: a 64x64 layer; 640: a 640x480 screen.
 const bool registered = [] {
-  benchmark::RegisterBenchmark("Blit/Copy/ours", BM_Ours, SurfaceOpaque, 0)->Arg(64)->Arg(640);
-  benchmark::RegisterBenchmark("Blit/Copy/pixman", BM_Pixman, PIXMAN_OP_SRC, PixmanSource::Opaque, false)
-      ->Arg(64)
-      ->Arg(640);
-  benchmark::RegisterBenchmark("Blit/Fade/ours", BM_Ours, SurfaceOpaque, 128)->Arg(64)->Arg(640);
-  benchmark::RegisterBenchmark("Blit/Fade/pixman", BM_Pixman, PIXMAN_OP_OVER, PixmanSource::Opaque, true)
-      ->Arg(64)
-      ->Arg(640);
-  benchmark::RegisterBenchmark("Blit/Masked/ours", BM_Ours, SurfaceMasked, 0)->Arg(64)->Arg(640);
-  benchmark::RegisterBenchmark("Blit/Masked/pixman", BM_Pixman, PIXMAN_OP_OVER, PixmanSource::Argb, false)
-      ->Arg(64)
-      ->Arg(640);
+  for (auto* benchmark : {
+           benchmark::RegisterBenchmark("Blit/Copy/ours", BM_Ours, SurfaceOpaque, 0),
+           benchmark::RegisterBenchmark("Blit/Copy/pixman", BM_Pixman, PIXMAN_OP_SRC, PixmanSource::Opaque, false),
+           benchmark::RegisterBenchmark("Blit/Fade/ours", BM_Ours, SurfaceOpaque, 128),
+           benchmark::RegisterBenchmark("Blit/Fade/pixman", BM_Pixman, PIXMAN_OP_OVER, PixmanSource::Opaque, true),
+           benchmark::RegisterBenchmark("Blit/Masked/ours", BM_Ours, SurfaceMasked, 0),
+           benchmark::RegisterBenchmark("Blit/Masked/pixman", BM_Pixman, PIXMAN_OP_OVER, PixmanSource::Argb, false),
+       }) {
+    benchmark->Arg(64)->Arg(640)->Arg(1280);
+  }
   return true;
 }();
 

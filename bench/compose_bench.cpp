@@ -14,17 +14,18 @@ constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
 constexpr platform::Rect kScreen = {0, 0, kWidth, kHeight};
 
-// N full-screen layers, every other one with a mask plane of mixed clear, opaque and
-// partial pixels.
-void FillScene(classGraphicLayerList& list, int64_t count) {
+// N layers of width x height, every other one, or with maskedEvery 1 each one, with a
+// mask plane of mixed clear, opaque and partial pixels.
+void FillScene(classGraphicLayerList& list, int64_t count, int32_t width = kWidth, int32_t height = kHeight,
+               int64_t maskedEvery = 2) {
   srand(7);
   for (int64_t n = 0; n < count; ++n) {
     classGraphicLayer* layer = list.CreateLayer(static_cast<int32_t>(n));
     classSurface& picture = layer->Image;
-    picture.Create(kWidth, kHeight, 32);
-    const size_t pixels = static_cast<size_t>(kWidth) * kHeight;
+    picture.Create(width, height, 32);
+    const size_t pixels = static_cast<size_t>(width) * height;
     for (size_t i = 0; i < pixels; ++i) picture.imagePixels[i] = static_cast<uint32_t>(rand()) & 0xFFFFFF;
-    if (n % 2 == 1) {
+    if (n % maskedEvery == maskedEvery - 1) {
       picture.CreateMaskPlane();
       for (size_t i = 0; i < pixels; ++i) {
         const int pick = rand() % 4;
@@ -37,31 +38,67 @@ void FillScene(classGraphicLayerList& list, int64_t count) {
   }
 }
 
+// The list composed by ours, then by pixman, into a screen of the given size within the
+// clip, each frame.
+void TimeOurs(benchmark::State& state, classGraphicLayerList& list, const platform::Rect& screen,
+              const platform::Rect& clip) {
+  classSurface target;
+  target.Create(screen.right, screen.bottom, 32);
+  for (auto _ : state) {
+    list.ComposeAll(target, clip);
+    benchmark::DoNotOptimize(target.imagePixels[0]);
+  }
+}
+
+void TimePixman(benchmark::State& state, const classGraphicLayerList& list, const platform::Rect& screen,
+                const platform::Rect& clip) {
+  const PixmanScene scene(list);
+  classSurface target;
+  target.Create(screen.right, screen.bottom, 32);
+  pixman_image_t* image = PixmanScene::ImageOf(target);
+  for (auto _ : state) {
+    scene.Compose(image, clip);
+    benchmark::DoNotOptimize(target.imagePixels[0]);
+  }
+  pixman_image_unref(image);
+}
+
+// Arg: the number of layers, every other one masked.
 void BM_ComposeLayers(benchmark::State& state) {
   classGraphicLayerList list;
   FillScene(list, state.range(0));
-  classSurface target;
-  target.Create(kWidth, kHeight, 32);
-  for (auto _ : state) {
-    list.ComposeAll(target, kScreen);
-    benchmark::DoNotOptimize(target.imagePixels[0]);
-  }
+  TimeOurs(state, list, kScreen, kScreen);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_PixmanLayers(benchmark::State& state) {
   classGraphicLayerList list;
   FillScene(list, state.range(0));
-  const PixmanScene scene(list);
-  classSurface target;
-  target.Create(kWidth, kHeight, 32);
-  pixman_image_t* image = PixmanScene::ImageOf(target);
-  for (auto _ : state) {
-    scene.Compose(image, kScreen);
-    benchmark::DoNotOptimize(target.imagePixels[0]);
-  }
-  pixman_image_unref(image);
+  TimePixman(state, list, kScreen, kScreen);
   state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Arg: the screen's width, 640 (640 x 480) or 1280 (1280 x 720), covered by eight
+// masked layers.
+constexpr int64_t kMaskedLayers = 8;
+
+platform::Rect ScreenOf(benchmark::State& state) {
+  const auto width = static_cast<int32_t>(state.range(0));
+  return {0, 0, width, width == 640 ? 480 : 720};
+}
+
+void BM_ComposeMaskedLayers(benchmark::State& state) {
+  const platform::Rect screen = ScreenOf(state);
+  classGraphicLayerList list;
+  FillScene(list, kMaskedLayers, screen.right, screen.bottom, 1);
+  TimeOurs(state, list, screen, screen);
+}
+
+void BM_PixmanMaskedLayers(benchmark::State& state) {
+  const platform::Rect screen = ScreenOf(state);
+  classGraphicLayerList list;
+  FillScene(list, kMaskedLayers, screen.right, screen.bottom, 1);
+  TimePixman(state, list, screen, screen);
 }
 
 // The dirty rectangle: the whole screen or a sixteenth of it (a quarter of each side).
@@ -73,28 +110,13 @@ platform::Rect DirtyArea(benchmark::State& state) {
 void BM_ComposeDirtyArea(benchmark::State& state) {
   classGraphicLayerList list;
   FillScene(list, 16);
-  classSurface target;
-  target.Create(kWidth, kHeight, 32);
-  const platform::Rect clip = DirtyArea(state);
-  for (auto _ : state) {
-    list.ComposeAll(target, clip);
-    benchmark::DoNotOptimize(target.imagePixels[0]);
-  }
+  TimeOurs(state, list, kScreen, DirtyArea(state));
 }
 
 void BM_PixmanDirtyArea(benchmark::State& state) {
   classGraphicLayerList list;
   FillScene(list, 16);
-  const PixmanScene scene(list);
-  classSurface target;
-  target.Create(kWidth, kHeight, 32);
-  pixman_image_t* image = PixmanScene::ImageOf(target);
-  const platform::Rect clip = DirtyArea(state);
-  for (auto _ : state) {
-    scene.Compose(image, clip);
-    benchmark::DoNotOptimize(target.imagePixels[0]);
-  }
-  pixman_image_unref(image);
+  TimePixman(state, list, kScreen, DirtyArea(state));
 }
 
 // Arg 250: the layer turned by 250 thousandths of pi; 0: not turned.
@@ -151,6 +173,10 @@ const bool registered = [] {
   for (auto* benchmark : {benchmark::RegisterBenchmark("ComposeLayers/ours", BM_ComposeLayers),
                           benchmark::RegisterBenchmark("ComposeLayers/pixman", BM_PixmanLayers)}) {
     benchmark->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+  }
+  for (auto* benchmark : {benchmark::RegisterBenchmark("ComposeMaskedLayers/ours", BM_ComposeMaskedLayers),
+                          benchmark::RegisterBenchmark("ComposeMaskedLayers/pixman", BM_PixmanMaskedLayers)}) {
+    benchmark->Arg(640)->Arg(1280)->Unit(benchmark::kMicrosecond);
   }
   for (auto* benchmark : {benchmark::RegisterBenchmark("ComposeDirtyArea/ours", BM_ComposeDirtyArea),
                           benchmark::RegisterBenchmark("ComposeDirtyArea/pixman", BM_PixmanDirtyArea)}) {

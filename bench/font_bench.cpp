@@ -1,15 +1,12 @@
 // Text rendering into a sprite's picture by effect, against FreeType rendering the same
 // characters of the same face at the same height straight into a grey canvas.
 #include <benchmark/benchmark.h>
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "freetype_reference.h"
 #include "graphics/font_render.h"
 #include "graphics/sprite.h"
 #include "shell/global_objects.h"
@@ -57,67 +54,18 @@ void BM_FirstRenderingAfterRecreate(benchmark::State& state) {
     benchmark::DoNotOptimize(sprite.Source);
   }
 }
-// The face the default font slot maps to, at the slot's height, opened once.
-constexpr char kFamily[] = "IPAGothic";
-constexpr int kPixels = 24;
+
 constexpr char32_t kHiraganaA = 0x3042;  // the "\x82\xa0" that Kana repeats
-
-FT_Face ReferenceFace() {
-  static FT_Face face = [] {
-    FT_Library library = nullptr;
-    FT_Face made = nullptr;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFamily));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcChar8* file = nullptr;
-    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-        FT_Init_FreeType(&library) == 0) {
-      FT_New_Face(library, reinterpret_cast<const char*>(file), 0, &made);
-    }
-    if (match != nullptr) FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return made;
-  }();
-  return face;
-}
-
-// Each character rendered in grey and laid into the canvas at the pen.
-void DrawWithFreeType(FT_Face face, int64_t characters, std::vector<uint8_t>& canvas, int width) {
-  std::fill(canvas.begin(), canvas.end(), 0);
-  int pen = 0;
-  for (int64_t i = 0; i < characters; ++i) {
-    if (FT_Load_Char(face, kHiraganaA, FT_LOAD_RENDER) != 0) return;
-    const FT_Bitmap& bitmap = face->glyph->bitmap;
-    const int rows = std::min<int>(bitmap.rows, kPixels);
-    for (int y = 0; y < rows; ++y) {
-      for (unsigned x = 0; x < bitmap.width && pen + static_cast<int>(x) < width; ++x) {
-        uint8_t& to = canvas[static_cast<size_t>(y) * width + pen + x];
-        to = std::max(to, bitmap.buffer[y * bitmap.pitch + x]);
-      }
-    }
-    pen += static_cast<int>(face->glyph->advance.x >> 6);
-  }
-}
-
-FT_Face ReadyFace(benchmark::State& state) {
-  FT_Face face = ReferenceFace();
-  if (face == nullptr || FT_Set_Pixel_Sizes(face, 0, kPixels) != 0) {
-    state.SkipWithError("no FreeType face for the default font");
-    return nullptr;
-  }
-  return face;
-}
 
 // Args: effect (not drawn), characters.
 void BM_FreeTypeText(benchmark::State& state) {
-  FT_Face face = ReadyFace(state);
+  FT_Face face = ReadyReferenceFace(state);
   if (face == nullptr) return;
-  const int width = static_cast<int>(state.range(1)) * kPixels;
-  std::vector<uint8_t> canvas(static_cast<size_t>(width) * kPixels);
+  const std::u32string text(static_cast<size_t>(state.range(1)), kHiraganaA);
+  const int width = static_cast<int>(state.range(1)) * kReferencePixels;
+  std::vector<uint8_t> canvas(static_cast<size_t>(width) * kReferencePixels);
   for (auto _ : state) {
-    DrawWithFreeType(face, state.range(1), canvas, width);
+    DrawWithFreeType(face, text, canvas, width);
     benchmark::DoNotOptimize(canvas.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(1));
@@ -125,14 +73,15 @@ void BM_FreeTypeText(benchmark::State& state) {
 
 // A new size, then ten characters, as the first rendering after a font change.
 void BM_FreeTypeFirstRendering(benchmark::State& state) {
-  FT_Face face = ReadyFace(state);
+  FT_Face face = ReadyReferenceFace(state);
   if (face == nullptr) return;
-  std::vector<uint8_t> canvas(static_cast<size_t>(10) * kPixels * kPixels);
-  int size = kPixels;
+  const std::u32string text(10, kHiraganaA);
+  std::vector<uint8_t> canvas(static_cast<size_t>(10) * kReferencePixels * kReferencePixels);
+  int size = kReferencePixels;
   for (auto _ : state) {
-    size = size == kPixels ? kPixels + 1 : kPixels;
+    size = size == kReferencePixels ? kReferencePixels + 1 : kReferencePixels;
     FT_Set_Pixel_Sizes(face, 0, size);
-    DrawWithFreeType(face, 10, canvas, 10 * kPixels);
+    DrawWithFreeType(face, text, canvas, 10 * kReferencePixels);
     benchmark::DoNotOptimize(canvas.data());
   }
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/masked_blend.h"
 #include "graphics/pixel_blend.h"
 #include "graphics/surface.h"
 
@@ -95,12 +96,8 @@ struct BlitRule {
       case SurfaceOpaque:
         out = opaqueWeight == 0 ? s : BlendByWeights(s, d, opaqueWeight * 0x010101u);
         return true;
-      case SurfaceMasked: {
-        const uint32_t weights = MaskWeights(*m, t);
-        if (weights == kColorBytes) return false;
-        out = weights == 0 ? s : BlendByWeights(s, d, weights);
-        return true;
-      }
+      case SurfaceMasked:
+        return BlendMaskedPixel(s, *m, d, t, out);
       case SurfaceColorKey:
         out = s;
         return (s & kColorBytes) != key;
@@ -153,14 +150,6 @@ inline __m128i BlendFour(__m128i s, __m128i d, __m128i weightsLow, __m128i weigh
   const __m128i high = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), weightsHigh);
   return _mm_and_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(static_cast<int>(kColorBytes)));
 }
-
-// With t = 0 the weights are the mask itself.
-template <bool kWithT>
-inline __m128i MaskWeightsHalf(__m128i m16, __m128i t16) {
-  if constexpr (!kWithT) return m16;
-  const __m128i w = _mm_add_epi16(m16, _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), m16), t16), 8));
-  return _mm_min_epi16(w, _mm_set1_epi16(255));
-}
 #endif
 
 void BlendOpaqueRow(const BlitRule& rule, uint32_t* d, const uint32_t* s, int32_t n) {
@@ -178,39 +167,8 @@ void BlendOpaqueRow(const BlitRule& rule, uint32_t* d, const uint32_t* s, int32_
   ApplyRow(rule, d + i, s + i, nullptr, n - i);
 }
 
-#if defined(__SSE2__)
-template <bool kWithT>
-int32_t BlendMaskedFours(const BlitRule& rule, uint32_t* d, const uint32_t* s, const uint32_t* m, int32_t n) {
-  int32_t i = 0;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i t16 = _mm_set1_epi16(static_cast<int16_t>(rule.t));
-  const __m128i colour = _mm_set1_epi32(static_cast<int>(kColorBytes));
-  for (; i + 4 <= n; i += 4) {
-    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
-    const __m128i weightsLow = MaskWeightsHalf<kWithT>(_mm_unpacklo_epi8(mv, zero), t16);
-    const __m128i weightsHigh = MaskWeightsHalf<kWithT>(_mm_unpackhi_epi8(mv, zero), t16);
-    const __m128i weights = _mm_and_si128(_mm_packus_epi16(weightsLow, weightsHigh), colour);
-    const __m128i skip = _mm_cmpeq_epi32(weights, colour);
-    const __m128i copy = _mm_cmpeq_epi32(weights, zero);
-    const __m128i blended = BlendFour(sv, dv, weightsLow, weightsHigh);
-    const __m128i keep = _mm_or_si128(skip, copy);
-    const __m128i out = _mm_or_si128(_mm_or_si128(_mm_and_si128(skip, dv), _mm_and_si128(copy, sv)),
-                                     _mm_andnot_si128(keep, blended));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
-  }
-  return i;
-}
-#endif
-
 void BlendMaskedRow(const BlitRule& rule, uint32_t* d, const uint32_t* s, const uint32_t* m, int32_t n) {
-  int32_t i = 0;
-#if defined(__SSE2__)
-  if (!WritesAheadOfReads(d, s, n)) {
-    i = rule.t == 0 ? BlendMaskedFours<false>(rule, d, s, m, n) : BlendMaskedFours<true>(rule, d, s, m, n);
-  }
-#endif
+  const int32_t i = WritesAheadOfReads(d, s, n) ? 0 : BlendMaskedSteps(ChosenMaskedBlendKernel(), d, s, m, n, rule.t);
   ApplyRow(rule, d + i, s + i, m + i, n - i);
 }
 
@@ -340,4 +298,12 @@ bool classSurface::BlitMasked(classSurface& destination, int32_t dx, int32_t dy,
                }
              });
   return false;
+}
+
+bool classSurface::BlitMaskedClipped(classSurface& destination, int32_t dx, int32_t dy, const classSurface& source,
+                                     int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, const SurfaceRect& clip,
+                                     int32_t t, const classSurface* occlusion) {
+  ClippedArgs a;
+  if (!ClipToRect(dx, dy, sx1, sy1, sx2, sy2, clip, a)) return false;
+  return BlitMasked(destination, a.dx, a.dy, source, a.sx1, a.sy1, a.sx2, a.sy2, t, occlusion);
 }

@@ -275,7 +275,8 @@ void classGraphicLayer::DrawGdi(classSurface& target, const platform::Rect& clip
   }
 }
 
-void classGraphicLayer::DrawSpriteGdi(const classSprite& sprite, classSurface& target, uint32_t flags) {
+void classGraphicLayer::DrawSpriteGdi(const classSprite& sprite, classSurface& target, const platform::Rect& clip,
+                                      uint32_t flags) {
   const classSurface* source = sprite.Source;
   if (Image.kind == SurfaceAdditive) {
     theOriginalFontSurface.FillRect(sprite.SourceRect, sprite.Color);
@@ -289,11 +290,11 @@ void classGraphicLayer::DrawSpriteGdi(const classSprite& sprite, classSurface& t
   const int32_t y = TruncToInt(static_cast<float>(Y) - static_cast<float>(DrawOffsetY) + static_cast<float>(sprite.Y));
   const platform::Rect& r = sprite.SourceRect;
   if (DrawThroughBackBuffer && BackBuffer.imagePixels != nullptr) {
-    classSurface::BlitMasked(target, x, y, *source, r.left, r.top, r.right, r.bottom, t, &BackBuffer);
+    classSurface::BlitMaskedClipped(target, x, y, *source, r.left, r.top, r.right, r.bottom, clip, t, &BackBuffer);
   } else if (flags & kComposeOcclusionMask) {
-    classSurface::BlitDarken(target, x, y, *source, r.left, r.top, r.right, r.bottom, t);
+    classSurface::BlitDarkenClipped(target, x, y, *source, r.left, r.top, r.right, r.bottom, clip, t);
   } else {
-    classSurface::Blit(target, x, y, *source, r.left, r.top, r.right, r.bottom, t);
+    classSurface::BlitClipped(target, x, y, *source, r.left, r.top, r.right, r.bottom, clip, t);
   }
 }
 
@@ -319,7 +320,9 @@ bool classGraphicLayerList::Compose(classSurface& target, const platform::Rect& 
     const int32_t used = std::clamp(layer->SpriteCount, 0, kMaxSpritesPerLayer);
     for (int32_t i = 0; i < used; ++i) {
       const classSprite* sprite = layer->Sprites[i];
-      if (sprite != nullptr && sprite->Source != nullptr && sprite->Visible) layer->DrawSpriteGdi(*sprite, target, flags);
+      if (sprite != nullptr && sprite->Source != nullptr && sprite->Visible) {
+        layer->DrawSpriteGdi(*sprite, target, clip, flags);
+      }
     }
   }
   return true;
@@ -361,18 +364,16 @@ bool classGraphicLayerList::BuildCache(int32_t upTo, int32_t width, int32_t heig
   return true;
 }
 
-// The screen keeps its pixels between updates; only the clip is carried through the
-// work surface, so what lies outside it stays as it was shown.
+// The clip is drawn on the work surface and copied out once; what lies outside it stays
+// as it was shown.
 // In 3D the device's frame is drawn instead, and a requested capture taken after it.
 bool classGraphicLayerList::Compose(ScreenPlane& target, const platform::Rect& clip, uint32_t flags) {
   if (flags & kComposeDirect3D) return ComposeD3DFrame(*this);
   const platform::Rect area = ClipRect(clip, target.width, target.height);
   if (IsEmpty(area)) return false;
   if (!Reshape(screenSurface_, target.width, target.height)) return false;
+  screenSurface_.FillRect(area, 0);
   const size_t rowBytes = static_cast<size_t>(area.right - area.left) * sizeof(uint32_t);
-  for (int32_t y = area.top; y < area.bottom; ++y) {
-    std::memcpy(&screenSurface_.imagePixels[screenSurface_.IndexOf(area.left, y)], &target.At(area.left, y), rowBytes);
-  }
   const bool composed = Compose(screenSurface_, area, INT32_MAX, INT32_MIN, flags);
   for (int32_t y = area.top; y < area.bottom; ++y) {
     std::memcpy(&target.At(area.left, y), &screenSurface_.imagePixels[screenSurface_.IndexOf(area.left, y)], rowBytes);

@@ -7,6 +7,9 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "graphics/sprite.h"
 #include "shell/global_objects.h"
@@ -74,15 +77,83 @@ TextLook LookOf(const classSprite& sprite) {
           std::clamp(theSystemData.FontBorderThickSize, 0, kMaxTextEffectSize)};
 }
 
-// A picture in the colour with a clear mask; null when it cannot be made.
-std::unique_ptr<classSurface> NewTextPicture(int64_t width, int64_t height, uint32_t color) {
+// Text pictures that no sprite shows any more, by size, for the next texts of that size:
+// every page of text would otherwise allocate a picture and a mask for each character
+// again, and the allocator slows down with the number of blocks it has handed out.
+class TextPicturePool {
+ public:
+  // Null when none of that size waits.
+  std::unique_ptr<classSurface> Take(int32_t width, int32_t height) {
+    std::lock_guard lock(mutex_);
+    const auto found = idle_.find(SizeKey(width, height));
+    if (found == idle_.end() || found->second.empty()) return nullptr;
+    std::unique_ptr<classSurface> picture = std::move(found->second.back());
+    found->second.pop_back();
+    idlePixels_ -= PixelsOf(*picture);
+    return picture;
+  }
+
+  // Only pictures made as text pictures are made wait, and only up to the bound; the
+  // others are freed.
+  void Give(std::unique_ptr<classSurface> picture) {
+    if (!picture || picture->imagePixels == nullptr || picture->maskPixels == nullptr ||
+        !picture->HasMemoryPlanes() || picture->bitsPerPixel != 32) {
+      return;
+    }
+    picture->DropTextureTiles();
+    picture->FreeCellTable();
+    picture->ruleMode = 0;
+    picture->imageFileName.clear();
+    picture->alphaFileName.clear();
+    std::lock_guard lock(mutex_);
+    const size_t pixels = PixelsOf(*picture);
+    if (idlePixels_ + pixels > kMaxIdlePixels) return;
+    idlePixels_ += pixels;
+    idle_[SizeKey(picture->width, picture->height)].push_back(std::move(picture));
+  }
+
+ private:
+  // 8 MiB of planes: the pictures of a page of a thousand characters of 24 pixels.
+  static constexpr size_t kMaxIdlePixels = size_t{1} << 20;
+
+  static uint64_t SizeKey(int32_t width, int32_t height) {
+    return uint64_t{static_cast<uint32_t>(width)} << 32 | static_cast<uint32_t>(height);
+  }
+  static size_t PixelsOf(const classSurface& picture) {
+    return static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<uint64_t, std::vector<std::unique_ptr<classSurface>>> idle_;
+  size_t idlePixels_ = 0;
+};
+
+// Never destroyed: sprites still give their pictures back while the process exits.
+TextPicturePool& ThePicturePool() {
+  static auto* pool = new TextPicturePool;
+  return *pool;
+}
+
+// A text picture with planes of that size whose pixels are left as they come, from the
+// pool or new; null when it cannot be made.
+std::unique_ptr<classSurface> TextPictureOfSize(int64_t width, int64_t height) {
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return nullptr;
-  auto picture = std::make_unique<classSurface>();
-  if (!picture->CreateMemory(static_cast<int32_t>(width), static_cast<int32_t>(height), 32) ||
-      !picture->CreateMaskPlane()) {
-    return nullptr;
+  auto picture = ThePicturePool().Take(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  if (!picture) {
+    picture = std::make_unique<classSurface>();
+    if (!picture->CreateMemory(static_cast<int32_t>(width), static_cast<int32_t>(height), 32) ||
+        !picture->CreateMaskPlane()) {
+      return nullptr;
+    }
   }
   picture->kind = SurfaceMasked;
+  return picture;
+}
+
+// A picture in the colour with a clear mask; null when it cannot be made.
+std::unique_ptr<classSurface> NewTextPicture(int64_t width, int64_t height, uint32_t color) {
+  auto picture = TextPictureOfSize(width, height);
+  if (!picture) return nullptr;
   picture->Fill(RgbToColorref(color));
   picture->ClearMaskPlane();
   return picture;
@@ -217,6 +288,140 @@ std::unique_ptr<classSurface> RenderBorder(CanvasPass& pass, const TextLook& loo
   return picture;
 }
 
+std::unique_ptr<classSurface> RenderByEffect(classFont& slot, std::string_view text, const TextLook& look) {
+  CanvasPass pass(slot, text, slot.Scale);
+  switch (look.effect) {
+    case TextEffect::Plain:
+      return RenderPlain(pass, look);
+    case TextEffect::Smooth:
+      return RenderSmooth(pass, look);
+    case TextEffect::Shadow:
+      return RenderShadow(pass, look);
+    case TextEffect::Border:
+      return RenderBorder(pass, look);
+  }
+  return nullptr;
+}
+
+// Characters are kept; longer texts are drawn each time.
+constexpr size_t kMaxKeptTextBytes = 2;
+// The key holds the bytes after the length byte.
+static_assert(kMaxKeptTextBytes < sizeof(uint32_t));
+
+// What decides a character's picture besides the slot's font: the text's bytes (its
+// length in the low byte), the effect and the colours and sizes that the effect uses.
+struct PictureKey {
+  uint32_t text;
+  TextEffect effect;
+  uint32_t color;
+  uint32_t edgeColor;
+  int32_t edgeSize;
+  bool operator==(const PictureKey&) const = default;
+};
+
+PictureKey KeyOf(std::string_view text, const TextLook& look) {
+  uint32_t bytes = static_cast<uint32_t>(text.size());
+  for (size_t i = 0; i < text.size(); ++i) bytes |= uint32_t{static_cast<uint8_t>(text[i])} << (8 * (i + 1));
+  switch (look.effect) {
+    case TextEffect::Shadow:
+      return {bytes, look.effect, look.color, look.shadowColor, look.shadowSize};
+    case TextEffect::Border:
+      return {bytes, look.effect, look.color, look.borderColor, look.borderSize};
+    default:
+      return {bytes, look.effect, look.color, 0, 0};
+  }
+}
+
+struct PictureKeyHash {
+  size_t operator()(const PictureKey& key) const {
+    uint64_t hash = key.text;
+    for (const uint64_t part : {uint64_t{static_cast<uint32_t>(key.effect)}, uint64_t{key.color},
+                                uint64_t{key.edgeColor}, uint64_t{static_cast<uint32_t>(key.edgeSize)}}) {
+      hash = (hash ^ part) * 0x9E3779B97F4A7C15u;
+    }
+    return static_cast<size_t>(hash ^ (hash >> 29));
+  }
+};
+
+struct KeptPicture {
+  int32_t width;
+  int32_t height;
+  std::vector<uint32_t> image;
+  std::vector<uint32_t> mask;
+};
+
+}  // namespace
+
+class TextPictureCache {
+ public:
+  // The picture kept for the key, null when there is none. Pictures drawn by another
+  // rasteriser or with another font are dropped first.
+  const KeptPicture* Find(const platform::FontRasteriser& rasteriser, const platform::FontRequest& font,
+                          const PictureKey& key) {
+    if (&rasteriser != rasteriser_ || !(font == font_)) {
+      Clear();
+      rasteriser_ = &rasteriser;
+      font_ = font;
+      return nullptr;
+    }
+    const auto found = kept_.find(key);
+    return found != kept_.end() ? &found->second : nullptr;
+  }
+
+  // When the kept pictures would pass the bound they all go, and the characters shown
+  // from then on are kept instead.
+  void Keep(const PictureKey& key, const classSurface& picture) {
+    const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+    if (pixels > kMaxPixelsOfOne) return;
+    if (keptPixels_ + pixels > kMaxKeptPixels) Clear();
+    keptPixels_ += pixels;
+    kept_[key] = {picture.width, picture.height, {picture.imagePixels, picture.imagePixels + pixels},
+                  {picture.maskPixels, picture.maskPixels + pixels}};
+  }
+
+ private:
+  // 4 MiB of pixels and masks for each slot in use; characters of 128 x 128 pixels at most.
+  static constexpr size_t kMaxKeptPixels = size_t{1} << 19;
+  static constexpr size_t kMaxPixelsOfOne = size_t{1} << 14;
+
+  void Clear() {
+    kept_.clear();
+    keptPixels_ = 0;
+  }
+
+  const platform::FontRasteriser* rasteriser_ = nullptr;
+  platform::FontRequest font_;
+  std::unordered_map<PictureKey, KeptPicture, PictureKeyHash> kept_;
+  size_t keptPixels_ = 0;
+};
+
+void TextPictureCacheDeleter::operator()(TextPictureCache* cache) const { delete cache; }
+
+namespace {
+
+std::unique_ptr<classSurface> CopyOfKept(const KeptPicture& kept) {
+  auto picture = TextPictureOfSize(kept.width, kept.height);
+  if (!picture) return nullptr;
+  std::copy(kept.image.begin(), kept.image.end(), picture->imagePixels);
+  std::copy(kept.mask.begin(), kept.mask.end(), picture->maskPixels);
+  return picture;
+}
+
+// A character rendered before through the slot with the same font, rasteriser and look
+// is copied from what was kept then; anything else is drawn.
+std::unique_ptr<classSurface> RenderOrCopy(classFont& slot, std::string_view text, const TextLook& look) {
+  const platform::FontRasteriser& rasteriser = CurrentFontRasteriser();
+  if (!rasteriser.Repeatable() || text.size() > kMaxKeptTextBytes) return RenderByEffect(slot, text, look);
+  if (!slot.Pictures) slot.Pictures.reset(new TextPictureCache);
+  const PictureKey key = KeyOf(text, look);
+  if (const KeptPicture* kept = slot.Pictures->Find(rasteriser, slot.RequestAt(1), key)) {
+    return CopyOfKept(*kept);
+  }
+  auto picture = RenderByEffect(slot, text, look);
+  if (picture) slot.Pictures->Keep(key, *picture);
+  return picture;
+}
+
 }  // namespace
 
 void SetFontRasteriser(platform::FontRasteriser* rasteriser) { installedRasteriser = rasteriser; }
@@ -251,25 +456,10 @@ bool classFont::RenderText(classSprite& sprite, const char* text) {
   if (!Canvas) Recreate();
   if (text == nullptr || text[0] == '\0') return true;
   const TextLook look = LookOf(sprite);
-  if (sprite.OwnsSource()) delete sprite.Source;
+  sprite.FreeOwnedSource();
   sprite.Source = nullptr;
   Scale = look.effect == TextEffect::Plain ? 1 : 4;
-  CanvasPass pass(*this, text, Scale);
-  std::unique_ptr<classSurface> picture;
-  switch (look.effect) {
-    case TextEffect::Plain:
-      picture = RenderPlain(pass, look);
-      break;
-    case TextEffect::Smooth:
-      picture = RenderSmooth(pass, look);
-      break;
-    case TextEffect::Shadow:
-      picture = RenderShadow(pass, look);
-      break;
-    case TextEffect::Border:
-      picture = RenderBorder(pass, look);
-      break;
-  }
+  std::unique_ptr<classSurface> picture = RenderOrCopy(*this, text, look);
   sprite.Width = picture ? picture->width : 0;
   sprite.Height = picture ? picture->height : 0;
   sprite.SourceRect = {0, 0, sprite.Width, sprite.Height};
@@ -283,6 +473,8 @@ bool classFont::RenderChar(classSprite& sprite) {
 }
 
 bool classFont::RenderString(classSprite& sprite) { return RenderText(sprite, sprite.Text ? sprite.Text.get() : ""); }
+
+void ReleaseTextPicture(std::unique_ptr<classSurface> picture) { ThePicturePool().Give(std::move(picture)); }
 
 bool RenderCharWithFont(int32_t slot, classSprite& sprite) {
   std::lock_guard lock(FontTableLock);

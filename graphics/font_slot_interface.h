@@ -3,7 +3,10 @@
 // How text sprites get their pictures: the font slots render a sprite's character or
 // string into a picture that the sprite owns. Game thread only.
 
+#include <memory>
+
 class classSprite;
+class classSurface;
 
 class FontSlotRenderer {
  public:
@@ -21,3 +24,7 @@ FontSlotRenderer* CurrentFontSlotRenderer();
 
 // Renders through the sprite's font slot (FontTable).
 FontSlotRenderer& FontTableSlotRenderer();
+
+// Takes a text picture that no sprite shows any more: it is kept for a later text of its
+// size or freed. Any thread.
+void ReleaseTextPicture(std::unique_ptr<classSurface> picture);

@@ -43,6 +43,12 @@ LOGFONTA LoadLogFont(const uint8_t* in);
 
 class classSprite;
 
+// The pictures a slot has rendered, by text and look (font_render.cpp).
+class TextPictureCache;
+struct TextPictureCacheDeleter {
+  void operator()(TextPictureCache* cache) const;
+};
+
 class classFont {
  public:
   constexpr classFont() = default;
@@ -70,6 +76,9 @@ class classFont {
   // Fixed advance of a double-byte character; below 1 the text is measured.
   int32_t CharWidth = 24;
   int32_t LineHeight = 24;
+  // A character rendered again with the same font, colours and effect is copied from
+  // here instead; null until the first is kept.
+  std::unique_ptr<TextPictureCache, TextPictureCacheDeleter> Pictures;
 };
 
 constexpr size_t kFontSlotCount = 16;

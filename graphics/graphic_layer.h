@@ -106,7 +106,7 @@ class classGraphicLayer {
 
   // The GDI drawing of the picture and of one sprite; the list's Compose calls them.
   void DrawGdi(classSurface& target, const platform::Rect& clip, uint32_t flags);
-  void DrawSpriteGdi(const classSprite& sprite, classSurface& target, uint32_t flags);
+  void DrawSpriteGdi(const classSprite& sprite, classSurface& target, const platform::Rect& clip, uint32_t flags);
 
   // The 3D drawing.
   // Through theD3DDevice on the frame thread (compositor_3d.cpp); nothing without a

@@ -32,6 +32,16 @@ inline uint32_t MaskWeights(uint32_t mask, uint32_t t) {
   return weights;
 }
 
+// Kind 2's rule for one pixel, the reference that every wide kernel follows: false (the
+// pixel is left alone) when the three weights are 255; the source pixel, all 32 bits,
+// when they are 0; else the blend.
+inline bool BlendMaskedPixel(uint32_t s, uint32_t m, uint32_t d, uint32_t t, uint32_t& out) {
+  const uint32_t weights = MaskWeights(m, t);
+  if (weights == kColorBytes) return false;
+  out = weights == 0 ? s : BlendByWeights(s, d, weights);
+  return true;
+}
+
 inline uint32_t AddSaturated(uint32_t d, uint32_t s) {
   uint32_t out = 0;
   for (int shift = 0; shift < 24; shift += 8) {

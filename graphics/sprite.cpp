@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "graphics/font_slot_interface.h"
 #include "graphics/graphic_layer.h"
@@ -294,7 +296,7 @@ void classSprite::CopyFrom(const classSprite& other) {
 
 void classSprite::SetText(const char* text, int32_t x, int32_t y, int32_t fontSlot, uint32_t color, int32_t effect,
                           uint32_t shadowColor, uint32_t borderColor) {
-  if (OwnsSource()) delete Source;
+  FreeOwnedSource();
   Source = nullptr;
   X = x;
   Y = y;
@@ -330,8 +332,7 @@ bool classSprite::SetTextString(const char* text, int32_t x, int32_t y, int32_t 
 
 void classSprite::RenderText() {
   if (Kind != SpriteText) return;
-  delete Source;
-  Source = nullptr;
+  FreeOwnedSource();
   FontSlotRenderer& fonts = *CurrentFontSlotRenderer();
   if (Text) {
     fonts.RenderStringWithFont(*this);
@@ -371,10 +372,13 @@ void classSprite::Invalidate() {
 }
 
 void classSprite::FreeResources() {
-  if (OwnsSource()) {
-    delete Source;
-    Source = nullptr;
-  }
+  FreeOwnedSource();
   Text.reset();
   Frames.clear();
+}
+
+void classSprite::FreeOwnedSource() {
+  if (!OwnsSource()) return;
+  std::unique_ptr<classSurface> owned(std::exchange(Source, nullptr));
+  if (Kind == SpriteText) ReleaseTextPicture(std::move(owned));
 }

@@ -65,6 +65,9 @@ class classSprite {
   // The sprite's rectangle with the layer's picture at (layerX, layerY), truncated.
   platform::Rect RectAt(double layerX, double layerY) const;
   void FreeResources();
+  // Frees the picture that the sprite owns, if any, and then shows none; a text picture
+  // goes back to the font slots for the next text of its size.
+  void FreeOwnedSource();
   int32_t FrameCount() const { return static_cast<int32_t>(Frames.size()); }
   // Kinds 3 and 6 own their Source.
   bool OwnsSource() const { return Kind == SpriteText || Kind == SpriteOwnPicture; }

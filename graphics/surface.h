@@ -61,6 +61,8 @@ class classSurface {
   // Kinds 2, 4 and 5 only: the whole mask becomes transparent.
   bool ClearMaskPlane();
   bool SwapPlanes();
+  // Whether the planes were made by CreateMemory.
+  bool HasMemoryPlanes() const { return memoryPlanes_; }
   // colour is 0x00BBGGRR.
   bool Fill(uint32_t colorref);
   void FreeCellTable();
@@ -103,6 +105,9 @@ class classSurface {
   static bool BlitMasked(classSurface& destination, int32_t dx, int32_t dy, const classSurface& source,
                          int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t t,
                          const classSurface* occlusion);
+  static bool BlitMaskedClipped(classSurface& destination, int32_t dx, int32_t dy, const classSurface& source,
+                                int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, const SurfaceRect& clip, int32_t t,
+                                const classSurface* occlusion);
 
   // In place over the rectangle clipped to the surface; nothing in Direct3DMode.
   static void Sepia(classSurface& surface, const SurfaceRect& rect);

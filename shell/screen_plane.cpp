@@ -1,7 +1,6 @@
 #include "shell/screen_plane.h"
 
 #include <algorithm>
-#include <cstring>
 
 bool ScreenPlane::Create(int newWidth, int newHeight) {
   Release();
@@ -19,23 +18,6 @@ void ScreenPlane::Release() {
 }
 
 void ScreenPlane::Fill(uint32_t colour) { std::ranges::fill(pixels, colour); }
-
-void ScreenPlane::Fill(uint32_t colour, const platform::Rect& rect) {
-  const platform::Rect clip = ClipRect(rect, width, height);
-  for (int y = clip.top; y < clip.bottom; ++y) {
-    std::fill_n(&At(clip.left, y), clip.right - clip.left, colour);
-  }
-}
-
-void ScreenPlane::Blit(const ScreenPlane& from, const platform::Rect& rect) {
-  const platform::Rect clip =
-      ClipRect(ClipRect(rect, width, height), from.width, from.height);
-  if (IsRectEmpty(clip)) return;
-  const size_t bytes = static_cast<size_t>(clip.right - clip.left) * sizeof(uint32_t);
-  for (int y = clip.top; y < clip.bottom; ++y) {
-    std::memcpy(&At(clip.left, y), &from.pixels[from.Index(clip.left, y)], bytes);
-  }
-}
 
 platform::Rect ClipRect(const platform::Rect& rect, int width, int height) {
   const platform::Rect clip = {std::max(rect.left, 0), std::max(rect.top, 0),

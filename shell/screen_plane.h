@@ -19,10 +19,6 @@ struct ScreenPlane {
   bool Empty() const { return pixels.empty(); }
 
   void Fill(uint32_t colour);
-  // The rectangle only, clipped to the plane.
-  void Fill(uint32_t colour, const platform::Rect& rect);
-  // Copies the rectangle of the other plane to the same place, clipped to both.
-  void Blit(const ScreenPlane& from, const platform::Rect& rect);
 
   // x, y from the top left.
   uint32_t& At(int x, int y) { return pixels[Index(x, y)]; }

@@ -23,7 +23,6 @@ using platform::WPARAM;
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kBlack = 0;
 
 // One update at a time in the whole program: the frame thread, the game thread and,
 // after a menu, the UI thread all update.
@@ -320,15 +319,11 @@ bool classWindow::UpdateScreen() {
   if (transitionRunning || updatesPaused) return false;
   if (updateRunning.exchange(true)) return true;
 
-  const Rect rect = ClipRect(layers->Dirty(), newScreen.width, newScreen.height);
+  const Rect rect = ClipRect(layers->Dirty(), currentScreen.width, currentScreen.height);
   layers->ClearDirty();
   if (!IsRectEmpty(rect)) {
-    // On opaque black, as the device's frames: a layer that is not opaque must not blend
-    // with the frame before, which would run its fade ahead.
-    newScreen.Fill(kBlack, rect);
     const bool skipParticles = theSystemData.TransitionMode == -1 && layers->ParticleEffectOn();
-    layers->Compose(newScreen, rect, skipParticles ? kComposeSkipParticles : 0);
-    currentScreen.Blit(newScreen, rect);
+    layers->Compose(currentScreen, rect, skipParticles ? kComposeSkipParticles : 0);
     if (theSystemData.VSync) platform::WaitVerticalBlank(window);
     PresentRect(&rect);
     InvalidateChildOver(rect);

@@ -40,6 +40,9 @@ class WindowLayers {
   virtual void InvalidateAll() = 0;
   // Advances every animation; true when something moved.
   virtual bool Tick(uint32_t elapsedMs) = 0;
+  // Draws the scene over the clip of target on opaque black, as the device's frames are:
+  // a layer that is not opaque must not blend with the frame before, which would run its
+  // fade ahead. The rest of target stays.
   virtual bool Compose(ScreenPlane& target, const platform::Rect& clip, uint32_t flags) = 0;
   virtual bool ParticleEffectOn() = 0;
 };
@@ -165,8 +168,8 @@ class classWindow {
   std::atomic<uint8_t> skippable{0};
   std::unique_ptr<classWindow> childWindow;
   std::atomic<uint8_t> cursorHidden{0};
-  // Width x height once created: the picture on screen, the one being composed, and a
-  // work picture.
+  // Width x height once created: the picture on screen, which each software update
+  // composes its dirty area into, and two work pictures.
   ScreenPlane currentScreen;
   ScreenPlane newScreen;
   ScreenPlane workScreen;

@@ -109,6 +109,8 @@ class FreeTypeRasteriser final : public FontRasteriser {
   TextExtent Measure(const FontRequest& font, std::string_view text) override;
   void Draw(const FontRequest& font, std::string_view text, const PixelPlane& plane, int32_t x, int32_t y,
             uint32_t color, std::optional<uint32_t> background) override;
+  // Faces, their matches and fallbacks are found once and kept.
+  bool Repeatable() const override { return true; }
   std::string FamilyFor(std::string_view face);
   std::vector<std::string> JapaneseFamilies();
 

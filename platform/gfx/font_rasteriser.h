@@ -20,6 +20,8 @@ struct FontRequest {
   int32_t width = 0;  // average character width; 0 natural
   int32_t weight = 0;  // 600 and up is bold, emboldened when the face has no bold
   bool italic = false;
+
+  bool operator==(const FontRequest&) const = default;
 };
 
 struct TextExtent {
@@ -44,6 +46,9 @@ class FontRasteriser {
   // filled with it first.
   virtual void Draw(const FontRequest& font, std::string_view text, const PixelPlane& plane, int32_t x, int32_t y,
                     uint32_t color, std::optional<uint32_t> background) = 0;
+  // Whether a request and a text always measure and draw the same, so that what was
+  // made from them may be kept and shown again instead of drawn anew.
+  virtual bool Repeatable() const { return false; }
 };
 
 // The process's FreeType rasteriser; it starts on first use and needs no display.

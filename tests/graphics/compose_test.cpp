@@ -192,6 +192,63 @@ TEST_F(Compose, SpritesOfAnAdditiveLayerShowTheirColour) {
   theOriginalFontSurface.Release();
 }
 
+// A sprite larger than the clip changes nothing outside it, however it is drawn.
+TEST_F(Compose, SpritesDrawOnlyWithinTheClip) {
+  constexpr uint32_t kSprite = 0xFF0000;
+  const struct {
+    const char* what;
+    uint32_t flags;
+    bool backBuffer;
+    uint32_t inside;
+  } cases[] = {
+      {"plainly", 0, false, kSprite},
+      {"as an occlusion mask", kComposeOcclusionMask, false, 0},
+      {"through the back buffer", 0, true, kSprite},
+  };
+  classSurface red;
+  Paint(red, 4, 4, std::vector<uint32_t>(16, kSprite));
+  constexpr platform::Rect kClip = {1, 1, 3, 3};
+  std::vector<uint32_t> expected;
+  for (const auto& c : cases) {
+    classGraphicLayerList list;
+    classGraphicLayer* layer = list.CreateLayer(5);
+    layer->Visible = 1;
+    AddSpriteOf(*layer, red, 0, 0);
+    if (c.backBuffer) {
+      layer->EnsureBackBuffer(4, 4);
+      Paint(layer->BackBuffer, 4, 4, std::vector<uint32_t>(16, 0xFFFFFF));
+      layer->DrawThroughBackBuffer = 1;
+    }
+    Paint(target_, 4, 4, std::vector<uint32_t>(16, kBack));
+    list.Compose(target_, kClip, INT32_MAX, INT32_MIN, c.flags);
+    expected.clear();
+    for (int32_t y = 0; y < 4; ++y) {
+      for (int32_t x = 0; x < 4; ++x) expected.push_back(x >= 1 && x < 3 && y >= 1 && y < 3 ? c.inside : kBack);
+    }
+    EXPECT_EQ(Colours(target_), expected) << c.what;
+  }
+}
+
+// Each update of the screen draws its clip on black, so that a layer that is not opaque
+// never blends with the frame before; the rest of the screen stays as it was shown.
+TEST_F(Compose, ScreenClipsAreComposedOnBlack) {
+  classGraphicLayer* layer = Solid(1, 0xFF0000);
+  ScreenPlane screen;
+  screen.Create(4, 4);
+  screen.Fill(0xFFFFFF);
+  ASSERT_TRUE(list_.Compose(screen, kAll, 0));
+  layer->Transparency = 500;
+  ASSERT_TRUE(list_.Compose(screen, {0, 0, 2, 4}, 0));
+  ASSERT_TRUE(list_.ComposeAll(target_, kAll));
+  const uint32_t onBlack = ColourAt(target_, 0, 0);
+  ASSERT_NE(onBlack, 0xFF0000u);
+  for (int32_t y = 0; y < 4; ++y) {
+    for (int32_t x = 0; x < 4; ++x) {
+      EXPECT_EQ(screen.At(x, y) & 0xFFFFFF, x < 2 ? onBlack : 0xFF0000u) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(Compose, CacheStandsForTheLayersBelow) {
   classGraphicLayer* cached = Solid(20, 0x00FF00);
   classGraphicLayer* above = Solid(30, 0xFF0000, 1, 1);

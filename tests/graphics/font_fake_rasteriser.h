@@ -28,6 +28,7 @@ class FakeRasteriser final : public platform::FontRasteriser {
 
   void Draw(const platform::FontRequest& font, std::string_view text, const platform::PixelPlane& plane, int32_t x,
             int32_t y, uint32_t color, std::optional<uint32_t> background) override {
+    ++draws;
     const platform::TextExtent extent = Measure(font, text);
     const auto plot = [&](int32_t px, int32_t py, uint32_t value) {
       if (px >= 0 && py >= 0 && px < plane.width && py < plane.height) {
@@ -51,7 +52,12 @@ class FakeRasteriser final : public platform::FontRasteriser {
     }
   }
 
+  bool Repeatable() const override { return repeatable; }
+
   int32_t extraWidth = 0;
+  // Off, so that what a test changes between renderings is always drawn.
+  bool repeatable = false;
+  int32_t draws = 0;
   std::vector<platform::FontRequest> requests;
   bool calledWithoutLock = false;
 
