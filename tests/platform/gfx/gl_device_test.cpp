@@ -185,6 +185,59 @@ TEST_F(GlDevice, BlendStatesCombineSourceAndTarget) {
   }
 }
 
+// States reach GL only with the next quad that needs them: each quad is drawn with the
+// blend, world and texture last set before it, whatever was set and set back between.
+TEST_F(GlDevice, EachQuadIsDrawnWithTheStatesLastSetBeforeIt) {
+  MakeDevice(128, 32);
+  SetScreenCamera();
+  const uint32_t target = 0xFF40A060;
+  const uint32_t source = 0x80C0F040;
+  const TextureId texture = Texture(std::vector<uint32_t>(kTextureSize * kTextureSize, source));
+  const TextureId other = Texture(std::vector<uint32_t>(kTextureSize * kTextureSize, 0xFF0000FF));
+  const auto draw = [&](float x) {
+    TileVertex quad[4];
+    Quad(quad, x, 0, 32, 32, 0xFFFFFFFF);
+    device_->DrawQuad(quad);
+  };
+  device_->Clear(target);
+  device_->SetTexture(texture);
+  device_->SetBlend(BlendMode::Alpha);
+  draw(0);
+  device_->SetBlend(BlendMode::None);
+  device_->SetTexture(other);
+  device_->SetTransform(TransformKind::World, Translation(64, 0, 0));
+  device_->SetBlend(BlendMode::Add);
+  device_->SetTexture(texture);
+  device_->SetTransform(TransformKind::World, Identity());
+  draw(32);
+  device_->SetBlend(BlendMode::None);
+  draw(64);
+  device_->SetBlend(BlendMode::Alpha);
+  device_->SetTransform(TransformKind::World, Translation(96, 0, 0));
+  draw(0);
+  device_->SetTransform(TransformKind::World, Identity());
+  device_->SetBlend(BlendMode::None);
+  const std::vector<uint32_t> frame = Read();
+  const float a = 128.0f / 255.0f;
+  const struct {
+    int x;
+    const char* name;
+    float (*rule)(float s, float d, float a);
+  } quads[] = {
+      {5, "alpha", [](float s, float d, float a) { return s * a + d * (1 - a); }},
+      {37, "add after a none", [](float s, float d, float a) { return std::min(d + s * a, 255.0f); }},
+      {69, "none", [](float s, float, float) { return s; }},
+      {101, "alpha moved", [](float s, float d, float a) { return s * a + d * (1 - a); }},
+  };
+  for (const auto& quad : quads) {
+    const uint32_t got = frame[5 * 128 + quad.x];
+    for (const int shift : {16, 8, 0}) {
+      const float want = quad.rule(static_cast<float>(Channel(source, shift)), static_cast<float>(Channel(target, shift)), a);
+      EXPECT_NEAR(static_cast<float>(Channel(got, shift)), want, 1.0f) << quad.name << " shift " << shift;
+    }
+  }
+}
+
 TEST_F(GlDevice, LinearFilterBlendsNeighbouringTexelsAndPointDoesNot) {
   MakeDevice(64, 64);
   SetScreenCamera();
