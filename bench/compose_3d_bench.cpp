@@ -40,8 +40,11 @@ platform::GraphicsDevice* BenchDevice() {
   return device;
 }
 
-// N full-screen layers, every other one masked, each with a few sprites.
-void FillScene(classGraphicLayerList& list, classSurface& spriteSource, int64_t count) {
+constexpr int32_t kSpritesPerLayer = 4;
+
+// N full-screen layers, every other one masked, each with that many sprites.
+void FillScene(classGraphicLayerList& list, classSurface& spriteSource, int64_t count,
+               int32_t spritesPerLayer = kSpritesPerLayer) {
   srand(7);
   const size_t pixels = static_cast<size_t>(kWidth) * kHeight;
   for (int64_t n = 0; n < count; ++n) {
@@ -54,7 +57,7 @@ void FillScene(classGraphicLayerList& list, classSurface& spriteSource, int64_t 
       for (size_t i = 0; i < pixels; ++i) picture.maskPixels[i] = (static_cast<uint32_t>(rand()) & 0xFF) * 0x010101u;
       picture.kind = SurfaceMasked;
     }
-    for (int32_t s = 0; s < 4; ++s) {
+    for (int32_t s = 0; s < spritesPerLayer; ++s) {
       auto sprite = std::make_unique<classSprite>();
       sprite->Source = &spriteSource;
       sprite->SourceRect = {0, 0, spriteSource.width, spriteSource.height};
@@ -71,7 +74,7 @@ void FillScene(classGraphicLayerList& list, classSurface& spriteSource, int64_t 
 // and its sprites, then the read-back that hands the frame on (and waits for the
 // drawing). The tiles are uploaded at a first frame before the timing, as a static
 // scene keeps them.
-void BM_Frame3D(benchmark::State& state) {
+void BM_Frame3D(benchmark::State& state, int32_t spritesPerLayer) {
   platform::GraphicsDevice* device = BenchDevice();
   if (device == nullptr) {
     state.SkipWithError("no GL device");
@@ -80,7 +83,7 @@ void BM_Frame3D(benchmark::State& state) {
   classSurface spriteSource;
   spriteSource.Create(48, 24, 32);
   classGraphicLayerList list;
-  FillScene(list, spriteSource, state.range(0));
+  FillScene(list, spriteSource, state.range(0), spritesPerLayer);
   std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
   const auto draw = [&] {
     D3DBeginFrame(0, 0, 0);
@@ -147,9 +150,15 @@ void BM_GlReadBack(benchmark::State& state) {
 }
 
 const bool registered = [] {
-  for (auto* benchmark : {benchmark::RegisterBenchmark("Frame3D/ours", BM_Frame3D),
+  for (auto* benchmark : {benchmark::RegisterBenchmark("Frame3D/ours", BM_Frame3D, kSpritesPerLayer),
                           benchmark::RegisterBenchmark("Frame3D/pixman", BM_PixmanFrame)}) {
     benchmark->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+  }
+  // What the sprites add to a frame of 16 layers: the same frame without them is the
+  // reference.
+  for (auto* benchmark : {benchmark::RegisterBenchmark("SpriteCost3D/ours", BM_Frame3D, kSpritesPerLayer),
+                          benchmark::RegisterBenchmark("SpriteCost3D/without_sprites", BM_Frame3D, 0)}) {
+    benchmark->Arg(16)->Unit(benchmark::kMillisecond);
   }
   for (auto* benchmark : {benchmark::RegisterBenchmark("ReadBack3D/ours", BM_ReadBack3D),
                           benchmark::RegisterBenchmark("ReadBack3D/opengl", BM_GlReadBack)}) {

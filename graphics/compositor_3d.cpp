@@ -123,8 +123,12 @@ void classGraphicLayer::DrawSpriteD3D(const classSprite& sprite) {
   if (theD3DDevice == nullptr) return;
   classSurface* source = sprite.Source;
   if (Image.kind == SurfaceAdditive) {
-    theOriginalFontSurface.FillRect(sprite.SourceRect, sprite.Color);
-    theOriginalFontSurface.RefreshTextureTiles(sprite.SourceRect);
+    // The tiles are filled again only for a new colour, so that still sprites upload
+    // nothing from frame to frame.
+    if (theOriginalFontSurface.FillRectChanges(sprite.SourceRect, sprite.Color)) {
+      theOriginalFontSurface.FillRect(sprite.SourceRect, sprite.Color);
+      theOriginalFontSurface.RefreshTextureTiles(sprite.SourceRect);
+    }
     source = &theOriginalFontSurface;
   }
   if (source == nullptr || !source->EnsureTextureTiles()) return;

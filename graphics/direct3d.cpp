@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "graphics/frame_thread.h"
@@ -91,6 +92,11 @@ bool deviceFullScreen = false;
 bool rebuiltAfterLoss = false;
 // D3DBeginFrame made the frame target ready for this frame.
 bool frameBegun = false;
+// Counts the devices made; the last frame presented whole was drawn on presentedOn.
+uint64_t devicesMade = 0;
+uint64_t presentedOn = 0;
+// A failure seen between frames, which the next present answers.
+bool failureSeen = false;
 std::vector<uint32_t> readBack;
 std::vector<uint32_t> shownFrame;
 
@@ -148,6 +154,7 @@ bool CreateDeviceHere(bool fullScreen) {
   CreatePixelShaders(*device);
   deviceFullScreen = fullScreen;
   theD3DDevice = std::move(device);
+  ++devicesMade;
   SetDirect3DDeviceExists(true);
   return true;
 }
@@ -325,14 +332,22 @@ bool D3DSetCamera(float cameraX, float cameraY, float cameraZ) {
 
 bool D3DPresentFrame() {
   if (!Direct3DMode() || !theD3DDevice) return true;
-  const bool failed = theD3DDevice->TakeFailure() || !frameBegun || !ShowReadBack(*theD3DDevice);
+  const bool failed =
+      std::exchange(failureSeen, false) || theD3DDevice->TakeFailure() || !frameBegun || !ShowReadBack(*theD3DDevice);
   frameBegun = false;
   if (failed) {
     RecoverFromFailure();
   } else {
     rebuiltAfterLoss = false;
+    presentedOn = devicesMade;
   }
   return true;
+}
+
+bool D3DFrameNeeded() {
+  if (!theD3DDevice) return false;
+  if (theD3DDevice->TakeFailure()) failureSeen = true;
+  return failureSeen || presentedOn != devicesMade;
 }
 
 bool D3DApplyScreenMode() {
@@ -382,6 +397,7 @@ void ResetDirect3DForTest() {
   retriesEnded = false;
   rebuiltAfterLoss = false;
   frameBegun = false;
+  failureSeen = false;
   theD3DPixelShaderMissing = false;
   theD3DSettings.DeviceWindow = nullptr;
   theD3DSettings.DeviceWidth = 0;

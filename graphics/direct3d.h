@@ -73,6 +73,10 @@ bool D3DSetCamera(float cameraX, float cameraY, float cameraZ);
 // when the new one fails at once too, or cannot be made, the program goes on in GDI
 // mode. True.
 bool D3DPresentFrame();
+// Frame thread, in a cycle with nothing new to draw: whether the device still wants a
+// frame, because it was made since the last frame presented or failed meanwhile (the
+// next present then makes it anew).
+bool D3DFrameNeeded();
 // Frame thread, at every screen update: makes the device anew when the full-screen
 // request changed. When that fails the request flips back once; when the fallback fails
 // too, GDI mode stays until the player switches again. False without a window recorded.

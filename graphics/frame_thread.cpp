@@ -18,11 +18,19 @@ void AnswerCaptureRequest(classGraphicLayerList* list) {
   if (list != nullptr && list->CaptureRequest) CaptureD3DFrame(*list);
 }
 
-// Every cycle: the whole scene, whatever changed. The present also sees a frame that
-// could not begin, so that a failing device is made anew. A window not made yet or
-// already destroyed is not drawn.
-void DrawFrame3D(classWindow& target) {
-  if (target.destroyed || !target.hwnd.load() || !target.layers || target.transitionRunning) return;
+// What the cycles remember between them.
+struct CycleState {
+  bool lastFrameIn3D = false;
+  // A change seen in a cycle that could not draw it waits for the next frame drawn.
+  bool frameOwed = true;
+  const classWindow* drawnWindow = nullptr;
+};
+
+// The whole scene. The present also sees a frame that could not begin, so that a
+// failing device is made anew. A window not made yet or already destroyed is not drawn;
+// false then.
+bool DrawFrame3D(classWindow& target) {
+  if (target.destroyed || !target.hwnd.load() || !target.layers || target.transitionRunning) return false;
   target.layers->ClearDirty();
   auto* list = dynamic_cast<classGraphicLayerList*>(target.layers.get());
   const bool begun = list ? D3DBeginFrame(list->CameraX, list->CameraY, list->CameraZ) : D3DBeginFrame(0, 0, 0);
@@ -32,18 +40,33 @@ void DrawFrame3D(classWindow& target) {
     AnswerCaptureRequest(list);
   }
   D3DPresentFrame();
+  return true;
+}
+
+// As in software drawing, a frame is drawn only when something changed since the last
+// one: the scene (its dirty rectangle or an animation), a capture asked for, the device
+// (made anew, or failed), or the window drawn to.
+void DrawChangedFrame3D(classWindow& target, bool moved, CycleState& state) {
+  const auto* list = dynamic_cast<const classGraphicLayerList*>(target.layers.get());
+  const bool captureAsked = list != nullptr && list->CaptureRequest;
+  if (std::exchange(state.drawnWindow, &target) != &target) state.frameOwed = true;
+  if (D3DFrameNeeded() || moved || captureAsked) state.frameOwed = true;
+  if (state.frameOwed && DrawFrame3D(target)) state.frameOwed = false;
+  state.lastFrameIn3D = true;
 }
 
 // The window's own planes were not drawn while the device drew, so the first frame
 // without it draws the whole scene into them.
-void DrawFrameGdi(classWindow& target, bool moved, bool& lastFrameIn3D) {
-  const bool after3D = std::exchange(lastFrameIn3D, false);
+void DrawFrameGdi(classWindow& target, bool moved, CycleState& state) {
+  const bool after3D = std::exchange(state.lastFrameIn3D, false);
   if (after3D && target.layers) target.layers->InvalidateAll();
   if (moved || after3D) target.UpdateScreen();
   AnswerCaptureRequest(dynamic_cast<classGraphicLayerList*>(target.layers.get()));
+  // The device's first frame, whenever it comes, is drawn whole.
+  state.frameOwed = true;
 }
 
-void RunCycle(classFrameThread& self, bool& lastFrameIn3D) {
+void RunCycle(classFrameThread& self, CycleState& state) {
   D3DServeDeviceRequest();
   classWindow* target = self.window;
   if (target == nullptr || target->updatesPaused) return;
@@ -51,10 +74,9 @@ void RunCycle(classFrameThread& self, bool& lastFrameIn3D) {
   const bool moved = self.TickWindow(*target);
   D3DApplyScreenMode();
   if (Direct3DMode() && theD3DDevice) {
-    DrawFrame3D(*target);
-    lastFrameIn3D = true;
+    DrawChangedFrame3D(*target, moved, state);
   } else {
-    DrawFrameGdi(*target, moved, lastFrameIn3D);
+    DrawFrameGdi(*target, moved, state);
   }
   self.frameDone.Set();
 }
@@ -69,11 +91,11 @@ void SetCycling(classFrameThread& self, bool on) {
 uint32_t FrameThreadProc(classThread* holder) {
   auto& self = static_cast<classFrameThread&>(*holder);
   SetCycling(self, true);
-  bool lastFrameIn3D = false;
+  CycleState state;
   while (!self.stop) {
     self.wake.Wait(self.period);
     if (self.stop) break;
-    RunCycle(self, lastFrameIn3D);
+    RunCycle(self, state);
   }
   SetCycling(self, false);
   D3DReleaseOnFrameThreadExit();

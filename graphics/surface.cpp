@@ -94,20 +94,39 @@ bool classSurface::Fill(uint32_t colorref) {
   return true;
 }
 
-bool classSurface::FillRect(const SurfaceRect& rect, uint32_t colorref) {
+template <typename Row>
+void classSurface::ForEachFillRow(const SurfaceRect& rect, Row row) const {
   if (kind != SurfaceOpaque && kind != SurfaceMasked && kind != SurfaceAdditive && kind != SurfaceSubtractive) {
-    return true;
+    return;
   }
-  if (imagePixels == nullptr) return true;
+  if (imagePixels == nullptr) return;
   const int32_t left = std::max(rect.left, 0);
   const int32_t top = std::max(rect.top, 0);
   const int32_t right = std::min(rect.right, width);
   const int32_t bottom = std::min(rect.bottom, height);
-  const uint32_t pixel = ColorrefToPixel(colorref);
+  if (left >= right) return;
   for (int32_t y = top; y < bottom; ++y) {
-    if (left < right) std::fill_n(imagePixels + IndexOf(left, y), right - left, pixel);
+    if (!row(imagePixels + IndexOf(left, y), static_cast<size_t>(right - left))) return;
   }
+}
+
+bool classSurface::FillRect(const SurfaceRect& rect, uint32_t colorref) {
+  const uint32_t pixel = ColorrefToPixel(colorref);
+  ForEachFillRow(rect, [pixel](uint32_t* row, size_t length) {
+    std::fill_n(row, length, pixel);
+    return true;
+  });
   return true;
+}
+
+bool classSurface::FillRectChanges(const SurfaceRect& rect, uint32_t colorref) const {
+  const uint32_t pixel = ColorrefToPixel(colorref);
+  bool changes = false;
+  ForEachFillRow(rect, [pixel, &changes](const uint32_t* row, size_t length) {
+    changes = std::any_of(row, row + length, [pixel](uint32_t at) { return at != pixel; });
+    return !changes;
+  });
+  return changes;
 }
 
 void classSurface::FreeCellTable() { cellTable = CellTable{}; }

@@ -120,6 +120,8 @@ class classSurface {
                           const classSurface& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
   // Kinds 1, 2, 4 and 5: the rectangle, clipped, of the image plane; colour 0x00BBGGRR.
   bool FillRect(const SurfaceRect& rect, uint32_t colorref);
+  // Whether FillRect with the same rectangle and colour would change a pixel.
+  bool FillRectChanges(const SurfaceRect& rect, uint32_t colorref) const;
 
   // 3D tiles (texture_tile.cpp). Tiles are made at the first draw and kept until the
   // picture goes; operations on tiles whose count does not match the size do nothing.
@@ -160,6 +162,10 @@ class classSurface {
   std::vector<TextureTile> tiles;
 
  private:
+  // row(first pixel, length) for each row of the rectangle clipped to the picture, while
+  // it returns true; nothing for kinds FillRect leaves alone.
+  template <typename Row>
+  void ForEachFillRow(const SurfaceRect& rect, Row row) const;
   // The pixel count of a plane's allocation: width x height, or (width + 7) x height
   // for a memory plane.
   size_t PlaneAllocation() const;

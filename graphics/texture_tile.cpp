@@ -157,6 +157,32 @@ Block BlockOf(int32_t width, size_t i) {
   return {static_cast<int32_t>((i % columns) * kTextureSize), static_cast<int32_t>((i / columns) * kTextureSize)};
 }
 
+// The blocks [first, end) along one side of that length whose span of kTextureSize
+// starts before `to` and ends after `from`.
+struct BlockRange {
+  size_t first, end;
+};
+
+BlockRange BlocksTouched(int64_t from, int64_t to, int32_t side) {
+  const int64_t last = std::min<int64_t>(to, side);
+  if (last <= 0) return {0, 0};
+  const auto first = static_cast<size_t>(std::max<int64_t>(from, 0) / kTextureSize);
+  return {first, std::max(first, BlocksAcross(static_cast<int32_t>(last)))};
+}
+
+// Calls visit(tile) for the tiles, in row-major order, whose block the rectangle
+// touches, found from the rectangle rather than by looking at every tile.
+template <typename Visit>
+void ForEachTileTouched(std::vector<TextureTile>& tiles, int32_t width, int32_t height, const SurfaceRect& rect,
+                        Visit visit) {
+  const BlockRange columns = BlocksTouched(rect.left, rect.right, width);
+  const BlockRange rows = BlocksTouched(rect.top, rect.bottom, height);
+  const size_t across = BlocksAcross(width);
+  for (size_t row = rows.first; row < rows.end; ++row) {
+    for (size_t column = columns.first; column < columns.end; ++column) visit(tiles[row * across + column]);
+  }
+}
+
 }  // namespace
 
 float ClampedTransparency(double t) {
@@ -388,13 +414,8 @@ bool classSurface::FillTextureTiles() {
 
 void classSurface::RefreshTextureTiles(const SurfaceRect& rect) {
   if (tiles.empty() || tiles.size() != TileCount()) return;
-  for (size_t i = 0; i < tiles.size(); ++i) {
-    const auto [blockX, blockY] = BlockOf(width, i);
-    if (blockX >= rect.right || blockX + kTextureSize <= rect.left || blockY >= rect.bottom ||
-        blockY + kTextureSize <= rect.top) {
-      continue;
-    }
-    TextureTile& tile = tiles[i];
+  ForEachTileTouched(tiles, width, height, rect, [&](TextureTile& tile) {
+    const auto [blockX, blockY] = BlockOf(width, static_cast<size_t>(&tile - tiles.data()));
     switch (kind) {
       case SurfaceOpaque:
         tile.UploadOpaque(blockX, blockY, imagePixels, width, height);
@@ -412,7 +433,7 @@ void classSurface::RefreshTextureTiles(const SurfaceRect& rect) {
       default:
         break;
     }
-  }
+  });
 }
 
 bool classSurface::SetTilesAlpha(const uint32_t* mask) {
@@ -429,14 +450,14 @@ bool classSurface::DrawTilesClipped(float x, float y, int32_t clipLeft, int32_t 
                                     int32_t clipBottom, float t, const platform::Matrix* world, int32_t filter) {
   platform::GraphicsDevice* device = theD3DDevice.get();
   uint32_t diffuse = 0;
-  if (device == nullptr || tiles.empty() || !DiffuseOf(*this, t, diffuse)) return false;
+  if (device == nullptr || tiles.empty() || tiles.size() != TileCount() || !DiffuseOf(*this, t, diffuse)) return false;
   TileRun run(*device, BlendFor(kind), filter, world);
   const int32_t right = std::min(clipRight, width);
   const int32_t bottom = std::min(clipBottom, height);
-  for (TextureTile& tile : tiles) {
+  ForEachTileTouched(tiles, width, height, {clipLeft, clipTop, right, bottom}, [&](TextureTile& tile) {
     TileQuad quad;
     if (ClippedQuad(tile, x, y, clipLeft, clipTop, right, bottom, diffuse, quad)) run.Draw(tile, quad);
-  }
+  });
   return true;
 }
 

@@ -20,14 +20,11 @@ constexpr char kInputVariable[] = "QUONGAME_TEST_INPUT";
 constexpr char kFramesVariable[] = "QUONGAME_TEST_FRAMES";
 constexpr char kAudioVariable[] = "QUONGAME_TEST_AUDIO";
 
-// In 3D mode the frame thread presents every cycle, even on a loaded machine many times
-// a second; this long without one means it has stopped, and the step goes ahead with the
-// frame there is.
+// In 3D mode the frame thread presents a frame asked for at its next cycle, even on a
+// loaded machine within a fraction of a second; this long without one means it has
+// stopped, and the step goes ahead with the frame there is.
 constexpr uint32_t kFrameWaitMs = 10000;
 constexpr uint32_t kFramePollMs = 2;
-// The frame thread may be drawing as the wait begins, from a scene still being changed;
-// the second frame after that is drawn wholly from the waiting screen.
-constexpr uint64_t kFramesOfTheWaitingScene = 2;
 
 std::unique_ptr<TestFrames> runFrames;
 std::unique_ptr<TestInput> runInput;
@@ -38,7 +35,7 @@ const char* Variable(const char* name) {
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-void WaitForFrames(platform::HWND window, uint64_t count) {
+void WaitForFrame(platform::HWND window, uint64_t count) {
   for (uint32_t waited = 0; waited < kFrameWaitMs && platform::PresentedFrameCount(window) < count;
        waited += kFramePollMs) {
     platform::Sleep(kFramePollMs);
@@ -49,12 +46,16 @@ void WaitForFrames(platform::HWND window, uint64_t count) {
 // thread failed to give one in time.
 void PresentCurrentFrame(classWindow& window) {
   const platform::HWND handle = window.hwnd;
+  std::unique_lock lock(ScreenLock);
   const uint64_t before = platform::PresentedFrameCount(handle);
   if (Direct3DMode()) {
-    WaitForFrames(handle, before + kFramesOfTheWaitingScene);
+    // No frame is being drawn while the lock is held, so the next one is drawn wholly
+    // from the waiting screen; the whole screen marked makes the frame thread draw it.
+    if (window.layers) window.layers->InvalidateAll();
+    lock.unlock();
+    WaitForFrame(handle, before + 1);
     return;
   }
-  std::lock_guard lock(ScreenLock);
   window.UpdateScreen();
   // Nothing changed since the last frame: that same picture again.
   if (platform::PresentedFrameCount(handle) == before) window.PresentRect(nullptr);

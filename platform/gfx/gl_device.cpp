@@ -4,8 +4,10 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
 
-#include <cstddef>
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -211,7 +213,6 @@ class GlDevice final : public GraphicsDevice {
     current_ = defaultProgram_;
     UpdateTransform();
     SetRenderTarget(RenderTarget::Frame);
-    SetFilter(TextureFilter::Point);
     return glGetError() == GL_NO_ERROR;
   }
 
@@ -299,47 +300,35 @@ class GlDevice final : public GraphicsDevice {
     UpdateTransform();
   }
 
+  // The states below are only noted here and given to GL at the next quad that differs
+  // in them, so that a state set and set back between two quads ends no run.
   void SetTransform(TransformKind kind, const Matrix& matrix) override {
     if (!OnOwnerThread()) {
       return;
     }
-    Flush();
-    transforms_[static_cast<int>(kind)] = matrix;
-    UpdateTransform();
+    Matrix& kept = transforms_[static_cast<int>(kind)];
+    if (std::equal(&matrix.m[0][0], &matrix.m[0][0] + 16, &kept.m[0][0])) {
+      return;
+    }
+    kept = matrix;
+    transformChanged_ = true;
   }
 
   void SetBlend(BlendMode mode) override {
-    if (!OnOwnerThread()) {
-      return;
+    if (OnOwnerThread()) {
+      blend_ = mode;
     }
-    Flush();
-    if (mode == BlendMode::None) {
-      glDisable(GL_BLEND);
-      return;
-    }
-    glEnable(GL_BLEND);
-    glBlendEquation(mode == BlendMode::ReverseSubtract ? GL_FUNC_REVERSE_SUBTRACT : GL_FUNC_ADD);
-    glBlendFunc(GL_SRC_ALPHA, mode == BlendMode::Alpha ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
   }
 
   void SetFilter(TextureFilter filter) override {
-    if (!OnOwnerThread()) {
-      return;
+    if (OnOwnerThread()) {
+      filter_ = filter;
     }
-    Flush();
-    glBindSampler(0, samplers_[static_cast<int>(filter)]);
   }
 
   void SetTexture(TextureId texture) override {
-    if (!OnOwnerThread()) {
-      return;
-    }
-    texture_ = live_.contains(texture) ? texture : 0;
-    const GLuint array = texture_ == 0 ? 0 : arrays_[(texture_ - 1) / kLayersPerArray];
-    if (array != boundArray_) {
-      Flush();
-      glBindTexture(GL_TEXTURE_2D_ARRAY, array);
-      boundArray_ = array;
+    if (OnOwnerThread()) {
+      texture_ = live_.contains(texture) ? texture : 0;
     }
   }
 
@@ -367,6 +356,7 @@ class GlDevice final : public GraphicsDevice {
     if (!OnOwnerThread()) {
       return;
     }
+    ApplyDrawStates();
     const float layer = texture_ == 0 ? 0.0f : static_cast<float>((texture_ - 1) % kLayersPerArray);
     // The strip's two triangles as a list, so that quads join into one draw.
     for (const int corner : {0, 1, 2, 2, 1, 3}) {
@@ -403,6 +393,43 @@ class GlDevice final : public GraphicsDevice {
     }
     failed_ = true;
     return false;
+  }
+
+  // What the next quad is drawn with, given to GL where it changed; the quads gathered
+  // before are drawn first, with the states they were gathered under.
+  void ApplyDrawStates() {
+    const GLuint array = texture_ == 0 ? 0 : arrays_[(texture_ - 1) / kLayersPerArray];
+    const bool changed = transformChanged_ || blend_ != appliedBlend_ || filter_ != appliedFilter_ ||
+                         array != boundArray_;
+    if (!changed) {
+      return;
+    }
+    Flush();
+    if (transformChanged_) {
+      UpdateTransform();
+    }
+    if (blend_ != appliedBlend_) {
+      ApplyBlend(blend_);
+    }
+    if (filter_ != appliedFilter_) {
+      glBindSampler(0, samplers_[static_cast<int>(filter_)]);
+      appliedFilter_ = filter_;
+    }
+    if (array != boundArray_) {
+      glBindTexture(GL_TEXTURE_2D_ARRAY, array);
+      boundArray_ = array;
+    }
+  }
+
+  void ApplyBlend(BlendMode mode) {
+    appliedBlend_ = mode;
+    if (mode == BlendMode::None) {
+      glDisable(GL_BLEND);
+      return;
+    }
+    glEnable(GL_BLEND);
+    glBlendEquation(mode == BlendMode::ReverseSubtract ? GL_FUNC_REVERSE_SUBTRACT : GL_FUNC_ADD);
+    glBlendFunc(GL_SRC_ALPHA, mode == BlendMode::Alpha ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
   }
 
   // Draws the quads gathered since the last state change.
@@ -505,6 +532,7 @@ class GlDevice final : public GraphicsDevice {
   }
 
   void UpdateTransform() {
+    transformChanged_ = false;
     const Matrix worldView = Multiply(transforms_[0], transforms_[1]);
     const Matrix device = Multiply(worldView, transforms_[2]);
     const Matrix gl = Multiply(device, DeviceClipToGl(width_, height_));
@@ -532,6 +560,13 @@ class GlDevice final : public GraphicsDevice {
   TextureId texture_ = 0;
   GLuint boundArray_ = 0;
   Matrix transforms_[3] = {Identity(), Identity(), Identity()};
+  // The transforms changed since the program's was set.
+  bool transformChanged_ = false;
+  BlendMode blend_ = BlendMode::None;
+  TextureFilter filter_ = TextureFilter::Point;
+  // Unknown at first: a device made before on the context may have left its own.
+  std::optional<BlendMode> appliedBlend_;
+  std::optional<TextureFilter> appliedFilter_;
 };
 
 std::unique_ptr<GraphicsDevice> GlContext::CreateDevice(int width, int height) {

@@ -31,7 +31,12 @@ std::optional<KeyOfCode> KeyOf(int virtualKey) {
   return std::nullopt;
 }
 
-bool Push(SDL_Event& event) { return SDL_PushEvent(&event) == 1; }
+// SDL's queue does not wake a loop waiting on the offscreen driver.
+bool Push(SDL_Event& event) {
+  if (SDL_PushEvent(&event) != 1) return false;
+  ui::Wake();
+  return true;
+}
 
 bool PushMotion(const Window& window, Point at, uint32_t buttons) {
   SDL_Event event{};

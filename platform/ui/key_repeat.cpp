@@ -67,5 +67,11 @@ void PostDueKeyRepeat() {
   PostMessage(repeat.window, WM_KEYDOWN, static_cast<WPARAM>(repeat.code), 1 | kKeyWasDown);
 }
 
+std::optional<uint64_t> NextKeyRepeatDueMs() {
+  const Repeat& repeat = Pending();
+  if (!repeat.window) return std::nullopt;
+  return repeat.dueMs;
+}
+
 }  // namespace ui
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <SDL_events.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -20,6 +21,8 @@ namespace ui {
 void NoteKeyRepeatEvent(const SDL_Event& event);
 // UI thread: posts the repeat that is due, if any.
 void PostDueKeyRepeat();
+// UI thread: when on the time source the next repeat is due; none without a held key.
+std::optional<uint64_t> NextKeyRepeatDueMs();
 
 }  // namespace ui
 }  // namespace platform

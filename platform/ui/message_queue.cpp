@@ -1,8 +1,17 @@
 #include "platform/ui/message_queue.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -16,8 +25,19 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kMinTimerMs = 10;
-// The longest the UI thread waits without looking at timers and nested-loop conditions.
+// The longest a nested loop waits without looking at its condition.
 constexpr uint32_t kWaitSliceMs = 10;
+
+// Under the offscreen driver SDL cannot sleep until an event comes and would look every
+// millisecond; there the loop sleeps on a descriptor of its own, which every wake-up
+// writes to, and so do the quit signals that SDL turns into events at its next look.
+int loopWakeFd = -1;
+// SDL tells its watchers of an event just before the event joins its queue, so a loop
+// woken by the watch may look too early; it then looks once more this much later.
+constexpr int kPushedEventLookMs = 10;
+std::atomic<bool> eventPushed{false};
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
+struct sigaction sdlQuitActions[std::size(kQuitSignals)];
 
 struct PendingSend {
   MSG msg;
@@ -171,18 +191,84 @@ bool NextMessage(MSG* msg, const Filter& filter, bool remove) {
   return TakeTimer(queue, msg, filter, remove);
 }
 
-uint32_t WaitSliceMs() {
+// The nearest time on the time source at which a timer or a key repeat is due.
+std::optional<uint64_t> NextDueMs() {
+  std::optional<uint64_t> due = ui::NextKeyRepeatDueMs();
   Queue& queue = TheQueue();
   std::lock_guard lock(queue.mutex);
-  const uint64_t now = CurrentTimeSource().NowMs();
-  uint64_t slice = kWaitSliceMs;
-  for (const Timer& timer : queue.timers) {
-    slice = std::min(slice, timer.dueMs > now ? timer.dueMs - now : 0);
-  }
-  return static_cast<uint32_t>(slice);
+  for (const Timer& timer : queue.timers) due = std::min(due.value_or(timer.dueMs), timer.dueMs);
+  return due;
 }
 
-void WaitForEvents() { SDL_WaitEventTimeout(nullptr, static_cast<int>(WaitSliceMs())); }
+// Milliseconds until the next timer or key repeat is due, at most sliceMs when given;
+// -1 without either.
+int WaitTimeoutMs(std::optional<uint32_t> sliceMs) {
+  int64_t timeout = -1;
+  if (const std::optional<uint64_t> due = NextDueMs()) {
+    const uint64_t now = CurrentTimeSource().NowMs();
+    timeout = static_cast<int64_t>(std::min<uint64_t>(*due > now ? *due - now : 0, INT_MAX));
+  }
+  if (sliceMs) timeout = timeout < 0 ? *sliceMs : std::min<int64_t>(timeout, *sliceMs);
+  return static_cast<int>(timeout);
+}
+
+// Any thread that adds an event to SDL's queue: SDL_PushEvent from another thread
+// wakes nothing under the offscreen driver.
+int NoteEventPushed(void*, SDL_Event*) {
+  eventPushed = true;
+  ui::WakeWaitingLoop();
+  return 0;
+}
+
+void WaitForWake(int timeoutMs) {
+  if (eventPushed.exchange(false)) timeoutMs = timeoutMs < 0 ? kPushedEventLookMs : std::min(timeoutMs, kPushedEventLookMs);
+  pollfd wake{loopWakeFd, POLLIN, 0};
+  if (poll(&wake, 1, timeoutMs) <= 0) return;
+  uint64_t count = 0;
+  const ssize_t taken = read(loopWakeFd, &count, sizeof count);
+  static_cast<void>(taken);
+}
+
+// Until an event, a post or a send may have come or a timer is due; a nested loop gives
+// the slice after which it looks at its condition again.
+void WaitForEvents(std::optional<uint32_t> sliceMs = std::nullopt) {
+  const int timeout = WaitTimeoutMs(sliceMs);
+  if (loopWakeFd >= 0 && ui::OffscreenDriver()) {
+    WaitForWake(timeout);
+  } else {
+    SDL_WaitEventTimeout(nullptr, timeout);
+  }
+}
+
+// SDL's handler only notes the quit for its next look and puts itself back; this one
+// then goes back over it and wakes the loop.
+void RelayQuitSignal(int signal) {
+  const int savedErrno = errno;
+  for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
+    if (kQuitSignals[i] != signal) continue;
+    sdlQuitActions[i].sa_handler(signal);
+    struct sigaction relay = sdlQuitActions[i];
+    relay.sa_handler = RelayQuitSignal;
+    sigaction(signal, &relay, nullptr);
+  }
+  ui::WakeWaitingLoop();
+  errno = savedErrno;
+}
+
+// Only signals whose handler SDL installed are relayed; others stay as they are.
+void RelayQuitSignals() {
+  for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
+    struct sigaction current {};
+    if (sigaction(kQuitSignals[i], nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+        current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) {
+      continue;
+    }
+    sdlQuitActions[i] = current;
+    struct sigaction relay = current;
+    relay.sa_handler = RelayQuitSignal;
+    sigaction(kQuitSignals[i], &relay, nullptr);
+  }
+}
 
 void EndLoop() {
   Queue& queue = TheQueue();
@@ -194,6 +280,21 @@ void EndLoop() {
 }  // namespace
 
 namespace ui {
+
+void StartLoopWake() {
+  loopWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (loopWakeFd < 0) return;
+  RelayQuitSignals();
+  SDL_AddEventWatch(NoteEventPushed, nullptr);
+}
+
+// Async-signal-safe.
+void WakeWaitingLoop() {
+  if (loopWakeFd < 0) return;
+  const uint64_t one = 1;
+  const ssize_t written = write(loopWakeFd, &one, sizeof one);
+  static_cast<void>(written);
+}
 
 void ForgetWindow(HWND window) {
   Queue& queue = TheQueue();
@@ -265,7 +366,7 @@ bool RunUntil(const std::function<bool()>& done) {
   MSG msg;
   while (!done()) {
     if (!NextMessage(&msg, kAnything, true)) {
-      WaitForEvents();
+      WaitForEvents(kWaitSliceMs);
       continue;
     }
     if (msg.message == WM_QUIT) {

@@ -123,6 +123,7 @@ bool Start() {
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) {
       const uint32_t type = SDL_RegisterEvents(1);
       if (type != static_cast<uint32_t>(-1)) wakeEventType = type;
+      StartLoopWake();
     }
     videoAvailable = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     // Software windows there would otherwise be drawn through GL, slowly and with a
@@ -141,6 +142,7 @@ bool OffscreenDriver() {
 bool OnUiThread() { return uiThread.load() == std::this_thread::get_id(); }
 
 void Wake() {
+  WakeWaitingLoop();
   const uint32_t type = wakeEventType.load();
   if (type == 0 || wakePending.exchange(true)) return;
   SDL_Event event{};

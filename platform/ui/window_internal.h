@@ -52,6 +52,11 @@ bool OnUiThread();
 bool OffscreenDriver();
 // Any thread: makes a waiting UI thread look at its queue and presenters.
 void Wake();
+// Once, when SDL's events start: what the message loop sleeps on where SDL itself
+// cannot sleep until an event comes (the offscreen driver).
+void StartLoopWake();
+// Any thread, and signal handlers: wakes the loop sleeping there. Wake calls it.
+void WakeWaitingLoop();
 // Whether the event is one that Wake pushed; seeing it lets the next Wake push again.
 bool IsWakeEvent(const SDL_Event& event);
 

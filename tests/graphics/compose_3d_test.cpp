@@ -359,6 +359,11 @@ TEST_F(Compose3D, SpritesOfAnAdditiveLayerShowTheirColour) {
     const uint32_t pixel = ((colour & 0xFF) << 16) | (colour >> 16);
     EXPECT_EQ(texels[4], 0xFF000000 | pixel);
     EXPECT_EQ(texels[0], 0xFF000000u);
+    // The same colour again uploads nothing.
+    const int uploads = device_->uploads;
+    ASSERT_TRUE(Frame());
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(device_->uploads, uploads) << colour;
   }
   theOriginalFontSurface.Release();
 }

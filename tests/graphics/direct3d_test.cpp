@@ -231,21 +231,40 @@ TEST_F(Direct3DTest, WithoutARunningFrameThreadTheCreationDoesNotWait) {
   EXPECT_FALSE(Direct3DMode());
 }
 
-TEST_F(Direct3DTest, TheFrameThreadDrawsEveryCycleAndOtherUpdatesDrawNothing) {
+// As in software drawing, only a change is drawn: the device's first frame, a marked
+// scene, a device that failed meanwhile; other updates draw nothing.
+TEST_F(Direct3DTest, TheFrameThreadDrawsWhatChangedAndOtherUpdatesDrawNothing) {
   StartWithDevice();
+  EXPECT_EQ(layers().composeFlags, std::vector<uint32_t>{kComposeDirect3D}) << "the device's first frame";
   RecordingGraphicsDevice& device = *Device();
   device.readPixel = 0xFF123456;
   const int cleared = Count(device, "Clear 4278190080");
   layers().composeFlags.clear();
   Cycle(16);
   Cycle(16);
-  EXPECT_EQ(Count(device, "Clear 4278190080"), cleared + 2) << "a static scene too";
-  EXPECT_EQ(layers().composeFlags, (std::vector<uint32_t>{kComposeDirect3D, kComposeDirect3D}));
-  EXPECT_EQ(platform::PresentedPixels(window_.hwnd), std::vector<uint32_t>(kSide * kSide, 0x123456u));
+  EXPECT_TRUE(layers().composeFlags.empty()) << "a static scene is not drawn again";
+  EXPECT_EQ(Count(device, "Clear 4278190080"), cleared);
 
-  layers().dirty = kWholeScreen;
+  layers().dirty = {1, 1, 2, 2};
   EXPECT_TRUE(window_.UpdateScreenLocked());
-  EXPECT_EQ(layers().composeFlags.size(), 2u);
+  EXPECT_TRUE(layers().composeFlags.empty()) << "the screen update leaves the drawing to the frame thread";
+  Cycle(16);
+  EXPECT_EQ(layers().composeFlags, std::vector<uint32_t>{kComposeDirect3D});
+  EXPECT_EQ(Count(device, "Clear 4278190080"), cleared + 1);
+  EXPECT_TRUE(IsRectEmpty(layers().dirty));
+  EXPECT_EQ(platform::PresentedPixels(window_.hwnd), std::vector<uint32_t>(kSide * kSide, 0x123456u));
+  Cycle(16);
+  EXPECT_EQ(layers().composeFlags.size(), 1u);
+
+  device.failurePending = true;
+  Cycle(16);
+  EXPECT_EQ(context_->devicesCreated, 2) << "the failure seen between frames made the device anew";
+  ASSERT_NE(Device(), nullptr);
+  EXPECT_EQ(layers().composeFlags.size(), 2u) << "the failed device's frame, which found the failure";
+  Cycle(16);
+  EXPECT_EQ(layers().composeFlags.size(), 3u) << "the new device's first frame";
+  Cycle(16);
+  EXPECT_EQ(layers().composeFlags.size(), 3u);
 }
 
 // The frame thread goes on after the game window is gone (the game thread ends first);
@@ -353,7 +372,8 @@ TEST_F(Direct3DTest, AFailedFullScreenSwitchFallsBackOnceThenStaysInGdi) {
   }
 }
 
-// Per cycle: 'f' the device reports a failure, 't' its frame target refuses, '.' fine.
+// Per cycle, each with a change for the device to draw: 'f' the device reports a
+// failure, 't' its frame target refuses, '.' fine.
 TEST_F(Direct3DTest, AFailingDeviceIsMadeAnewOnceThenGdi) {
   struct Case {
     const char* cycles;
@@ -374,6 +394,7 @@ TEST_F(Direct3DTest, AFailingDeviceIsMadeAnewOnceThenGdi) {
       if (RecordingGraphicsDevice* device = Device()) {
         device->failurePending = *step == 'f';
         device->failTargets = *step == 't';
+        layers().dirty = kWholeScreen;
       }
       Cycle(16);
     }
@@ -528,8 +549,7 @@ TEST_F(GlFrameTest, AnOpaquePictureAtWholePixelsShowsExactly) {
   for (const auto [x, y] : {std::array<int, 2>{0, 0}, std::array<int, 2>{17, 3}}) {
     {
       std::lock_guard screen(ScreenLock);
-      layer_->X = x;
-      layer_->Y = y;
+      layer_->SetPosition(x, y);
     }
     Cycle(16);
     EXPECT_EQ(platform::PresentedPixels(window_.hwnd), Expected(x, y)) << x << "," << y;
@@ -545,6 +565,7 @@ TEST_F(GlFrameTest, PicturesReplacedOnTheGameThreadReachTheFrameThreadOnly) {
     {
       std::lock_guard screen(ScreenLock);
       quon_test::Paint(layer_->Image, kPictureSide, kPictureSide, Picture(seed));
+      layer_->Invalidate();
     }
     EXPECT_FALSE(theD3DDevice->TakeFailure()) << seed;
     EXPECT_GT(PendingReleasedTextures(), 0u) << seed;

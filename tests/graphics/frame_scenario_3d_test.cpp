@@ -56,8 +56,8 @@ int Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
 }
 
 // The software scenario's scene, shown through the device: System.dat of an earlier run
-// asks for graphic mode 1, the program starts with it, and the frame thread draws every
-// cycle on the driver the test runs on.
+// asks for graphic mode 1, the program starts with it, and the frame thread draws each
+// change on the driver the test runs on.
 class FrameScenario3D : public quon_test::DeviceFixture {
  protected:
   FrameScenario3D() : DeviceFixture(kSide) {}
@@ -106,6 +106,7 @@ class FrameScenario3D : public quon_test::DeviceFixture {
     auto& list = static_cast<classGraphicLayerList&>(*window_.layers);
     list.FindLayer(Scene::kSepiaLayer)->Visible = sepia ? 1 : 0;
     list.FindLayer(Scene::kSpriteLayer)->Transparency = spriteTransparency;
+    list.InvalidateAll();
   }
 
   quon_test::TempDir gameFolder_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -245,6 +246,51 @@ TEST_F(Tiles, ClippedDrawShowsThePartInsideTheClip) {
   EXPECT_FALSE(surface.tiles[0].DrawClipped(0, 0, 40, 0, 50, 10, 0xFFFFFFFF, nullptr, kTileFilterPoint));
   EXPECT_TRUE(surface.DrawTilesClipped(0, 0, 64, 0, INT32_MAX, INT32_MAX, 0, nullptr, kTileFilterPoint));
   EXPECT_TRUE(device_->quads.empty());
+}
+
+// The tiles are found from the rectangle; every tile the rectangle touches is drawn or
+// filled again, and no other, whatever the rectangle: checked against each tile's own
+// block on random rectangles in and around the picture, empty ones too.
+TEST_F(Tiles, TheTilesARectangleTouchesAreFoundDirectly) {
+  constexpr int32_t kWidth = 100;
+  constexpr int32_t kHeight = 70;
+  classSurface surface;
+  Paint(surface, kWidth, kHeight, Gradient(kWidth, kHeight));
+  ASSERT_TRUE(surface.EnsureTextureTiles());
+  // The textures are made at the first draw.
+  ASSERT_TRUE(surface.DrawTiles(0, 0, 0, kTileFilterPoint, nullptr));
+  srand(11);
+  const auto coordinate = [] { return rand() % 180 - 40; };
+  for (int round = 0; round < 400; ++round) {
+    const platform::Rect rect{coordinate(), coordinate(), coordinate(), coordinate()};
+    const auto touches = [&](const TextureTile& tile, bool drawn) {
+      const int32_t right = std::min(rect.right, kWidth);
+      const int32_t bottom = std::min(rect.bottom, kHeight);
+      const bool across = tile.x < right && tile.x + 32 > rect.left;
+      const bool down = tile.y < bottom && tile.y + 32 > rect.top;
+      // A drawn part is never empty.
+      if (drawn) return across && down && std::max(tile.x, rect.left) < right && std::max(tile.y, rect.top) < bottom;
+      return across && down;
+    };
+    std::vector<platform::TextureId> expected;
+    for (const TextureTile& tile : surface.tiles) {
+      if (touches(tile, true)) expected.push_back(tile.Texture());
+    }
+    device_->quads.clear();
+    surface.DrawTilesClipped(0, 0, rect.left, rect.top, rect.right, rect.bottom, 0, nullptr, kTileFilterPoint);
+    std::vector<platform::TextureId> drawn;
+    for (const auto& quad : device_->quads) drawn.push_back(quad.texture);
+    EXPECT_EQ(drawn, expected) << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
+
+    for (TextureTile& tile : surface.tiles) tile.texels.assign(tile.texels.size(), 0);
+    surface.RefreshTextureTiles(rect);
+    for (size_t i = 0; i < surface.tiles.size(); ++i) {
+      const TextureTile& tile = surface.tiles[i];
+      EXPECT_EQ(tile.texels[0] != 0, touches(tile, false))
+          << "tile " << i << " at " << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
+    }
+    surface.RefreshTextureTiles({0, 0, kWidth, kHeight});
+  }
 }
 
 TEST_F(Tiles, FilterByRequestAndScreen) {

@@ -153,36 +153,85 @@ TEST_F(GlDevice, UnscaledPictureAtWholePixelsIsReproducedExactly) {
   }
 }
 
+// A half-transparent source over an opaque target, and what each blend makes of them
+// per channel, with the source's alpha a.
+constexpr uint32_t kBlendTarget = 0xFF40A060;
+constexpr uint32_t kBlendSource = 0x80C0F040;
+using BlendRule = float (*)(float s, float d, float a);
+float NoBlend(float s, float, float) { return s; }
+float AlphaBlend(float s, float d, float a) { return s * a + d * (1 - a); }
+float AddBlend(float s, float d, float a) { return std::min(d + s * a, 255.0f); }
+float SubtractBlend(float s, float d, float a) { return std::max(d - s * a, 0.0f); }
+
+void ExpectBlended(uint32_t got, BlendRule rule, const char* name) {
+  const float a = 128.0f / 255.0f;
+  for (const int shift : {16, 8, 0}) {
+    const float want =
+        rule(static_cast<float>(Channel(kBlendSource, shift)), static_cast<float>(Channel(kBlendTarget, shift)), a);
+    EXPECT_NEAR(static_cast<float>(Channel(got, shift)), want, 1.0f) << name << " shift " << shift;
+  }
+}
+
 TEST_F(GlDevice, BlendStatesCombineSourceAndTarget) {
   MakeDevice(64, 64);
   SetScreenCamera();
-  const uint32_t target = 0xFF40A060;
-  const uint32_t source = 0x80C0F040;
-  const TextureId texture = Texture(std::vector<uint32_t>(kTextureSize * kTextureSize, source));
-  const float a = 128.0f / 255.0f;
+  const TextureId texture = Texture(std::vector<uint32_t>(kTextureSize * kTextureSize, kBlendSource));
   const struct {
     BlendMode mode;
     const char* name;
-    float (*rule)(float s, float d, float a);
+    BlendRule rule;
   } modes[] = {
-      {BlendMode::None, "none", [](float s, float, float) { return s; }},
-      {BlendMode::Alpha, "alpha", [](float s, float d, float a) { return s * a + d * (1 - a); }},
-      {BlendMode::Add, "add", [](float s, float d, float a) { return std::min(d + s * a, 255.0f); }},
-      {BlendMode::ReverseSubtract, "reverse subtract", [](float s, float d, float a) { return std::max(d - s * a, 0.0f); }},
+      {BlendMode::None, "none", NoBlend},
+      {BlendMode::Alpha, "alpha", AlphaBlend},
+      {BlendMode::Add, "add", AddBlend},
+      {BlendMode::ReverseSubtract, "reverse subtract", SubtractBlend},
   };
   for (const auto& mode : modes) {
-    device_->Clear(target);
+    device_->Clear(kBlendTarget);
     device_->SetBlend(mode.mode);
     device_->SetTexture(texture);
     TileVertex quad[4];
     Quad(quad, 0, 0, 32, 32, 0xFFFFFFFF);
     device_->DrawQuad(quad);
-    const uint32_t got = Read()[5 * 64 + 5];
-    for (const int shift : {16, 8, 0}) {
-      const float want = mode.rule(static_cast<float>(Channel(source, shift)), static_cast<float>(Channel(target, shift)), a);
-      EXPECT_NEAR(static_cast<float>(Channel(got, shift)), want, 1.0f) << mode.name << " shift " << shift;
-    }
+    ExpectBlended(Read()[5 * 64 + 5], mode.rule, mode.name);
   }
+}
+
+// States reach GL only with the next quad that needs them: each quad is drawn with the
+// blend, world and texture last set before it, whatever was set and set back between.
+TEST_F(GlDevice, EachQuadIsDrawnWithTheStatesLastSetBeforeIt) {
+  MakeDevice(128, 32);
+  SetScreenCamera();
+  const TextureId texture = Texture(std::vector<uint32_t>(kTextureSize * kTextureSize, kBlendSource));
+  const TextureId other = Texture(std::vector<uint32_t>(kTextureSize * kTextureSize, 0xFF0000FF));
+  const auto draw = [&](float x) {
+    TileVertex quad[4];
+    Quad(quad, x, 0, 32, 32, 0xFFFFFFFF);
+    device_->DrawQuad(quad);
+  };
+  device_->Clear(kBlendTarget);
+  device_->SetTexture(texture);
+  device_->SetBlend(BlendMode::Alpha);
+  draw(0);
+  device_->SetBlend(BlendMode::None);
+  device_->SetTexture(other);
+  device_->SetTransform(TransformKind::World, Translation(64, 0, 0));
+  device_->SetBlend(BlendMode::Add);
+  device_->SetTexture(texture);
+  device_->SetTransform(TransformKind::World, Identity());
+  draw(32);
+  device_->SetBlend(BlendMode::None);
+  draw(64);
+  device_->SetBlend(BlendMode::Alpha);
+  device_->SetTransform(TransformKind::World, Translation(96, 0, 0));
+  draw(0);
+  device_->SetTransform(TransformKind::World, Identity());
+  device_->SetBlend(BlendMode::None);
+  const std::vector<uint32_t> frame = Read();
+  ExpectBlended(frame[5 * 128 + 5], AlphaBlend, "alpha");
+  ExpectBlended(frame[5 * 128 + 37], AddBlend, "add after a none");
+  ExpectBlended(frame[5 * 128 + 69], NoBlend, "none");
+  ExpectBlended(frame[5 * 128 + 101], AlphaBlend, "alpha moved");
 }
 
 TEST_F(GlDevice, LinearFilterBlendsNeighbouringTexelsAndPointDoesNot) {

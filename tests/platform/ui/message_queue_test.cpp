@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "platform/core/clock.h"
+#include "platform/ui/key_repeat.h"
 #include "ui_fixture.h"
 
 namespace platform {
@@ -186,6 +193,108 @@ TEST_F(MessageQueue, PeekOverTheMouseRangeRemovesOneMouseMessageAndLeavesWmQuit)
   std::vector<UINT> rest;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) rest.push_back(msg.message);
   EXPECT_EQ(rest, (std::vector<UINT>{WM_KEYDOWN, WM_LBUTTONDOWN, WM_QUIT}));
+}
+
+// The loop sleeps until something comes, however long that takes; what comes must wake
+// it. Each case starts a sleeping GetMessage and wakes it from another thread; should
+// that wake be lost, a message posted after kWatchdog stands in and the case fails
+// instead of hanging.
+class LoopWake : public UiTest {
+ protected:
+  static constexpr auto kWatchdog = std::chrono::seconds(20);
+  static constexpr UINT kWatchdogMessage = WM_USER + 99;
+
+  // The next message GetMessage gives while wake runs on another thread.
+  MSG NextWhile(const std::function<void()>& wake) {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread other([&] {
+      wake();
+      std::unique_lock lock(mutex);
+      if (!done.wait_for(lock, kWatchdog, [&] { return finished; })) {
+        PostMessage(window_.handle(), kWatchdogMessage, 0, 0);
+      }
+    });
+    MSG msg{};
+    const bool got = GetMessage(&msg);
+    {
+      std::lock_guard lock(mutex);
+      finished = true;
+    }
+    done.notify_all();
+    other.join();
+    EXPECT_TRUE(got);
+    return msg;
+  }
+
+  RecordingWindow window_{8, 8};
+};
+
+TEST_F(LoopWake, APostFromAnotherThreadWakesTheSleepingLoop) {
+  const MSG msg = NextWhile([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PostMessage(window_.handle(), WM_USER + 1, 5, 0);
+  });
+  EXPECT_EQ(msg.message, WM_USER + 1u);
+  EXPECT_EQ(msg.wParam, 5u);
+}
+
+// As a test or another library may push it, straight into SDL's queue.
+TEST_F(LoopWake, AnSdlEventPushedFromAnotherThreadWakesTheSleepingLoop) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.windowID = SDL_GetWindowID(SdlWindowOf(window_.handle()));
+  event.key.state = SDL_PRESSED;
+  event.key.keysym = {SDL_SCANCODE_A, SDLK_a, KMOD_NONE, 0};
+  const MSG msg = NextWhile([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SDL_PushEvent(&event);
+  });
+  EXPECT_EQ(msg.message, WM_KEYDOWN);
+  PushKeyEvent(window_.handle(), SDL_SCANCODE_A, SDLK_a, false);
+}
+
+TEST_F(LoopWake, ASendFromAnotherThreadIsServedByTheSleepingLoop) {
+  DoublingWindow doubling;
+  std::future<LRESULT> answer;
+  const MSG msg = NextWhile([&] {
+    answer = std::async(std::launch::async, [&] { return SendMessage(doubling.handle, WM_USER, 4, 0); });
+    const bool served = answer.wait_for(kWatchdog) == std::future_status::ready;
+    PostMessage(window_.handle(), served ? WM_USER + 2 : kWatchdogMessage, 0, 0);
+  });
+  EXPECT_EQ(msg.message, WM_USER + 2u);
+  EXPECT_EQ(answer.get(), 8);
+}
+
+// The repeat of a held Ctrl is due on the time source; the loop wakes for it with nothing
+// else coming.
+TEST_F(LoopWake, ADueKeyRepeatWakesTheSleepingLoop) {
+  ScopedVirtualClock clock(1000);
+  PushKeyEvent(window_.handle(), SDL_SCANCODE_LCTRL, SDLK_LCTRL, true);
+  MSG press{};
+  ASSERT_TRUE(GetMessage(&press));
+  EXPECT_EQ(press.message, WM_KEYDOWN);
+  DispatchMessage(&press);
+  const MSG msg = NextWhile([&] { clock.Advance(kKeyRepeatDelayMs); });
+  EXPECT_EQ(msg.message, WM_KEYDOWN);
+  EXPECT_EQ(msg.lParam, 1 | kKeyWasDown);
+  PushKeyEvent(window_.handle(), SDL_SCANCODE_LCTRL, SDLK_LCTRL, false);
+}
+
+// The desktop's request to end comes as a signal, which SDL notes for its next look at
+// its events; the sleeping loop must look.
+TEST_F(LoopWake, AQuitSignalWakesTheSleepingLoop) {
+  struct sigaction current {};
+  ASSERT_EQ(sigaction(SIGTERM, nullptr, &current), 0);
+  if (current.sa_handler == SIG_DFL) GTEST_SKIP() << "no handler of SDL's for SIGTERM here";
+  SetQuitHandler([&] { PostMessage(window_.handle(), WM_USER + 3, 0, 0); });
+  const MSG msg = NextWhile([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(getpid(), SIGTERM);
+  });
+  SetQuitHandler({});
+  EXPECT_EQ(msg.message, WM_USER + 3u);
 }
 
 }  // namespace
