@@ -198,7 +198,10 @@ bool SkipEndsFrame(const ScriptEngine& engine, ScriptFrame& frame) {
 void SetAnimationTimeScale(const ScriptEngine& engine, const ScriptFrame& frame) {
   if (engine.layerList == nullptr) return;
   const bool skipping = frame.skipMode == 1 && IsSkipping(engine);
-  engine.layerList->SetTimeScale(skipping ? theSystemData.SkipScrollSpeed : 1.0);
+  const double scale = skipping ? theSystemData.SkipScrollSpeed : 1.0;
+  // Looked at here, since the scale seldom changes and this runs before every
+  // instruction; only this thread writes it.
+  if (engine.layerList->TimeScale != scale) engine.layerList->SetTimeScale(scale);
 }
 
 void DropAllFrames(ScriptEngine& engine) {
