@@ -4,17 +4,13 @@
 // handler and says whether the command also runs inside an interrupt block of a choice.
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
-class ScriptEngine;
-struct ScriptValue;
-struct CommandArguments;
+#include "script/command_arguments.h"
 
 // Returns null for "no result".
-using CommandHandler = std::unique_ptr<ScriptValue> (*)(ScriptEngine& engine,
-                                                        const CommandArguments& arguments);
+using CommandHandler = CommandResult (*)(ScriptEngine& engine, const CommandArguments& arguments);
 
 struct CommandTableRow {
   const char* name;  // as scripts write it; case matters

@@ -1,6 +1,10 @@
 #include "script/frame_access.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 const char* PoolText(const ScriptFrame& frame, uint64_t offset) {
   const uint64_t size = frame.dataSize > 0 ? static_cast<uint64_t>(frame.dataSize) : 0;
@@ -11,37 +15,67 @@ const char* PoolText(const ScriptFrame& frame, uint64_t offset) {
 
 namespace {
 
-bool HoldsInt(const ScriptFrame& frame, uint64_t offset) {
-  return frame.dataSize >= 4 && offset <= static_cast<uint64_t>(frame.dataSize) - 4;
+// In the order of PoolTextMark from Else on.
+constexpr const char* kMarkedNames[] = {"else", "{", "Flag", "GlobalFlag", "String", "GlobalString"};
+constexpr int kFirstNamedMark = static_cast<int>(PoolTextMark::Else);
+
+// Where a run can write into the pool: the i32 of every named integer and integer
+// constant, the only operands whose results are stored there.
+class PoolStores {
+ public:
+  explicit PoolStores(const ScriptFrame& frame) {
+    for (int32_t i = 0; i < frame.operandCount; ++i) {
+      const ScriptOperand& operand = frame.operands[i];
+      const bool stored = operand.kind == ScriptOperandKind::NamedInteger ||
+                          operand.kind == ScriptOperandKind::IntegerConstant;
+      if (stored && PoolHoldsInt(frame, operand.valueOffset)) starts_.push_back(operand.valueOffset);
+    }
+    std::sort(starts_.begin(), starts_.end());
+  }
+
+  // Whether a store writes a byte of [begin, end).
+  bool Reach(uint64_t begin, uint64_t end) const {
+    const auto first = std::lower_bound(starts_.begin(), starts_.end(), begin >= 3 ? begin - 3 : 0);
+    return first != starts_.end() && *first < end;
+  }
+
+ private:
+  std::vector<uint64_t> starts_;
+};
+
+// A text that a store can reach may change (or lose or gain its NUL) as the script
+// runs, so it stays Unknown.
+PoolTextMark MarkText(const ScriptFrame& frame, const PoolStores& stores, uint64_t offset) {
+  const char* text = PoolText(frame, offset);
+  if (text == nullptr) {
+    const uint64_t size = frame.dataSize > 0 ? static_cast<uint64_t>(frame.dataSize) : 0;
+    return stores.Reach(offset, size) ? PoolTextMark::Unknown : PoolTextMark::Unreadable;
+  }
+  if (stores.Reach(offset, offset + std::strlen(text) + 1)) return PoolTextMark::Unknown;
+  return TextMark(text);
 }
 
 }  // namespace
 
-bool PoolInt(const ScriptFrame& frame, uint64_t offset, int32_t* value) {
-  if (!HoldsInt(frame, offset)) return false;
-  std::memcpy(value, frame.data.get() + offset, sizeof *value);
-  return true;
+PoolTextMark TextMark(const char* text) {
+  if (text == nullptr) return PoolTextMark::Unreadable;
+  for (int i = 0; i < static_cast<int>(std::size(kMarkedNames)); ++i) {
+    if (std::strcmp(text, kMarkedNames[i]) == 0) return static_cast<PoolTextMark>(kFirstNamedMark + i);
+  }
+  return PoolTextMark::Other;
 }
 
-bool PoolStoreInt(ScriptFrame& frame, uint64_t offset, int32_t value) {
-  if (!HoldsInt(frame, offset)) return false;
-  std::memcpy(frame.data.get() + offset, &value, sizeof value);
-  return true;
-}
-
-const ScriptOperand* OperandOf(const ScriptFrame& frame, uint64_t index) {
-  if (frame.operandCount <= 0 || index >= static_cast<uint64_t>(frame.operandCount)) return nullptr;
-  return &frame.operands[index];
-}
-
-const ScriptOperand* OperandAtCode(const ScriptFrame& frame, int64_t codeIndex) {
-  if (codeIndex < 0 || codeIndex >= frame.codeCount) return nullptr;
-  return OperandOf(frame, frame.code[codeIndex]);
-}
-
-const char* OperandName(const ScriptFrame& frame, const ScriptOperand& operand) {
-  const char* name = PoolText(frame, operand.nameOffset);
-  return name != nullptr ? name : "";
+void MarkOperands(ScriptFrame& frame) {
+  const PoolStores stores(frame);
+  std::vector<OperandMark> marks(frame.operandCount > 0 ? static_cast<size_t>(frame.operandCount) : 0);
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const ScriptOperand& operand = frame.operands[i];
+    marks[i].name = MarkText(frame, stores, operand.nameOffset);
+    if (operand.kind == ScriptOperandKind::NamedText || operand.kind == ScriptOperandKind::TextConstant) {
+      marks[i].value = MarkText(frame, stores, operand.valueOffset);
+    }
+  }
+  frame.operandMarks = std::move(marks);
 }
 
 bool IsWord(const ScriptFrame& frame, const ScriptOperand* operand, const char* word) {
@@ -57,10 +91,9 @@ bool WordTarget(const ScriptFrame& frame, const ScriptOperand& operand, int32_t*
 }
 
 void SkipBlockAtNext(ScriptFrame& frame) {
-  const ScriptOperand* brace = OperandAtCode(frame, frame.next);
-  if (!IsWord(frame, brace, "{")) return;
+  if (!IsWordAtCode(frame, frame.next, PoolTextMark::OpenBrace)) return;
   int32_t target;
-  if (WordTarget(frame, *brace, &target)) {
+  if (WordTarget(frame, *OperandAtCode(frame, frame.next), &target)) {
     frame.next = target;
   } else {
     EndFrame(frame);

@@ -35,7 +35,10 @@ CommandHandler HandlerOf(int row) {
 // once for both, so a press that the UI thread counts meanwhile stays for the next look.
 bool TakeNewPresses(PressCounter& counter) {
   const uint32_t seen = counter.presses;
-  return counter.acknowledged.exchange(seen) != seen;
+  // Only the game thread writes acknowledged, so a look is enough when nothing is new.
+  if (counter.acknowledged.load(std::memory_order_relaxed) == seen) return false;
+  counter.acknowledged = seen;
+  return true;
 }
 
 // A new decide press or left click turns off the modes whose cancel setting is on (the
@@ -90,11 +93,12 @@ void ExecuteWord(ScriptFrame& frame, const ScriptOperand& word, int32_t ip) {
     frame.pendingFlag = 0;
   }
   frame.next = ip + 1;
-  const ScriptOperand* brace = OperandAtCode(frame, int64_t{ip} + 1);
-  if (!IsWord(frame, &word, "else") || !IsWord(frame, brace, "{")) return;
+  if (!IsWordAtCode(frame, ip, PoolTextMark::Else) || !IsWordAtCode(frame, int64_t{ip} + 1, PoolTextMark::OpenBrace)) {
+    return;
+  }
   // After an executed if block: over the else block, to the word after its "}".
   int32_t close;
-  if (WordTarget(frame, *brace, &close) && close < frame.codeCount) {
+  if (WordTarget(frame, *OperandAtCode(frame, int64_t{ip} + 1), &close) && close < frame.codeCount) {
     frame.next = close + 1;
   } else {
     EndFrame(frame);
@@ -127,7 +131,7 @@ bool ResolveArguments(ScriptEngine& engine, ScriptFrame& frame, int32_t ip, Comm
   return true;
 }
 
-void ExecuteCommand(ScriptEngine& engine, ScriptFrame& frame, int32_t ip) {
+void ExecuteCommand(ScriptEngine& engine, ScriptFrame& frame, int32_t ip, CommandArguments& arguments) {
   const int row = FindCommandRow(frame, frame.operands[frame.code[ip]]);
   if (ip + 1 >= frame.codeCount) {
     EndFrame(frame);
@@ -139,7 +143,6 @@ void ExecuteCommand(ScriptEngine& engine, ScriptFrame& frame, int32_t ip) {
     EndFrame(frame);
     return;
   }
-  CommandArguments arguments;
   arguments.count = std::min(count, CommandArguments::kCapacity);
   if (!ResolveArguments(engine, frame, ip, &arguments)) {
     EndFrame(frame);
@@ -150,7 +153,7 @@ void ExecuteCommand(ScriptEngine& engine, ScriptFrame& frame, int32_t ip) {
   const CommandHandler handler = HandlerOf(row);
   const bool allowed = engine.interruptRunning != 1 || CommandTable[row].allowedInInterrupt == 1;
   if (handler == nullptr || !allowed || (row == kEvaluateRow && count == 0)) return;
-  const std::unique_ptr<ScriptValue> result = handler(engine, arguments);
+  const CommandResult result = handler(engine, arguments);
 
   if (row <= kLastTextOutputRow) {
     if (arguments.count > 0 && TextIncomplete(frame, arguments)) {
@@ -169,7 +172,7 @@ void ExecuteCommand(ScriptEngine& engine, ScriptFrame& frame, int32_t ip) {
 // steps, and a wait that runs again after the script it left for, keep the mark they
 // found before their first run: unread text is not taken as read half-way. The UI thread
 // writes Already.dat from the marks meanwhile, so each is read and written whole.
-void ExecuteInstruction(ScriptEngine& engine, ScriptFrame& frame) {
+void ExecuteInstruction(ScriptEngine& engine, ScriptFrame& frame, CommandArguments& arguments) {
   const int32_t ip = frame.ip;
   uint8_t* const marks = frame.readMarks;
   engine.readMark = marks != nullptr ? std::atomic_ref<uint8_t>(marks[ip]).load(std::memory_order_relaxed) : 0;
@@ -179,7 +182,7 @@ void ExecuteInstruction(ScriptEngine& engine, ScriptFrame& frame) {
   } else if (operand->kind != ScriptOperandKind::Command) {
     ExecuteWord(frame, *operand, ip);
   } else {
-    ExecuteCommand(engine, frame, ip);
+    ExecuteCommand(engine, frame, ip, arguments);
   }
   if (marks != nullptr && frame.next != ip) std::atomic_ref<uint8_t>(marks[ip]).store(1, std::memory_order_relaxed);
 }
@@ -195,7 +198,10 @@ bool SkipEndsFrame(const ScriptEngine& engine, ScriptFrame& frame) {
 void SetAnimationTimeScale(const ScriptEngine& engine, const ScriptFrame& frame) {
   if (engine.layerList == nullptr) return;
   const bool skipping = frame.skipMode == 1 && IsSkipping(engine);
-  engine.layerList->SetTimeScale(skipping ? theSystemData.SkipScrollSpeed : 1.0);
+  const double scale = skipping ? theSystemData.SkipScrollSpeed : 1.0;
+  // Looked at here, since the scale seldom changes and this runs before every
+  // instruction; only this thread writes it.
+  if (engine.layerList->TimeScale != scale) engine.layerList->SetTimeScale(scale);
 }
 
 void DropAllFrames(ScriptEngine& engine) {
@@ -234,13 +240,19 @@ bool ScriptRun(ScriptEngine& engine) {
     frame->ip = frame->codeCount;
     return true;
   }
+  if (frame->operandMarks.size() != static_cast<size_t>(std::max(frame->operandCount, 0))) MarkOperands(*frame);
+  // Filled anew by each instruction up to its count; the items past it are left from
+  // earlier ones, which CommandArguments::At never hands out.
+  CommandArguments arguments;
   for (;;) {
     engine.runGate->Wait(platform::INFINITE);
     CancelModesByInput();
-    SyncModeIcons(engine);
+    if (const SystemData& data = theSystemData; !ModeIconsInLine(data.AutoMode, data.AlreadySkipMode, data.SkipMode)) {
+      SyncModeIcons(engine);
+    }
     if (SkipEndsFrame(engine, *frame)) return true;
     SetAnimationTimeScale(engine, *frame);
-    ExecuteInstruction(engine, *frame);
+    ExecuteInstruction(engine, *frame, arguments);
     frame->ip = frame->next >= 0 && frame->next <= frame->codeCount ? frame->next : frame->codeCount;
     if (SkipEndsFrame(engine, *frame)) return true;
     if (frame->callee != nullptr) return true;

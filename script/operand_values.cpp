@@ -36,24 +36,29 @@ constexpr IndexBox kLookupBoxes[kFamilyCount] = {
 constexpr int64_t kFamilySize[kFamilyCount] = {kScriptFlagCount, kGlobalFlagCount, kScriptStringCount,
                                                kGlobalStringCount};
 
-bool InRange(Family family, int32_t index, const IndexBox* boxes) {
+void ShowIndexBox(Family family, int32_t index, const IndexBox* boxes) {
+  if (boxes == nullptr) return;
+  const std::string text = boxes[family].text + std::to_string(index) + "]";
+  platform::MessageBox(nullptr, text.c_str(), boxes[family].caption, platform::MB_OK | platform::MB_ICONSTOP);
+}
+
+inline bool InRange(Family family, int32_t index, const IndexBox* boxes) {
   if (index >= 0 && index < kFamilySize[family]) return true;
-  if (boxes != nullptr) {
-    const std::string text = boxes[family].text + std::to_string(index) + "]";
-    platform::MessageBox(nullptr, text.c_str(), boxes[family].caption, platform::MB_OK | platform::MB_ICONSTOP);
-  }
+  ShowIndexBox(family, index, boxes);
   return false;
 }
 
 const IndexBox* BoxesFor(OperandUse use) { return use == OperandUse::Argument ? kArgumentBoxes : kLookupBoxes; }
 
 // "Flag" and "GlobalFlag", "String" and "GlobalString"; false for other names.
-bool FamilyOf(const char* name, Family local, Family global, Family* family) {
-  if (std::strcmp(name, local == kFlag ? "Flag" : "String") == 0) {
+inline bool FamilyOf(const ScriptFrame& frame, const MarkedOperand& operand, Family local, Family global,
+                     Family* family) {
+  const PoolTextMark name = NameMarkOf(frame, operand);
+  if (name == (local == kFlag ? PoolTextMark::Flag : PoolTextMark::String)) {
     *family = local;
     return true;
   }
-  if (std::strcmp(name, global == kGlobalFlag ? "GlobalFlag" : "GlobalString") == 0) {
+  if (name == (global == kGlobalFlag ? PoolTextMark::GlobalFlag : PoolTextMark::GlobalString)) {
     *family = global;
     return true;
   }
@@ -94,14 +99,14 @@ const char* IndexedTextOf(ScriptEngine& engine, Family family, int32_t index, Op
   return theSystemData.GlobalString(index);
 }
 
-bool ResolveIndexedInteger(ScriptEngine& engine, const ScriptFrame& frame, const ScriptOperand& operand,
-                           const char* name, OperandUse use, CommandArgument* argument) {
+bool ResolveIndexedInteger(ScriptEngine& engine, const ScriptFrame& frame, const MarkedOperand& operand,
+                           OperandUse use, CommandArgument* argument) {
   int32_t index;
-  if (!PoolInt(frame, operand.extra, &index)) return false;
+  if (!PoolInt(frame, operand.operand.extra, &index)) return false;
   Family family;
-  if (!FamilyOf(name, kFlag, kGlobalFlag, &family)) {
+  if (!FamilyOf(frame, operand, kFlag, kGlobalFlag, &family)) {
     int32_t value;
-    if (!PoolInt(frame, uint64_t{operand.valueOffset} + operand.extra, &value)) return false;
+    if (!PoolInt(frame, uint64_t{operand.operand.valueOffset} + operand.operand.extra, &value)) return false;
     SetInteger(argument, value);
     return true;
   }
@@ -111,12 +116,12 @@ bool ResolveIndexedInteger(ScriptEngine& engine, const ScriptFrame& frame, const
   return true;
 }
 
-bool ResolveIndexedText(ScriptEngine& engine, const ScriptFrame& frame, const ScriptOperand& operand,
-                        const char* name, OperandUse use, CommandArgument* argument) {
+bool ResolveIndexedText(ScriptEngine& engine, const ScriptFrame& frame, const MarkedOperand& operand,
+                        OperandUse use, CommandArgument* argument) {
   int32_t index;
-  if (!PoolInt(frame, operand.extra, &index)) return false;
+  if (!PoolInt(frame, operand.operand.extra, &index)) return false;
   Family family;
-  if (FamilyOf(name, kString, kGlobalString, &family) && InRange(family, index, BoxesFor(use))) {
+  if (FamilyOf(frame, operand, kString, kGlobalString, &family) && InRange(family, index, BoxesFor(use))) {
     SetText(argument, IndexedTextOf(engine, family, index, use));
   }
   return true;
@@ -132,15 +137,16 @@ const ScriptValue* TemporaryOf(const ScriptFrame& frame, const ScriptOperand& op
 bool ResolveOperandAs(ScriptEngine& engine, ScriptFrame& frame, uint32_t operandIndex, OperandUse use,
                       CommandArgument* argument) {
   *argument = CommandArgument{};
-  const ScriptOperand* operand = OperandOf(frame, operandIndex);
-  if (operand == nullptr) return false;
-  const char* name = OperandName(frame, *operand);
+  if (OperandOf(frame, operandIndex) == nullptr) return false;
+  const MarkedOperand marked = MarkedOperandAt(frame, operandIndex);
+  const ScriptOperand* operand = &marked.operand;
+  const char* name = NameOf(frame, marked);
   argument->kind = operand->kind;
   argument->operand = operandIndex;
   argument->name = name;
   switch (operand->kind) {
     case ScriptOperandKind::Word:
-      if (PoolText(frame, operand->nameOffset) == nullptr) return false;
+      if (NameOrNull(frame, marked) == nullptr) return false;
       SetText(argument, name);
       return true;
     case ScriptOperandKind::NamedInteger:
@@ -152,7 +158,7 @@ bool ResolveOperandAs(ScriptEngine& engine, ScriptFrame& frame, uint32_t operand
     }
     case ScriptOperandKind::NamedText:
     case ScriptOperandKind::TextConstant: {
-      const char* text = PoolText(frame, operand->valueOffset);
+      const char* text = ValueTextOf(frame, marked);
       if (text == nullptr) return false;
       SetText(argument, text);
       return true;
@@ -161,9 +167,9 @@ bool ResolveOperandAs(ScriptEngine& engine, ScriptFrame& frame, uint32_t operand
       SetText(argument, NamedText(engine, name));
       return true;
     case ScriptOperandKind::IndexedInteger:
-      return ResolveIndexedInteger(engine, frame, *operand, name, use, argument);
+      return ResolveIndexedInteger(engine, frame, marked, use, argument);
     case ScriptOperandKind::IndexedText:
-      return ResolveIndexedText(engine, frame, *operand, name, use, argument);
+      return ResolveIndexedText(engine, frame, marked, use, argument);
     case ScriptOperandKind::EmptyTemporary:
     case ScriptOperandKind::IntegerTemporary:
     case ScriptOperandKind::TextTemporary: {
@@ -198,12 +204,12 @@ void StoreNamedText(ScriptEngine& engine, const char* name, const char* text) {
   }
 }
 
-bool StoreIndexedInteger(ScriptEngine& engine, const ScriptFrame& frame, const ScriptOperand& operand,
+bool StoreIndexedInteger(ScriptEngine& engine, const ScriptFrame& frame, const MarkedOperand& operand,
                          int32_t value) {
   int32_t index;
-  if (!PoolInt(frame, operand.extra, &index)) return false;
+  if (!PoolInt(frame, operand.operand.extra, &index)) return false;
   Family family;
-  if (!FamilyOf(OperandName(frame, operand), kFlag, kGlobalFlag, &family) ||
+  if (!FamilyOf(frame, operand, kFlag, kGlobalFlag, &family) ||
       !InRange(family, index, kArgumentBoxes)) {
     return true;
   }
@@ -217,12 +223,12 @@ bool StoreIndexedInteger(ScriptEngine& engine, const ScriptFrame& frame, const S
   return true;
 }
 
-bool StoreIndexedText(ScriptEngine& engine, const ScriptFrame& frame, const ScriptOperand& operand,
+bool StoreIndexedText(ScriptEngine& engine, const ScriptFrame& frame, const MarkedOperand& operand,
                       const char* text) {
   int32_t index;
-  if (!PoolInt(frame, operand.extra, &index)) return false;
+  if (!PoolInt(frame, operand.operand.extra, &index)) return false;
   Family family;
-  if (text == nullptr || !FamilyOf(OperandName(frame, operand), kString, kGlobalString, &family) ||
+  if (text == nullptr || !FamilyOf(frame, operand, kString, kGlobalString, &family) ||
       !InRange(family, index, nullptr)) {
     return true;
   }
@@ -265,9 +271,9 @@ bool StoreResult(ScriptEngine& engine, ScriptFrame& frame, const ScriptValue& re
       if (text != nullptr) StoreNamedText(engine, OperandName(frame, target), text);
       return true;
     case ScriptOperandKind::IndexedInteger:
-      return StoreIndexedInteger(engine, frame, target, result.intValue);
+      return StoreIndexedInteger(engine, frame, MarkedOperandAt(frame, frame.pendingTarget), result.intValue);
     case ScriptOperandKind::IndexedText:
-      return StoreIndexedText(engine, frame, target, text);
+      return StoreIndexedText(engine, frame, MarkedOperandAt(frame, frame.pendingTarget), text);
     case ScriptOperandKind::EmptyTemporary:
     case ScriptOperandKind::IntegerTemporary:
     case ScriptOperandKind::TextTemporary:

@@ -32,6 +32,7 @@ void ScriptFrame::Clear() {
   pausedText = {};
   selectId = 0;
   selectIdFlag = 0;
+  operandMarks = {};
 }
 
 ScriptEngine::ScriptEngine() { ScriptEngineInit(*this); }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/core/sync.h"
 #include "script/click_areas.h"
@@ -40,8 +41,7 @@ enum class ScriptValueKind : uint32_t {
 };
 
 // What a command handler returns and what a temporary holds. A handler's result is a
-// std::unique_ptr<ScriptValue>: null is no record, a record of kind None is a record
-// without a value.
+// CommandResult: null is no record, a record of kind None is a record without a value.
 struct ScriptValue {
   ScriptValueKind kind = ScriptValueKind::None;
   int32_t intValue = 0;
@@ -70,6 +70,27 @@ struct ScriptOperand {
   uint32_t nameOffset = 0;
   uint32_t valueOffset = 0;
   uint32_t extra = 0;
+};
+
+// What is known, from the first run of a frame on, of a text an operand points at: its
+// name, or a text constant's text. A text that no store into the pool can reach stays as
+// it was loaded, so the interpreter need not scan the pool for it at every step
+// (frame_access.h).
+enum class PoolTextMark : uint8_t {
+  Unknown,     // read from the pool each time
+  Unreadable,  // no NUL-terminated text there
+  Other,       // a text, none of those below
+  Else,
+  OpenBrace,
+  Flag,
+  GlobalFlag,
+  String,
+  GlobalString,
+};
+
+struct OperandMark {
+  PoolTextMark name = PoolTextMark::Unknown;
+  PoolTextMark value = PoolTextMark::Unknown;  // kinds 3 and 5 only
 };
 
 constexpr int kScriptTextPositions = 16;
@@ -111,6 +132,9 @@ struct ScriptFrame {
   uint8_t subMenuEnabled = 0;
   uint8_t systemScript = 0;
   uint8_t* readMarks = nullptr;  // one byte per code word
+  // One per operand once the frame has run (MarkOperands); dropped by Clear, so a frame
+  // that is given new operands or a new pool must be cleared first.
+  std::vector<OperandMark> operandMarks;
 
   // Empties the frame; the read marks and the stack links stay.
   void Clear();

@@ -53,14 +53,9 @@ void Event::Reset() {
   set_ = false;
 }
 
-bool Event::IsSet() {
-  std::lock_guard guard(mutex_);
-  return set_;
-}
-
-uint32_t Event::Wait(uint32_t ms) {
+uint32_t Event::WaitLocked(uint32_t ms) {
   std::unique_lock lock(mutex_);
-  if (!TimedWait(lock, cv_, ms, [this] { return set_; })) return WAIT_TIMEOUT;
+  if (!TimedWait(lock, cv_, ms, [this] { return set_.load(); })) return WAIT_TIMEOUT;
   if (!manualReset_) set_ = false;
   return WAIT_OBJECT_0;
 }

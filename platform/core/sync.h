@@ -53,13 +53,21 @@ class Event {
 
   void Set();
   void Reset();
-  bool IsSet();
-  // WAIT_OBJECT_0 or WAIT_TIMEOUT.
-  uint32_t Wait(uint32_t ms);
+  bool IsSet() const { return set_.load(); }
+  // WAIT_OBJECT_0 or WAIT_TIMEOUT. A manual-reset event that is set lets the caller
+  // through without its lock, so a gate passed at every step costs one atomic load.
+  uint32_t Wait(uint32_t ms) {
+    if (manualReset_ && set_.load()) return WAIT_OBJECT_0;
+    return WaitLocked(ms);
+  }
 
  private:
+  uint32_t WaitLocked(uint32_t ms);
+
   const bool manualReset_;
-  bool set_;
+  // Written under mutex_, so that a waiter cannot miss a Set between its look and its
+  // sleep; read without it on the open path.
+  std::atomic<bool> set_;
   std::mutex mutex_;
   std::condition_variable cv_;
 };

@@ -1,20 +1,22 @@
+#include <utility>
+
 #include "script/commands/commands.h"
 
 CommandResult IntegerResult(int32_t value) {
-  auto result = std::make_unique<ScriptValue>();
-  result->kind = ScriptValueKind::Integer;
-  result->intValue = value;
-  return result;
+  ScriptValue record;
+  record.kind = ScriptValueKind::Integer;
+  record.intValue = value;
+  return CommandResult(std::move(record));
 }
 
 CommandResult TextResult(const char* text) {
-  auto result = std::make_unique<ScriptValue>();
-  result->kind = ScriptValueKind::Text;
-  result->text.Set(text);
-  return result;
+  ScriptValue record;
+  record.kind = ScriptValueKind::Text;
+  record.text.Set(text);
+  return CommandResult(std::move(record));
 }
 
-CommandResult EmptyResult() { return std::make_unique<ScriptValue>(); }
+CommandResult EmptyResult() { return CommandResult(ScriptValue()); }
 
 CommandResult CommandNotYetBuilt(ScriptEngine&, const CommandArguments&) { return nullptr; }
 

@@ -2,12 +2,8 @@
 
 // The command handlers that the table's rows call, by group.
 
-#include <memory>
-
 #include "script/command_arguments.h"
 #include "script/script_engine.h"
-
-using CommandResult = std::unique_ptr<ScriptValue>;
 
 CommandResult IntegerResult(int32_t value);
 CommandResult TextResult(const char* text);

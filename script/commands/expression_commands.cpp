@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <vector>
 
 #include "platform/core/crt.h"
 #include "script/commands/commands.h"
@@ -59,40 +58,49 @@ int32_t Apply(char op, int32_t left, int32_t right) {
   }
 }
 
-// A missing operand is 0, so a leading minus negates.
-int32_t PopOr0(std::vector<int32_t>& values) {
-  if (values.empty()) return 0;
-  const int32_t value = values.back();
-  values.pop_back();
-  return value;
-}
+// A stack as deep as an instruction has arguments, so that an evaluation allocates
+// nothing.
+template <typename T>
+class ArgumentStack {
+ public:
+  bool Empty() const { return size_ == 0; }
+  T Top() const { return items_[size_ - 1]; }
+  void Push(T item) { items_[size_++] = item; }
+  T Pop() { return items_[--size_]; }
 
-void ApplyTop(std::vector<int32_t>& values, std::vector<char>& operators) {
+ private:
+  uint32_t size_ = 0;
+  T items_[CommandArguments::kCapacity];
+};
+
+// A missing operand is 0, so a leading minus negates.
+int32_t PopOr0(ArgumentStack<int32_t>& values) { return values.Empty() ? 0 : values.Pop(); }
+
+void ApplyTop(ArgumentStack<int32_t>& values, ArgumentStack<char>& operators) {
   const int32_t right = PopOr0(values);
   const int32_t left = PopOr0(values);
-  values.push_back(Apply(operators.back(), left, right));
-  operators.pop_back();
+  values.Push(Apply(operators.Pop(), left, right));
 }
 
 int32_t EvaluateIntegers(const CommandArguments& arguments) {
-  std::vector<int32_t> values;
-  std::vector<char> operators;
+  ArgumentStack<int32_t> values;
+  ArgumentStack<char> operators;
   for (uint32_t i = 0; i < arguments.count; ++i) {
-    const ScriptOperandKind kind = arguments.Kind(i);
-    if (IsIntegerKind(kind)) {
-      values.push_back(arguments.Int(i));
+    const CommandArgument& argument = arguments.At(i);
+    if (IsIntegerKind(argument.kind)) {
+      values.Push(argument.value == ArgumentValue::Integer ? argument.integer : 0);
       continue;
     }
-    if (kind != ScriptOperandKind::Word) continue;
-    const int precedence = PrecedenceOf(arguments.Name(i));
+    if (argument.kind != ScriptOperandKind::Word) continue;
+    const int precedence = PrecedenceOf(argument.name);
     if (precedence == 0) continue;
-    while (!operators.empty() && PrecedenceOf(operators.back()) >= precedence) {
+    while (!operators.Empty() && PrecedenceOf(operators.Top()) >= precedence) {
       ApplyTop(values, operators);
     }
-    operators.push_back(arguments.Name(i)[0]);
+    operators.Push(argument.name[0]);
   }
-  while (!operators.empty()) ApplyTop(values, operators);
-  return values.empty() ? 0 : values.back();
+  while (!operators.Empty()) ApplyTop(values, operators);
+  return values.Empty() ? 0 : values.Top();
 }
 
 bool IsEqualsWord(const CommandArguments& arguments, uint32_t i) {

@@ -28,7 +28,9 @@ bool CompileScript(const uint8_t* source, size_t size, CompiledScript& compiled)
   if (!RunSourceChecks(text)) return false;
   const std::string normalised = CollapseSpaces(StripComments(text));
   CompileState state;
+  state.ReserveFor(normalised.size());
   CodeWords code;
+  code.reserve(normalised.size() / 2);
   CompileStatements(state, normalised, code);
   ResolveBracesAndLabels(state, code);
   CheckLabels(state, code);

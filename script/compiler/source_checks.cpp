@@ -267,17 +267,18 @@ std::string StripComments(std::string_view source) {
   return text;
 }
 
-std::string CollapseSpaces(std::string_view text) {
-  std::string collapsed;
-  collapsed.reserve(text.size());
+std::string CollapseSpaces(std::string text) {
+  // In place: the write position never passes the read position.
+  size_t out = 0;
   bool inText = false;
   for (size_t at = 0; at < text.size();) {
     const size_t length = CharLength(text, at);
     if (text[at] == '"') inText = !inText;
     if (inText || text[at] != ' ' || at + 1 >= text.size() || text[at + 1] != ' ') {
-      collapsed.append(text.substr(at, length));
+      for (size_t i = 0; i < length; ++i) text[out++] = text[at + i];
     }
     at += length;
   }
-  return collapsed;
+  text.resize(out);
+  return text;
 }

@@ -29,5 +29,5 @@ bool RunSourceChecks(std::string_view source);
 
 // Comments removed; outside texts carriage returns, line feeds and tabs become blanks.
 std::string StripComments(std::string_view source);
-// Outside texts every run of blanks becomes one blank.
-std::string CollapseSpaces(std::string_view text);
+// Outside texts every run of blanks becomes one blank; done in the text's own buffer.
+std::string CollapseSpaces(std::string text);

@@ -32,6 +32,11 @@ std::optional<uint32_t> Find(const NameIndex& index, std::string_view name) {
 
 }  // namespace
 
+void CompileState::ReserveFor(size_t sourceBytes) {
+  operands_.reserve(sourceBytes / 4);
+  pool_.reserve(sourceBytes);
+}
+
 uint32_t CompileState::Add(ScriptOperandKind kind, uint32_t nameOffset, uint32_t valueOffset, uint32_t extra) {
   operands_.push_back({kind, nameOffset, valueOffset, extra});
   return static_cast<uint32_t>(operands_.size() - 1);

@@ -26,6 +26,10 @@ using NameIndex = std::unordered_map<std::string, uint32_t, NameHash, std::equal
 // else is new at every occurrence.
 class CompileState {
  public:
+  // Room for the operands and pool of a typical script of that many normalised source
+  // bytes, so that they are seldom moved as they grow.
+  void ReserveFor(size_t sourceBytes);
+
   uint32_t AddCommandOperand(std::string_view name);
   // A word with an i32 -1 right after its name; found later only when it is the first
   // word of its name.

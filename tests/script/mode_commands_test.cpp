@@ -57,7 +57,7 @@ std::optional<int32_t> Call(ScriptEngine& engine, const std::string& command, co
   const CommandHandler handler = HandlerNamed(command);
   EXPECT_NE(handler, nullptr) << command;
   if (handler == nullptr) return std::nullopt;
-  const std::unique_ptr<ScriptValue> result = handler(engine, arguments);
+  const CommandResult result = handler(engine, arguments);
   if (result == nullptr) return std::nullopt;
   EXPECT_EQ(result->kind, ScriptValueKind::Integer) << command;
   return result->intValue;
