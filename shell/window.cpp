@@ -7,11 +7,17 @@
 #include "graphics/render_mode.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/display.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/save_file_dialog.h"
 #include "platform/ui/window.h"
+#include "resources/icons.h"
+#include "shell/default_ini.h"
 #include "shell/global_objects.h"
 #include "shell/private_messages.h"
+#include "shell/selecter.h"
+#include "shell/window_icons.h"
 
 using platform::HWND;
 using platform::LPARAM;
@@ -62,9 +68,23 @@ void ShowPointer(bool show) {
   while (count != target) count = platform::ShowCursor(count < target);
 }
 
+// The file names a cursor, else the setting; a name that loads nothing changes nothing.
+void LoadConfiguredCursor(const char* file, const char* setting, std::atomic<platform::HCURSOR>& cursor) {
+  const char* name = file[0] != '\0' ? file : setting;
+  if (name[0] == '\0') {
+    cursor = nullptr;
+  } else if (const platform::HCURSOR loaded = LoadCursorFile(name)) {
+    cursor = loaded;
+  }
+}
+
 }  // namespace
 
-void LoadConfiguredCursors() {}
+void LoadConfiguredCursors() {
+  std::lock_guard lock(SystemDataLock);
+  LoadConfiguredCursor(theSystemData.NormalCursorFile, theSystemData.NormalCursorSetting, theSystemData.NormalCursor);
+  LoadConfiguredCursor(theSystemData.SelectCursorFile, theSystemData.SelectCursorSetting, theSystemData.SelectCursor);
+}
 
 classWindow::classWindow() : style(platform::WS_POPUP), exStyle(platform::WS_EX_TOOLWINDOW) {}
 
@@ -76,7 +96,8 @@ classWindow::~classWindow() {
 
 bool classWindow::Create() {
   if (!ValidSize(width, height)) return false;
-  if (className != "EDIT") cursor = theSystemData.NormalCursor;
+  const bool classIconAndCursor = className != "EDIT";
+  if (classIconAndCursor) cursor = theSystemData.NormalCursor.load();
   if (x == kCentred || y == kCentred) {
     const platform::DisplayMode desktop = platform::GetDesktopMode();
     if (x == kCentred) x = CentredOnScreen(width, desktop.width);
@@ -96,6 +117,7 @@ bool classWindow::Create() {
   const HWND created = platform::CreateWindow(spec);
   if (!created) return false;
   platform::SetClassCursor(created, cursor);
+  if (classIconAndCursor) platform::SetWindowIcon(created, LoadIconResource(kGameIconId));
 
   ScreenPlane current;
   ScreenPlane next;
@@ -146,6 +168,19 @@ bool classWindow::SetTitle(const char* sjisTitle) {
 std::string classWindow::Title() const {
   std::lock_guard lock(titleMutex_);
   return title;
+}
+
+bool classWindow::MovePointerTo(platform::Point game) {
+  const HWND native = hwnd.load();
+  return native != nullptr && platform::SendMessage(native, kMsgMovePointer, 0, reinterpret_cast<LPARAM>(&game)) != 0;
+}
+
+platform::Point classWindow::PointerPosition() {
+  platform::Point game{0, 0};
+  if (const HWND native = hwnd.load()) {
+    platform::SendMessage(native, kMsgPointerPosition, 0, reinterpret_cast<LPARAM>(&game));
+  }
+  return game;
 }
 
 bool classWindow::DestroyOnUiThread() {
@@ -453,7 +488,12 @@ LRESULT classWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       ShowPointer(false);
       return 0;
     case MsgSaveFileDialog:
-      return 0;
+      return GetSaveFileName(*reinterpret_cast<SaveFileName*>(wParam)) ? 1 : 0;
+    case WM_SETICON: {
+      const HICON previous = GetWindowIcon(window);
+      SetWindowIcon(window, reinterpret_cast<HICON>(lParam));
+      return reinterpret_cast<LRESULT>(previous);
+    }
     case MsgNotice:
       AskPlayer(window, wParam, lParam, MB_OK);
       return 1;
@@ -466,6 +506,14 @@ LRESULT classWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         title = text;
       }
       return SetWindowTitle(window, text) ? 1 : 0;
+    }
+    case kMsgMovePointer:
+      return WarpPointer(window, *reinterpret_cast<const Point*>(lParam)) ? 1 : 0;
+    case kMsgPointerPosition: {
+      Point screen{0, 0};
+      GetCursorPos(&screen);
+      *reinterpret_cast<Point*>(lParam) = ScreenPointToGame(this, screen);
+      return 1;
     }
     default:
       break;

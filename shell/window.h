@@ -71,7 +71,10 @@ struct PressCounter {
   void Take() { acknowledged = presses.load(); }
 };
 
-// Stand-in until the cursor files are read: the configured cursors stay as they are.
+// Loads NormalCursor from NormalCursorFile, or from NormalCursorSetting while no file is
+// named, and SelectCursor likewise. A name that loads nothing keeps the cursor there
+// was; with neither name the cursor is the system's (null). Any thread; the names are
+// read under SystemDataLock.
 void LoadConfiguredCursors();
 
 class classWindow {
@@ -112,6 +115,14 @@ class classWindow {
   bool SetTitle(const char* sjisTitle);
   // Shift-JIS, as last set.
   std::string Title() const;
+
+  // Any thread, through the UI thread. Moves the pointer to the game point
+  // (platform::WarpPointer: only while the window has the keyboard focus); false when
+  // it did not move.
+  bool MovePointerTo(platform::Point game);
+  // The pointer's last screen position in game coordinates (ScreenPointToGame), not
+  // held to the picture; {0, 0} while the window does not exist.
+  platform::Point PointerPosition();
 
   bool IsSkipRequested() const;
   // Frame thread, under ScreenLock. False before the native window exists and after it
@@ -160,7 +171,7 @@ class classWindow {
   // The drawing freeze: UpdateScreen does nothing while it is set.
   std::atomic<uint8_t> transitionRunning{0};
   std::atomic<uint8_t> popupMenuOpen{0};
-  platform::HCURSOR cursor = nullptr;
+  std::atomic<platform::HCURSOR> cursor{nullptr};
   // Key and click presses may cut waits short.
   std::atomic<uint8_t> skippable{0};
   std::unique_ptr<classWindow> childWindow;
@@ -219,6 +230,10 @@ class classWindow {
 
   // The message by which SetTitle reaches the UI thread; lParam the Shift-JIS title.
   static constexpr platform::UINT kMsgSetTitle = 0x000C;
+  // MovePointerTo and PointerPosition on the UI thread; lParam the game point, read or
+  // written. Handled here, never passed to the hooks.
+  static constexpr platform::UINT kMsgMovePointer = platform::WM_USER + 1;
+  static constexpr platform::UINT kMsgPointerPosition = platform::WM_USER + 2;
 
   // Guards title, which the UI thread writes while other threads read it.
   mutable std::mutex titleMutex_;

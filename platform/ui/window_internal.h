@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/icon.h"
 #include "platform/ui/presenter.h"
 #include "platform/ui/window.h"
 
@@ -36,6 +37,7 @@ struct Window {
   void* userData = nullptr;
   std::string title;
   WindowOverlay overlay;
+  Icon* icon = nullptr;
   SDL_Window* sdl = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
