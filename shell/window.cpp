@@ -170,16 +170,24 @@ std::string classWindow::Title() const {
   return title;
 }
 
-bool classWindow::MovePointerTo(platform::Point game) {
+bool classWindow::RunOnUiThread(const std::function<void()>& work) {
   const HWND native = hwnd.load();
-  return native != nullptr && platform::SendMessage(native, kMsgMovePointer, 0, reinterpret_cast<LPARAM>(&game)) != 0;
+  return native != nullptr && platform::SendMessage(native, kMsgRunOnUiThread, 0, reinterpret_cast<LPARAM>(&work)) != 0;
+}
+
+bool classWindow::MovePointerTo(platform::Point game) {
+  bool moved = false;
+  RunOnUiThread([&] { moved = platform::WarpPointer(hwnd, game); });
+  return moved;
 }
 
 platform::Point classWindow::PointerPosition() {
   platform::Point game{0, 0};
-  if (const HWND native = hwnd.load()) {
-    platform::SendMessage(native, kMsgPointerPosition, 0, reinterpret_cast<LPARAM>(&game));
-  }
+  RunOnUiThread([&] {
+    platform::Point screen{0, 0};
+    platform::GetCursorPos(&screen);
+    game = ScreenPointToGame(this, screen);
+  });
   return game;
 }
 
@@ -487,8 +495,10 @@ LRESULT classWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       cursorHidden = 1;
       ShowPointer(false);
       return 0;
-    case MsgSaveFileDialog:
-      return GetSaveFileName(*reinterpret_cast<SaveFileName*>(wParam)) ? 1 : 0;
+    case MsgSaveFileDialog: {
+      auto* request = reinterpret_cast<SaveFileName*>(wParam);
+      return request != nullptr && GetSaveFileName(*request) ? 1 : 0;
+    }
     case WM_SETICON: {
       const HICON previous = GetWindowIcon(window);
       SetWindowIcon(window, reinterpret_cast<HICON>(lParam));
@@ -507,14 +517,9 @@ LRESULT classWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       }
       return SetWindowTitle(window, text) ? 1 : 0;
     }
-    case kMsgMovePointer:
-      return WarpPointer(window, *reinterpret_cast<const Point*>(lParam)) ? 1 : 0;
-    case kMsgPointerPosition: {
-      Point screen{0, 0};
-      GetCursorPos(&screen);
-      *reinterpret_cast<Point*>(lParam) = ScreenPointToGame(this, screen);
+    case kMsgRunOnUiThread:
+      (*reinterpret_cast<const std::function<void()>*>(lParam))();
       return 1;
-    }
     default:
       break;
   }

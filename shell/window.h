@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -214,6 +215,9 @@ class classWindow {
   // Sends the application window `message`, which makes it run `call` on this window;
   // runs it here while there is no application window.
   void CallOnUiThread(platform::UINT message, bool (classWindow::*call)());
+  // Runs the work on the UI thread before it returns; false, with nothing run, while the
+  // native window does not exist.
+  bool RunOnUiThread(const std::function<void()>& work);
   void CallHooks(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
                  platform::LPARAM lParam);
   void CallHook(int slot, platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
@@ -230,10 +234,10 @@ class classWindow {
 
   // The message by which SetTitle reaches the UI thread; lParam the Shift-JIS title.
   static constexpr platform::UINT kMsgSetTitle = 0x000C;
-  // MovePointerTo and PointerPosition on the UI thread; lParam the game point, read or
-  // written. Handled here, never passed to the hooks.
-  static constexpr platform::UINT kMsgMovePointer = platform::WM_USER + 1;
-  static constexpr platform::UINT kMsgPointerPosition = platform::WM_USER + 2;
+  // Work that must run on the UI thread; lParam a std::function<void()>. Handled here,
+  // never passed to the hooks. The last number of the application range, which the
+  // engine's own messages (from 0x8001) never reach.
+  static constexpr platform::UINT kMsgRunOnUiThread = platform::WM_APP + 0x3FFF;
 
   // Guards title, which the UI thread writes while other threads read it.
   mutable std::mutex titleMutex_;
