@@ -8,7 +8,8 @@
 
 platform::HICON LoadIconResource(uint32_t id) {
   static std::mutex mutex;
-  static std::map<uint32_t, platform::HICON> loaded;
+  // Never destroyed: windows may show their icons until the very end of the run.
+  static auto& loaded = *new std::map<uint32_t, platform::HICON>;
   const std::span<const uint8_t> bytes = IconResource(id);
   if (bytes.empty() && id != kGameIconId) return LoadIconResource(kGameIconId);
   std::lock_guard lock(mutex);

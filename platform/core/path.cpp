@@ -144,13 +144,12 @@ uint32_t Map(std::string_view sjisName, bool gameFolder, std::string& utf8Path) 
   return code;
 }
 
-// The one- and two-byte characters of a Shift-JIS text.
-std::vector<std::string_view> CharactersOf(std::string_view text) {
-  std::vector<std::string_view> characters;
-  const std::string owned(text);
-  for (const char* p = owned.c_str(); *p != '\0';) {
+// The one- and two-byte characters of a Shift-JIS text, each a copy of its own.
+std::vector<std::string> CharactersOf(const std::string& text) {
+  std::vector<std::string> characters;
+  for (const char* p = text.c_str(); *p != '\0';) {
     const char* next = NextNameChar(p);
-    characters.push_back(text.substr(static_cast<size_t>(p - owned.c_str()), static_cast<size_t>(next - p)));
+    characters.emplace_back(p, next);
     p = next;
   }
   return characters;
@@ -162,10 +161,10 @@ bool SameCharacterFolded(std::string_view a, std::string_view b) {
 }
 
 // "*" takes any run of characters, "?" one; the last "*" seen is widened on a mismatch.
-bool MatchesPattern(const std::vector<std::string_view>& pattern, const std::vector<std::string_view>& name) {
+bool MatchesPattern(const std::vector<std::string>& pattern, const std::vector<std::string>& name) {
   size_t p = 0;
   size_t n = 0;
-  size_t star = std::string_view::npos;
+  size_t star = std::string::npos;
   size_t starFrom = 0;
   while (n < name.size()) {
     if (p < pattern.size() && pattern[p] == "*") {
@@ -174,7 +173,7 @@ bool MatchesPattern(const std::vector<std::string_view>& pattern, const std::vec
     } else if (p < pattern.size() && (pattern[p] == "?" || SameCharacterFolded(pattern[p], name[n]))) {
       ++p;
       ++n;
-    } else if (star != std::string_view::npos) {
+    } else if (star != std::string::npos) {
       p = star + 1;
       n = ++starFrom;
     } else {
@@ -191,7 +190,7 @@ bool IsRegularFile(const std::string& path) {
 }
 
 bool FolderHoldsFileMatching(const std::string& folder, const std::string& sjisPattern) {
-  const std::vector<std::string_view> pattern = CharactersOf(sjisPattern == "*.*" ? "*" : sjisPattern);
+  const std::vector<std::string> pattern = CharactersOf(sjisPattern == "*.*" ? std::string("*") : sjisPattern);
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
   if (!dir) return false;
   while (const dirent* entry = readdir(dir.get())) {
