@@ -77,7 +77,11 @@ bool WarpPointer(HWND handle, Point game) {
   const int64_t screenY = origin.y + GameToOutput64(game.y, picture.top, picture.bottom, window->gameHeight);
   const int64_t x = std::clamp<int64_t>(screenX, display.x, int64_t{display.x} + display.w - 1);
   const int64_t y = std::clamp<int64_t>(screenY, display.y, int64_t{display.y} + display.h - 1);
-  SDL_WarpMouseInWindow(window->sdl, static_cast<int>(x - origin.x), static_cast<int>(y - origin.y));
+  const int windowX = static_cast<int>(x - origin.x);
+  const int windowY = static_cast<int>(y - origin.y);
+  SDL_WarpMouseInWindow(window->sdl, windowX, windowY);
+  ui::NotePointerWarped(*window, windowX, windowY);
+  PointerAt(SDL_GetWindowID(window->sdl), windowX, windowY);
   return true;
 }
 

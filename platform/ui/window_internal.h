@@ -76,6 +76,9 @@ Point WindowScreenPosition(Window& window);
 void TranslateEvent(const SDL_Event& event);
 // The pointer's last screen position seen by TranslateEvent.
 Point LastCursorPosition();
+// The pointer was put at the window point: GetCursorPos tells it at once, not only once
+// the desktop reports the move (which some never do).
+void NotePointerWarped(Window& window, int x, int y);
 
 // Answers the window's waiting sends with 0 and drops its queued messages and timers.
 void ForgetWindow(HWND window);
