@@ -104,12 +104,9 @@ ScriptedAnswers& Scripted() {
   return answers;
 }
 
-std::mutex responderMutex;
-std::shared_ptr<const MessageBoxResponder> installedResponder;
-
-std::shared_ptr<const MessageBoxResponder> CurrentResponder() {
-  std::lock_guard lock(responderMutex);
-  return installedResponder;
+ResponderSlot<MessageBoxResponder>& Responder() {
+  static ResponderSlot<MessageBoxResponder> slot;
+  return slot;
 }
 
 std::string ButtonList(const MessageBoxButtons& buttons) {
@@ -344,7 +341,7 @@ Outcome ShowOrFallBack(HWND owner, const std::string& caption, const std::string
 
 Outcome Answer(const MessageBoxRequest& request, const std::string& caption,
                const std::string& text, const MessageBoxButtons& buttons) {
-  if (const std::shared_ptr<const MessageBoxResponder> responder = CurrentResponder()) {
+  if (const std::shared_ptr<const MessageBoxResponder> responder = Responder().Current()) {
     const int answer = (*responder)(request);
     return Checked(answer, TokenOf(answer), "from the test responder", buttons);
   }
@@ -398,12 +395,7 @@ MessageBoxButtons MessageBoxButtonsFor(uint32_t flags) {
 }
 
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
-  auto replacement =
-      responder ? std::make_shared<const MessageBoxResponder>(std::move(responder)) : nullptr;
-  std::lock_guard lock(responderMutex);
-  std::shared_ptr<const MessageBoxResponder> previous = std::move(installedResponder);
-  installedResponder = std::move(replacement);
-  return previous ? *previous : MessageBoxResponder();
+  return Responder().Install(std::move(responder));
 }
 
 void ResetMessageBoxAnswersForTest() { Scripted().Reset(); }

@@ -21,12 +21,9 @@ ScriptedAnswers& Scripted() {
   return answers;
 }
 
-std::mutex responderMutex;
-std::shared_ptr<const SaveFileResponder> installedResponder;
-
-std::shared_ptr<const SaveFileResponder> CurrentResponder() {
-  std::lock_guard lock(responderMutex);
-  return installedResponder;
+ResponderSlot<SaveFileResponder>& Responder() {
+  static ResponderSlot<SaveFileResponder> slot;
+  return slot;
 }
 
 struct Choice {
@@ -35,7 +32,7 @@ struct Choice {
 };
 
 Choice Choose(const SaveFileName& request) {
-  if (const std::shared_ptr<const SaveFileResponder> responder = CurrentResponder()) {
+  if (const std::shared_ptr<const SaveFileResponder> responder = Responder().Current()) {
     return {(*responder)(request), "from the test responder"};
   }
   if (const std::optional<std::string> entry = Scripted().Next()) {
@@ -66,10 +63,7 @@ bool GetSaveFileName(SaveFileName& request) {
 }
 
 SaveFileResponder SetSaveFileResponder(SaveFileResponder responder) {
-  auto next = responder ? std::make_shared<const SaveFileResponder>(std::move(responder)) : nullptr;
-  std::lock_guard lock(responderMutex);
-  std::shared_ptr<const SaveFileResponder> previous = std::exchange(installedResponder, std::move(next));
-  return previous ? *previous : SaveFileResponder();
+  return Responder().Install(std::move(responder));
 }
 
 void ResetSaveFileAnswersForTest() { Scripted().Reset(); }

@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/ui/scripted_answers.h"
 #include "platform/ui/window_handle.h"
 
 namespace platform {
@@ -43,17 +44,7 @@ using SaveFileResponder = std::function<std::optional<std::string>(const SaveFil
 // Installs a responder (an empty one removes it) and returns the one it replaces.
 SaveFileResponder SetSaveFileResponder(SaveFileResponder responder);
 
-class ScopedSaveFileResponder {
- public:
-  explicit ScopedSaveFileResponder(SaveFileResponder responder)
-      : previous_(SetSaveFileResponder(std::move(responder))) {}
-  ~ScopedSaveFileResponder() { SetSaveFileResponder(std::move(previous_)); }
-  ScopedSaveFileResponder(const ScopedSaveFileResponder&) = delete;
-  ScopedSaveFileResponder& operator=(const ScopedSaveFileResponder&) = delete;
-
- private:
-  SaveFileResponder previous_;
-};
+using ScopedSaveFileResponder = ScopedResponder<SaveFileResponder, SetSaveFileResponder>;
 
 // Forgets the QUONGAME_SAVE_FILE_ANSWERS list read so far; the next request reads the
 // variable again.
