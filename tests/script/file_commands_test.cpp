@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_call.h"
 #include "fake_game_window.h"
+#include "platform/core/clock.h"
 #include "platform/core/codepage.h"
 #include "platform/core/file.h"
 #include "platform/core/last_error.h"
@@ -267,10 +270,11 @@ class Execute : public FileCommands {
     Write("manual/index.html", "<html>");
   }
 
-  void InstallOpener(int exitCode) const {
+  // Ends with the code, after the seconds given.
+  void InstallOpener(int exitCode, int seconds = 0) const {
     const fs::path opener = bin_.path() / "xdg-open";
     std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$PWD\" > '" << record_.string()
-                          << "'\nexit " << exitCode << "\n";
+                          << "'\n/bin/sleep " << seconds << "\nexit " << exitCode << "\n";
     fs::permissions(opener, fs::perms::owner_all);
   }
 
@@ -321,6 +325,20 @@ TEST_F(Execute, NamesOutsideTheGameFolderStartNothing) {
     EXPECT_EQ(call("Execute", arguments), 0) << arguments.size();
   }
   EXPECT_TRUE(Started().empty());
+}
+
+// An opener still running two seconds on shows the document: it may stay open.
+TEST_F(Execute, AnOpenerStillRunningAfterTwoSecondsCountsAsStarted) {
+  InstallOpener(3, 2);
+  platform::ScopedVirtualClock clock(0, 0, true);
+  EXPECT_EQ(call("Execute", {std::string("https://x")}), 1);
+  EXPECT_GE(clock.NowMs(), 2000u);
+  // Not a measure of time: the opener must have read its script before the folders go.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Started().size() < 3 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(Started().size(), 3u);
 }
 
 TEST_F(Execute, AFailingOrMissingOpenerGivesZero) {
