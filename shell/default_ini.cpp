@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/crt.h"
@@ -97,7 +98,7 @@ void SetWindowSize(SystemData& data, const Values& values) {
   if (ValidWindowSide(size.width) && ValidWindowSide(size.height)) data.WindowSize = size;
 }
 
-void SetCursor(const Values& values, char* setting, char* file, platform::HCURSOR& cursor) {
+void SetCursor(const Values& values, char* setting, char* file, std::atomic<platform::HCURSOR>& cursor) {
   if (values.empty() || values[0].size() >= kSettingNameBytes) return;
   const std::string& name = values[0];
   std::memcpy(setting, name.c_str(), name.size() + 1);
@@ -243,7 +244,17 @@ bool ReadDiskFile(const char* name, std::string& text) {
 
 }  // namespace
 
-platform::HCURSOR LoadCursorFile(const char*) { return nullptr; }
+namespace {
+
+CursorFileLoader cursorFileLoader;
+
+}  // namespace
+
+platform::HCURSOR LoadCursorFile(const char* name) { return cursorFileLoader ? cursorFileLoader(name) : nullptr; }
+
+CursorFileLoader SetCursorFileLoaderForTest(CursorFileLoader loader) {
+  return std::exchange(cursorFileLoader, std::move(loader));
+}
 
 void ParseDefaultIni(SystemData& data, std::string_view text) {
   const std::string owned(text.substr(0, text.find('\0')));

@@ -6,6 +6,7 @@
 
 #include "platform/core/crt.h"
 #include "platform/core/file.h"
+#include "platform/core/path.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ bool GetFileTimes(const char* path, FileTimeLocal* creation, FileTimeLocal* acce
   return true;
 }
 
-bool FileExists(const char* path) { return platform::GetPathKind(path) == platform::PathKind::File; }
+bool FileExists(const char* path) { return path != nullptr && platform::GameFileMatches(path); }
 
 bool DirectoryExists(const char* path) {
   if (path == nullptr) return false;

@@ -19,7 +19,8 @@ struct FileTimeLocal {
 // Each out-pointer is optional and zeroed first. False when the file cannot be opened
 // for shared reading.
 bool GetFileTimes(const char* path, FileTimeLocal* creation, FileTimeLocal* access, FileTimeLocal* write);
-// True for an existing file that is not a folder.
+// True when the path names an existing file that is not a folder; its last component
+// may hold the wildcards "*" and "?" (platform::GameFileMatches).
 bool FileExists(const char* path);
 // True for an existing folder; one trailing backslash is ignored.
 bool DirectoryExists(const char* path);

@@ -370,8 +370,7 @@ bool SystemData::SetDefaults(void* instance) {
   SaveDataWithoutGraphicLayerList.clear();
   SaveDataWithoutGraphicFileList.clear();
   SpriteWithoutGraphicAttributeList.clear();
-  PlayTimeSeconds = 0;
-  PlayTimeStart = platform::timeGetTime();
+  ResetPlayTime();
   CursorAutoHide = 0;
   AutoModeCancelLKey = 1;
   AlreadySkipModeCancelLKey = 1;
@@ -414,6 +413,17 @@ void SystemData::SetHeroName(const char* text) {
   HeapText copy = CopyText(text);
   std::lock_guard lock(SystemDataLock);
   heroName_.swap(copy);
+}
+
+uint32_t SystemData::PlayTimeNow() const {
+  std::lock_guard lock(SystemDataLock);
+  return PlayTimeSeconds + (platform::timeGetTime() - PlayTimeStart) / 1000;
+}
+
+void SystemData::ResetPlayTime() {
+  std::lock_guard lock(SystemDataLock);
+  PlayTimeSeconds = 0;
+  PlayTimeStart = platform::timeGetTime();
 }
 
 std::string SystemData::SystemDatPath() const {
@@ -471,10 +481,11 @@ void SystemData::ReadSystemDat(const std::vector<uint8_t>& bytes) {
   if (fontSize > 0) ReadFontBlock(file.Clip(header.U32(kFontBlockAt), fontSize), fontSize, limits, report);
 
   // A field with a range takes its default outside it, as a damaged file could
-  // otherwise stall every start with a text speed of weeks.
+  // otherwise stall every start with a text speed of weeks. A negative text speed is
+  // one that TextSpeedSet keeps: text output takes it as no wait.
   constexpr int32_t kLongestWaitMs = 1000;  // the auto wait's default
   FullScreen = report.Switch("FullScreen", header.U32(kFullScreenAt));
-  TextSpeed = report.Ranged("TextSpeed", header.I32(kTextSpeedAt), 0, kLongestWaitMs, kDefaultTextSpeed);
+  TextSpeed = report.Ranged("TextSpeed", header.I32(kTextSpeedAt), INT32_MIN, kLongestWaitMs, kDefaultTextSpeed);
   TransitionMode = report.Ranged("TransitionMode", header.I32(kTransitionModeAt), -1, 2, kDefaultTransitionMode);
   SavedValueA = header.I32(kSavedValueAAt);
   SavedValueB = header.I32(kSavedValueBAt);
@@ -541,7 +552,7 @@ std::vector<uint8_t> SystemData::BuildSystemDat() const {
   out.U32At(kSelectOption1At, SelectOption1 != 0);
   out.U32At(kSelectOption2At, SelectOption2 != 0);
   out.U32At(kKeyinSoundStopAt, DefaultKeyinSoundStop != 0);
-  out.U32At(kPlayTimeAt, PlayTimeSeconds + (platform::timeGetTime() - PlayTimeStart) / 1000);
+  out.U32At(kPlayTimeAt, PlayTimeNow());
   out.U32At(kGraphicModeAt, static_cast<uint32_t>(GraphicMode));
   out.U32At(kKeepResolutionAt, KeepResolution != 0);
   out.U32At(kVSyncAt, VSync != 0);

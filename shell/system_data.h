@@ -71,6 +71,12 @@ class SystemData {
   // The path of System.dat: in the save folder when there is one.
   std::string SystemDatPath() const;
 
+  // The seconds played: those before PlayTimeStart and those since, the milliseconds of
+  // the wrapping clock taken without sign.
+  uint32_t PlayTimeNow() const;
+  // The count starts again from 0 now.
+  void ResetPlayTime();
+
   // Null and empty are different values. Changed only under SystemDataLock, so that a
   // Save on another thread never reads a freed text; index must be below
   // kGlobalStringCount.
@@ -123,11 +129,14 @@ class SystemData {
   int32_t SelectModeValues[7] = {};
   int32_t SelectPositionValues[5] = {};
   Size2 WindowSize = {};
-  uint8_t DefaultKeyinSoundStop = 0;
+  // Stored inverted: 0 means a key press stops the playing voice.
+  std::atomic<uint8_t> DefaultKeyinSoundStop{0};
   int32_t RubyFont = 0;
   // Null stands for the system arrow.
-  platform::HCURSOR NormalCursor = nullptr;
-  platform::HCURSOR SelectCursor = nullptr;
+  std::atomic<platform::HCURSOR> NormalCursor{nullptr};
+  std::atomic<platform::HCURSOR> SelectCursor{nullptr};
+  // Written and read under SystemDataLock, so that a save on another thread takes a
+  // name whole.
   char NormalCursorFile[kSettingNameBytes] = {};
   char SelectCursorFile[kSettingNameBytes] = {};
   char NormalCursorSetting[kSettingNameBytes] = {};
@@ -158,9 +167,11 @@ class SystemData {
   std::vector<int32_t> SaveDataWithoutGraphicLayerList;
   std::vector<int32_t> SaveDataWithoutGraphicFileList;
   std::vector<int32_t> SpriteWithoutGraphicAttributeList;
+  // The pair changes and is read under SystemDataLock (ResetPlayTime, PlayTimeNow).
   uint32_t PlayTimeSeconds = 0;
   uint32_t PlayTimeStart = 0;
-  int32_t CursorAutoHide = 0;
+  // Milliseconds; read by the game window on the UI thread.
+  std::atomic<int32_t> CursorAutoHide{0};
   std::atomic<uint8_t> AutoModeCancelLKey{0};
   std::atomic<uint8_t> AlreadySkipModeCancelLKey{0};
   std::atomic<uint8_t> SkipModeCancelLKey{0};

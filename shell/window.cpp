@@ -7,11 +7,17 @@
 #include "graphics/render_mode.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/display.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/save_file_dialog.h"
 #include "platform/ui/window.h"
+#include "resources/icons.h"
+#include "shell/default_ini.h"
 #include "shell/global_objects.h"
 #include "shell/private_messages.h"
+#include "shell/selecter.h"
+#include "shell/window_icons.h"
 
 using platform::HWND;
 using platform::LPARAM;
@@ -61,9 +67,23 @@ void ShowPointer(bool show) {
   while (count != target) count = platform::ShowCursor(count < target);
 }
 
+// The file names a cursor, else the setting; a name that loads nothing changes nothing.
+void LoadConfiguredCursor(const char* file, const char* setting, std::atomic<platform::HCURSOR>& cursor) {
+  const char* name = file[0] != '\0' ? file : setting;
+  if (name[0] == '\0') {
+    cursor = nullptr;
+  } else if (const platform::HCURSOR loaded = LoadCursorFile(name)) {
+    cursor = loaded;
+  }
+}
+
 }  // namespace
 
-void LoadConfiguredCursors() {}
+void LoadConfiguredCursors() {
+  std::lock_guard lock(SystemDataLock);
+  LoadConfiguredCursor(theSystemData.NormalCursorFile, theSystemData.NormalCursorSetting, theSystemData.NormalCursor);
+  LoadConfiguredCursor(theSystemData.SelectCursorFile, theSystemData.SelectCursorSetting, theSystemData.SelectCursor);
+}
 
 classWindow::classWindow() : style(platform::WS_POPUP), exStyle(platform::WS_EX_TOOLWINDOW) {}
 
@@ -75,7 +95,8 @@ classWindow::~classWindow() {
 
 bool classWindow::Create() {
   if (!ValidSize(width, height)) return false;
-  if (className != "EDIT") cursor = theSystemData.NormalCursor;
+  const bool classIconAndCursor = className != "EDIT";
+  if (classIconAndCursor) cursor = theSystemData.NormalCursor.load();
   if (x == kCentred || y == kCentred) {
     const platform::DisplayMode desktop = platform::GetDesktopMode();
     if (x == kCentred) x = CentredOnScreen(width, desktop.width);
@@ -95,6 +116,7 @@ bool classWindow::Create() {
   const HWND created = platform::CreateWindow(spec);
   if (!created) return false;
   platform::SetClassCursor(created, cursor);
+  if (classIconAndCursor) platform::SetWindowIcon(created, LoadIconResource(kGameIconId));
 
   ScreenPlane current;
   ScreenPlane next;
@@ -145,6 +167,27 @@ bool classWindow::SetTitle(const char* sjisTitle) {
 std::string classWindow::Title() const {
   std::lock_guard lock(titleMutex_);
   return title;
+}
+
+bool classWindow::RunOnUiThread(const std::function<void()>& work) {
+  const HWND native = hwnd.load();
+  return native != nullptr && platform::SendMessage(native, kMsgRunOnUiThread, 0, reinterpret_cast<LPARAM>(&work)) != 0;
+}
+
+bool classWindow::MovePointerTo(platform::Point game) {
+  bool moved = false;
+  RunOnUiThread([&] { moved = platform::WarpPointer(hwnd, game); });
+  return moved;
+}
+
+platform::Point classWindow::PointerPosition() {
+  platform::Point game{0, 0};
+  RunOnUiThread([&] {
+    platform::Point screen{0, 0};
+    platform::GetCursorPos(&screen);
+    game = ScreenPointToGame(this, screen);
+  });
+  return game;
 }
 
 bool classWindow::DestroyOnUiThread() {
@@ -447,8 +490,15 @@ LRESULT classWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       cursorHidden = 1;
       ShowPointer(false);
       return 0;
-    case MsgSaveFileDialog:
-      return 0;
+    case MsgSaveFileDialog: {
+      auto* request = reinterpret_cast<SaveFileName*>(wParam);
+      return request != nullptr && GetSaveFileName(*request) ? 1 : 0;
+    }
+    case WM_SETICON: {
+      const HICON previous = GetWindowIcon(window);
+      SetWindowIcon(window, reinterpret_cast<HICON>(lParam));
+      return reinterpret_cast<LRESULT>(previous);
+    }
     case MsgNotice:
       AskPlayer(window, wParam, lParam, MB_OK);
       return 1;
@@ -462,6 +512,9 @@ LRESULT classWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       }
       return SetWindowTitle(window, text) ? 1 : 0;
     }
+    case kMsgRunOnUiThread:
+      (*reinterpret_cast<const std::function<void()>*>(lParam))();
+      return 1;
     default:
       break;
   }

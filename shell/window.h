@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,7 +75,10 @@ struct PressCounter {
   void Take() { acknowledged = presses.load(); }
 };
 
-// Stand-in until the cursor files are read: the configured cursors stay as they are.
+// Loads NormalCursor from NormalCursorFile, or from NormalCursorSetting while no file is
+// named, and SelectCursor likewise. A name that loads nothing keeps the cursor there
+// was; with neither name the cursor is the system's (null). Any thread; the names are
+// read under SystemDataLock.
 void LoadConfiguredCursors();
 
 class classWindow {
@@ -115,6 +119,14 @@ class classWindow {
   bool SetTitle(const char* sjisTitle);
   // Shift-JIS, as last set.
   std::string Title() const;
+
+  // Any thread, through the UI thread. Moves the pointer to the game point
+  // (platform::WarpPointer: only while the window has the keyboard focus); false when
+  // it did not move.
+  bool MovePointerTo(platform::Point game);
+  // The pointer's last screen position in game coordinates (ScreenPointToGame), not
+  // held to the picture; {0, 0} while the window does not exist.
+  platform::Point PointerPosition();
 
   bool IsSkipRequested() const;
   // Frame thread, under ScreenLock. False before the native window exists and after it
@@ -163,7 +175,7 @@ class classWindow {
   // The drawing freeze: UpdateScreen does nothing while it is set.
   std::atomic<uint8_t> transitionRunning{0};
   std::atomic<uint8_t> popupMenuOpen{0};
-  platform::HCURSOR cursor = nullptr;
+  std::atomic<platform::HCURSOR> cursor{nullptr};
   // Key and click presses may cut waits short.
   std::atomic<uint8_t> skippable{0};
   std::unique_ptr<classWindow> childWindow;
@@ -206,6 +218,9 @@ class classWindow {
   // Sends the application window `message`, which makes it run `call` on this window;
   // runs it here while there is no application window.
   void CallOnUiThread(platform::UINT message, bool (classWindow::*call)());
+  // Runs the work on the UI thread before it returns; false, with nothing run, while the
+  // native window does not exist.
+  bool RunOnUiThread(const std::function<void()>& work);
   void CallHooks(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
                  platform::LPARAM lParam);
   void CallHook(int slot, platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
@@ -222,6 +237,10 @@ class classWindow {
 
   // The message by which SetTitle reaches the UI thread; lParam the Shift-JIS title.
   static constexpr platform::UINT kMsgSetTitle = 0x000C;
+  // Work that must run on the UI thread; lParam a std::function<void()>. Handled here,
+  // never passed to the hooks. The last number of the application range, which the
+  // engine's own messages (from 0x8001) never reach.
+  static constexpr platform::UINT kMsgRunOnUiThread = platform::WM_APP + 0x3FFF;
 
   // Guards title, which the UI thread writes while other threads read it.
   mutable std::mutex titleMutex_;

@@ -73,10 +73,15 @@ bool Fail(uint32_t code) {
 
 bool FailWithErrno() { return Fail(ErrorFromErrno(errno)); }
 
-bool MapName(const char* name, std::string& path) {
+bool MapName(const char* name, std::string& path, PathRules rules = PathRules::Game) {
   if (name == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  return MapGamePath(name, path) == ERROR_SUCCESS;
+  const uint32_t code = rules == PathRules::Game ? MapGamePath(name, path) : MapPlayerPath(name, path);
+  return code == ERROR_SUCCESS;
 }
+
+// The read-only attribute of this layer's files: no write bit at all, which stops the
+// replacing even of a user whom the permissions would let write.
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
 // ERROR_SUCCESS when every byte was written.
 uint32_t WriteAll(int fd, const void* data, size_t size) {
@@ -271,9 +276,9 @@ void File::Close() {
 
 ReplaceWriter::~ReplaceWriter() { Abandon(); }
 
-bool ReplaceWriter::Open(const char* name) {
+bool ReplaceWriter::Open(const char* name, PathRules rules) {
   if (tempFd_ >= 0) return platform::Fail(ERROR_INVALID_PARAMETER);
-  if (!MapName(name, target_) || Faults().Take(target_, FileOp::Open)) return Fail(GetLastError());
+  if (!MapName(name, target_, rules) || Faults().Take(target_, FileOp::Open)) return Fail(GetLastError());
   // Opened for writing so that a read-only target is refused as creating it would be.
   targetFd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
   if (targetFd_ < 0 && errno != ENOENT) return Fail(ErrorFromErrno(errno));
@@ -281,7 +286,7 @@ bool ReplaceWriter::Open(const char* name) {
   if (targetFd_ >= 0) {
     struct stat st;
     if (fstat(targetFd_, &st) != 0) return Fail(ErrorFromErrno(errno));
-    if (!S_ISREG(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (!S_ISREG(st.st_mode) || IsReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
     if (flock(targetFd_, LOCK_EX | LOCK_NB) != 0) return Fail(ErrorFromErrno(errno));
     mode = st.st_mode & 07777;
   }
@@ -312,7 +317,7 @@ bool ReplaceWriter::Write(const void* data, size_t size) {
 
 bool ReplaceWriter::Commit() {
   if (tempFd_ < 0) return platform::Fail(ERROR_INVALID_HANDLE);
-  if (Faults().Take(target_, FileOp::Write)) return Fail(GetLastError());
+  if (Faults().Take(target_, FileOp::Write) || Faults().Take(target_, FileOp::Commit)) return Fail(GetLastError());
   if (fsync(tempFd_) != 0 || rename(temp_.c_str(), target_.c_str()) != 0) {
     return Fail(ErrorFromErrno(errno));
   }

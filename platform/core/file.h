@@ -58,6 +58,10 @@ class File {
   std::string path_;
 };
 
+// Which mapping a name goes through: MapGamePath, or MapPlayerPath for a name the
+// player chose.
+enum class PathRules { Game, Player };
+
 // Writes a whole file that replaces a stored one: the bytes go to a temporary file in
 // the same folder, which Commit renames over the target, so that a failure at any
 // point leaves the old file as it was and no temporary file behind.
@@ -69,10 +73,10 @@ class ReplaceWriter {
   ReplaceWriter& operator=(const ReplaceWriter&) = delete;
 
   // Fails where creating the file would: ERROR_SHARING_VIOLATION while another handle
-  // holds it, ERROR_ACCESS_DENIED for a folder, a read-only file or an unwritable
-  // folder, ERROR_PATH_NOT_FOUND for a missing folder. Until Commit or Abandon the
-  // target is held exclusively.
-  bool Open(const char* name);
+  // holds it, ERROR_ACCESS_DENIED for a folder, a read-only file (one that nobody may
+  // write, whoever runs the program) or an unwritable folder, ERROR_PATH_NOT_FOUND for
+  // a missing folder. Until Commit or Abandon the target is held exclusively.
+  bool Open(const char* name, PathRules rules = PathRules::Game);
   // A failed Write or Commit abandons the writer.
   bool Write(const void* data, size_t size);
   bool Commit();
@@ -126,8 +130,9 @@ bool GetFileTimes(const char* name, FileTimes* out);
 
 // For tests: the next count operations of the kind on the file that the name maps to
 // fail with the code. Open is every opening or creation (ReplaceWriter::Open too);
-// Write is File::Write, ReplaceWriter::Write and ReplaceWriter::Commit.
-enum class FileOp { Open, Write };
+// Write is File::Write, ReplaceWriter::Write and ReplaceWriter::Commit; Commit is
+// ReplaceWriter::Commit alone.
+enum class FileOp { Open, Write, Commit };
 void InjectFileFault(const char* name, FileOp op, uint32_t code, int count);
 void ClearFileFaults();
 

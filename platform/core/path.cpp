@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/codepage.h"
@@ -126,7 +127,7 @@ uint32_t Resolve(const std::vector<std::string>& components, std::string path, s
 }
 
 uint32_t CheckedResolve(const std::string& name, bool gameFolder, std::string& utf8Path) {
-  if (name.size() > kMaxPathBytes) return ERROR_FILENAME_EXCED_RANGE;
+  if (name.size() > (gameFolder ? kMaxPathBytes : kMaxPlayerPathBytes)) return ERROR_FILENAME_EXCED_RANGE;
   if (name.empty()) return ERROR_PATH_NOT_FOUND;
   const std::vector<std::string> components = SplitComponents(name);
   if (gameFolder && (IsRooted(name) || HasDrive(name) ||
@@ -141,6 +142,67 @@ uint32_t Map(std::string_view sjisName, bool gameFolder, std::string& utf8Path) 
   const uint32_t code = CheckedResolve(name, gameFolder, utf8Path);
   SetLastError(code);
   return code;
+}
+
+// The one- and two-byte characters of a Shift-JIS text, each a copy of its own.
+std::vector<std::string> CharactersOf(const std::string& text) {
+  std::vector<std::string> characters;
+  for (const char* p = text.c_str(); *p != '\0';) {
+    const char* next = NextNameChar(p);
+    characters.emplace_back(p, next);
+    p = next;
+  }
+  return characters;
+}
+
+bool SameCharacterFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  return a.size() == 1 ? FoldAscii(a[0]) == FoldAscii(b[0]) : a == b;
+}
+
+// "*" takes any run of characters, "?" one; the last "*" seen is widened on a mismatch.
+bool MatchesPattern(const std::vector<std::string>& pattern, const std::vector<std::string>& name) {
+  size_t p = 0;
+  size_t n = 0;
+  size_t star = std::string::npos;
+  size_t starFrom = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == "*") {
+      star = p++;
+      starFrom = n;
+    } else if (p < pattern.size() && (pattern[p] == "?" || SameCharacterFolded(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      n = ++starFrom;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == "*") ++p;
+  return p == pattern.size();
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderHoldsFileMatching(const std::string& folder, const std::string& sjisPattern) {
+  const std::vector<std::string> pattern = CharactersOf(sjisPattern == "*.*" ? std::string("*") : sjisPattern);
+  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+  if (!dir) return false;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::optional<std::string> entrySjis =
+        IsAscii(name) ? std::optional<std::string>(name) : Utf8ToShiftJis(name);
+    if (entrySjis && MatchesPattern(pattern, CharactersOf(*entrySjis)) && IsRegularFile(Join(folder, entry->d_name))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 size_t Utf8SequenceLength(unsigned char lead) {
@@ -175,6 +237,16 @@ uint32_t MapGamePath(std::string_view sjisName, std::string& utf8Path) {
 
 uint32_t MapPlayerPath(std::string_view sjisName, std::string& utf8Path) {
   return Map(sjisName, false, utf8Path);
+}
+
+bool GameFileMatches(std::string_view sjisName) {
+  std::string mapped;
+  if (MapGamePath(sjisName, mapped) != ERROR_SUCCESS) return false;
+  const std::string pattern = SplitComponents(std::string(sjisName.substr(0, sjisName.find('\0')))).back();
+  if (pattern.find_first_of("*?") == std::string::npos) return IsRegularFile(mapped);
+  // A pattern is never "" or ".", so it is the mapped path's last component.
+  const size_t slash = mapped.rfind('/');
+  return FolderHoldsFileMatching(slash == std::string::npos ? "." : mapped.substr(0, slash), pattern);
 }
 
 }  // namespace platform

@@ -12,8 +12,10 @@
 
 namespace platform {
 
-// The longest name, in Shift-JIS bytes, that the mappings accept.
+// The longest game name, in Shift-JIS bytes, that the mappings accept.
 constexpr size_t kMaxPathBytes = 259;
+// The longest name the player may choose: the system's own limit on a path.
+constexpr size_t kMaxPlayerPathBytes = 4095;
 
 // Names from game data, relative to the current folder (the game folder). Refused
 // with ERROR_ACCESS_DENIED before the disk is touched: ".." components, rooted names
@@ -29,7 +31,13 @@ uint32_t MapGamePath(std::string_view sjisName, std::string& utf8Path);
 std::string ToShiftJisPath(std::string_view utf8Path);
 
 // Names the player chose: the same mapping, but rooted names and ".." are the
-// player's to use.
+// player's to use, and the name may be as long as kMaxPlayerPathBytes.
 uint32_t MapPlayerPath(std::string_view sjisName, std::string& utf8Path);
+
+// True when the game name (MapGamePath's rules) names an existing file, never a folder.
+// Its last component may be a pattern in which "*" stands for any run of characters
+// and "?" for one; the folder's entries are matched with the ASCII letters folded, and
+// "*.*" also matches names without a dot.
+bool GameFileMatches(std::string_view sjisName);
 
 }  // namespace platform

@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/ui/held_keys.h"
 #include "platform/ui/window_internal.h"
 
 namespace platform {
@@ -48,7 +50,40 @@ void PointerLeft(uint32_t sdlId) {
   if (window && Pointer().over == window) Pointer().over = nullptr;
 }
 
+int64_t FloorDiv(int64_t value, int64_t divisor) {
+  const int64_t quotient = value / divisor;
+  return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
+}
+
+// Where a game coordinate lands on an output of the picture's span; |game| and the span
+// stay below 2^31, so the product fits.
+int64_t GameToOutput64(int32_t game, int32_t pictureStart, int32_t pictureEnd, int gameSize) {
+  return pictureStart + FloorDiv(int64_t{game} * (pictureEnd - pictureStart), gameSize);
+}
+
 }  // namespace
+
+bool WarpPointer(HWND handle, Point game) {
+  Window* window = ui::OnScreen(handle);
+  if (!window || FocusWindow() != window || window->gameWidth <= 0 || window->gameHeight <= 0) return false;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window->sdl, &width, &height);
+  SDL_Rect display;
+  if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window->sdl), 0), &display) != 0) return false;
+  const Rect picture = PictureRect(window->gameWidth, window->gameHeight, width, height);
+  const Point origin = ui::WindowScreenPosition(*window);
+  const int64_t screenX = origin.x + GameToOutput64(game.x, picture.left, picture.right, window->gameWidth);
+  const int64_t screenY = origin.y + GameToOutput64(game.y, picture.top, picture.bottom, window->gameHeight);
+  const int64_t x = std::clamp<int64_t>(screenX, display.x, int64_t{display.x} + display.w - 1);
+  const int64_t y = std::clamp<int64_t>(screenY, display.y, int64_t{display.y} + display.h - 1);
+  const int windowX = static_cast<int>(x - origin.x);
+  const int windowY = static_cast<int>(y - origin.y);
+  SDL_WarpMouseInWindow(window->sdl, windowX, windowY);
+  ui::NotePointerWarped(*window, windowX, windowY);
+  PointerAt(SDL_GetWindowID(window->sdl), windowX, windowY);
+  return true;
+}
 
 bool SetClassCursor(HWND handle, HCURSOR cursor) {
   Window* window = ui::Live(handle);

@@ -31,6 +31,12 @@ HCURSOR GetCursor();
 // before it was seen over the window.
 bool GetCursorGamePos(HWND window, Point* point);
 
+// UI thread: moves the pointer to the game point of the window, mapped through the
+// picture's scale and bars in 64 bits and held to the window's display, but only while
+// the window has the keyboard focus: the pointer is not taken from a program the player
+// turned to. False when it was not moved.
+bool WarpPointer(HWND window, Point game);
+
 namespace ui {
 
 // UI thread: shows the window's class cursor (WM_SETCURSOR over the client area).

@@ -241,6 +241,8 @@ void TranslateEvent(const SDL_Event& event) {
 
 Point LastCursorPosition() { return Input().cursor; }
 
+void NotePointerWarped(Window& window, int x, int y) { RememberCursor(window, x, y); }
+
 }  // namespace ui
 
 void SetQuitHandler(std::function<void()> handler) {

@@ -19,6 +19,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/crt.h"
+#include "platform/ui/scripted_answers.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_internal.h"
 
@@ -98,60 +99,14 @@ int AnswerForToken(std::string_view token) {
   return 0;
 }
 
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-class ScriptedAnswers {
- public:
-  // The next word of the list as written, or nothing when the list is used up.
-  std::optional<std::string> Next() {
-    std::lock_guard lock(mutex_);
-    if (!read_) Read();
-    if (next_ == tokens_.size()) return std::nullopt;
-    return tokens_[next_++];
-  }
-
-  void Reset() {
-    std::lock_guard lock(mutex_);
-    read_ = false;
-    tokens_.clear();
-    next_ = 0;
-  }
-
- private:
-  void Read() {
-    read_ = true;
-    const char* value = std::getenv(kAnswersVariable);
-    if (value == nullptr || Trimmed(value).empty()) return;
-    std::string_view list = value;
-    for (size_t start = 0;;) {
-      const size_t comma = list.find(',', start);
-      tokens_.emplace_back(Trimmed(list.substr(start, comma - start)));
-      if (comma == std::string_view::npos) break;
-      start = comma + 1;
-    }
-  }
-
-  std::mutex mutex_;
-  bool read_ = false;
-  std::vector<std::string> tokens_;
-  size_t next_ = 0;
-};
-
 ScriptedAnswers& Scripted() {
-  static ScriptedAnswers answers;
+  static ScriptedAnswers answers(kAnswersVariable, ',');
   return answers;
 }
 
-std::mutex responderMutex;
-std::shared_ptr<const MessageBoxResponder> installedResponder;
-
-std::shared_ptr<const MessageBoxResponder> CurrentResponder() {
-  std::lock_guard lock(responderMutex);
-  return installedResponder;
+ResponderSlot<MessageBoxResponder>& Responder() {
+  static ResponderSlot<MessageBoxResponder> slot;
+  return slot;
 }
 
 std::string ButtonList(const MessageBoxButtons& buttons) {
@@ -386,7 +341,7 @@ Outcome ShowOrFallBack(HWND owner, const std::string& caption, const std::string
 
 Outcome Answer(const MessageBoxRequest& request, const std::string& caption,
                const std::string& text, const MessageBoxButtons& buttons) {
-  if (const std::shared_ptr<const MessageBoxResponder> responder = CurrentResponder()) {
+  if (const std::shared_ptr<const MessageBoxResponder> responder = Responder().Current()) {
     const int answer = (*responder)(request);
     return Checked(answer, TokenOf(answer), "from the test responder", buttons);
   }
@@ -440,12 +395,7 @@ MessageBoxButtons MessageBoxButtonsFor(uint32_t flags) {
 }
 
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
-  auto replacement =
-      responder ? std::make_shared<const MessageBoxResponder>(std::move(responder)) : nullptr;
-  std::lock_guard lock(responderMutex);
-  std::shared_ptr<const MessageBoxResponder> previous = std::move(installedResponder);
-  installedResponder = std::move(replacement);
-  return previous ? *previous : MessageBoxResponder();
+  return Responder().Install(std::move(responder));
 }
 
 void ResetMessageBoxAnswersForTest() { Scripted().Reset(); }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/scripted_answers.h"
 #include "platform/ui/window_handle.h"
 
 struct SDL_Window;
@@ -88,17 +89,7 @@ using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
 // Installs a responder (an empty one removes it) and returns the one it replaces.
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
 
-class ScopedMessageBoxResponder {
- public:
-  explicit ScopedMessageBoxResponder(MessageBoxResponder responder)
-      : previous_(SetMessageBoxResponder(std::move(responder))) {}
-  ~ScopedMessageBoxResponder() { SetMessageBoxResponder(std::move(previous_)); }
-  ScopedMessageBoxResponder(const ScopedMessageBoxResponder&) = delete;
-  ScopedMessageBoxResponder& operator=(const ScopedMessageBoxResponder&) = delete;
-
- private:
-  MessageBoxResponder previous_;
-};
+using ScopedMessageBoxResponder = ScopedResponder<MessageBoxResponder, SetMessageBoxResponder>;
 
 struct RecordedMessageBox {
   MessageBoxRequest request;

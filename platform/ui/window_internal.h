@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/icon.h"
 #include "platform/ui/presenter.h"
 #include "platform/ui/window.h"
 
@@ -36,6 +37,7 @@ struct Window {
   void* userData = nullptr;
   std::string title;
   WindowOverlay overlay;
+  Icon* icon = nullptr;
   SDL_Window* sdl = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
@@ -79,6 +81,9 @@ Point WindowScreenPosition(Window& window);
 void TranslateEvent(const SDL_Event& event);
 // The pointer's last screen position seen by TranslateEvent.
 Point LastCursorPosition();
+// The pointer was put at the window point: GetCursorPos tells it at once, not only once
+// the desktop reports the move (which some never do).
+void NotePointerWarped(Window& window, int x, int y);
 
 // Answers the window's waiting sends with 0 and drops its queued messages and timers.
 void ForgetWindow(HWND window);

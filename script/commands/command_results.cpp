@@ -18,6 +18,11 @@ CommandResult TextResult(const char* text) {
 
 CommandResult EmptyResult() { return CommandResult(ScriptValue()); }
 
+std::optional<int32_t> IntegerArgument(const CommandArguments& arguments, uint32_t i) {
+  if (arguments.At(i).value != ArgumentValue::Integer) return std::nullopt;
+  return arguments.Int(i);
+}
+
 CommandResult CommandNotYetBuilt(ScriptEngine&, const CommandArguments&) { return nullptr; }
 
 CommandResult CommandCDPlayTime(ScriptEngine&, const CommandArguments&) { return nullptr; }

@@ -2,12 +2,18 @@
 
 // The command handlers that the table's rows call, by group.
 
+#include <optional>
+
 #include "script/command_arguments.h"
 #include "script/script_engine.h"
 
 CommandResult IntegerResult(int32_t value);
 CommandResult TextResult(const char* text);
 CommandResult EmptyResult();
+
+// The argument's integer; nothing when it is missing or of another kind, which reads
+// as absent.
+std::optional<int32_t> IntegerArgument(const CommandArguments& arguments, uint32_t i);
 
 // Rows whose commands are not built yet: nothing, no result.
 CommandResult CommandNotYetBuilt(ScriptEngine& engine, const CommandArguments& arguments);
@@ -36,6 +42,59 @@ CommandResult CommandScriptExit(ScriptEngine& engine, const CommandArguments& ar
 // The data files.
 CommandResult CommandSystemDataWrite(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandAlreadyDataWrite(ScriptEngine& engine, const CommandArguments& arguments);
+
+// Settings.
+CommandResult CommandTextSpeedSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandTextSpeedGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandAutoSpeedSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandAutoSpeedGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandAutoModeCharactorWaitSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandAutoModeCharactorWaitGet(ScriptEngine& engine, const CommandArguments& arguments);
+// Also the row TransitionModeSet.
+CommandResult CommandTransitionMode(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandTransitionModeGet(ScriptEngine& engine, const CommandArguments& arguments);
+// Also the row TransitionSkipSet.
+CommandResult CommandTransitionSkip(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandTransitionSkipGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSkipScrollSpeed(ScriptEngine& engine, const CommandArguments& arguments);
+// Also the row FullScreenModeSet.
+CommandResult CommandFullScreenMode(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandFullScreenModeGet(ScriptEngine& engine, const CommandArguments& arguments);
+
+// The system around the scenario: questions, the pointer, the clock, the window icon.
+CommandResult CommandDefaultKeyinSoundStopSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandDefaultKeyinSoundStopGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandAlreadyNoWaitModeSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandAlreadyNoWaitModeGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandConfirmation(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandNowScriptStateGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandCursorShow(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandCursorHide(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandCursorLoad(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandCursorAutoHide(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMouseXPointGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMouseYPointGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMousePointSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandWindowIconChange(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandDebugModeCheck(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandExclusiveCheck(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandYear(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMonth(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandDay(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHour(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMinute(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSecond(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMillisecond(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandWeek(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandPlayTime(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandPlayTimeReset(ScriptEngine& engine, const CommandArguments& arguments);
+
+// Files: copies out of the archives, tests for files, opening with the desktop.
+CommandResult CommandFileExtract(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandFileExtractDialog(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandFileExistCheck(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandFileExistCheckFromQNC(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandExecute(ScriptEngine& engine, const CommandArguments& arguments);
 
 // Text windows, fonts and colours.
 CommandResult CommandTextWindowSet(ScriptEngine& engine, const CommandArguments& arguments);

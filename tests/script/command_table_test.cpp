@@ -149,7 +149,16 @@ const std::set<std::string> kBuilt = {
     "TextWindowSet", "NameWindowSet", "DefaultTextWindowGroup", "WindowNameSet", "TextColor",
     "TextColorFromGlobalFlag", "TextShadowColor", "TextBorderColor", "TextAlreadyColor", "RGB", "RubyFontSet",
     "FontSet", "DefaultFontSet", "DefaultFontEffect", "DefaultTextShadowColor", "DefaultTextBorderColor",
-    "GraphicFontSet", "GraphicFont", "OriginalFontSet", "OriginalFont"};
+    "GraphicFontSet", "GraphicFont", "OriginalFontSet", "OriginalFont",
+    "TextSpeedSet", "TextSpeedGet", "AutoSpeedSet", "AutoSpeedGet", "AutoModeCharactorWaitSet",
+    "AutoModeCharactorWaitGet", "TransitionMode", "TransitionModeSet", "TransitionModeGet", "TransitionSkip",
+    "TransitionSkipSet", "TransitionSkipGet", "SkipScrollSpeed", "FullScreenMode", "FullScreenModeSet",
+    "FullScreenModeGet",
+    "DefaultKeyinSoundStopSet", "DefaultKeyinSoundStopGet", "AlreadyNoWaitModeSet", "AlreadyNoWaitModeGet",
+    "Confirmation", "CursorShow", "CursorHide", "CursorLoad", "CursorAutoHide", "NowScriptStateGet",
+    "MouseXPointGet", "MouseYPointGet", "MousePointSet", "FileExtract", "FileExtractDialog", "FileExistCheck",
+    "FileExistCheckFromQNC", "WindowIconChange", "DebugModeCheck", "ExclusiveCheck", "Year", "Month", "Day",
+    "Hour", "Minute", "Second", "Millisecond", "Week", "PlayTime", "PlayTimeReset", "Execute"};
 
 int RowOf(const std::string& name) {
   for (int row = 0; row < kCommandCount; ++row) {

@@ -591,7 +591,9 @@ int64_t ReadLineHeight(const SystemData&) { return FontTable[3].LineHeight; }
 const RangeCase kRangeCases[] = {
     {44, 0x7E8488EF, "TextSpeed", ReadTextSpeed, 30},
     {44, 1001, "TextSpeed", ReadTextSpeed, 30},
-    {44, 0xFFFFFFFF, "TextSpeed", ReadTextSpeed, 30},
+    // A negative speed is kept, as TextSpeedSet keeps it: text output takes it as no wait.
+    {44, 0xFFFFFFFF, nullptr, ReadTextSpeed, -1},
+    {44, 0x80000000, nullptr, ReadTextSpeed, INT32_MIN},
     {44, 1000, nullptr, ReadTextSpeed, 1000},
     {44, 0, nullptr, ReadTextSpeed, 0},
     {48, 3, "TransitionMode", ReadTransitionMode, 2},
@@ -699,7 +701,6 @@ TEST_F(SystemDataTest, RandomBytesGiveNoLongWaitNorLargeAllocation) {
     ASSERT_TRUE(data->Load());
     ::testing::internal::GetCapturedStderr();
 
-    EXPECT_GE(data->TextSpeed, 0);
     EXPECT_LE(data->TextSpeed, longestWait);
     EXPECT_GE(data->TransitionMode, -1);
     EXPECT_LE(data->TransitionMode, 2);
