@@ -32,7 +32,7 @@ class CommandCaller {
     EXPECT_NE(handler, nullptr) << command;
     if (handler == nullptr) return std::nullopt;
     const CommandArguments arguments = ArgumentsOf(values);
-    const std::unique_ptr<ScriptValue> result = handler(engine_, arguments);
+    const CommandResult result = handler(engine_, arguments);
     if (result == nullptr) return std::nullopt;
     EXPECT_EQ(result->kind, ScriptValueKind::Integer) << command;
     return result->intValue;
