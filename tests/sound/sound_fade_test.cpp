@@ -72,7 +72,7 @@ TEST_P(GroupFades, MoveEachStepLandOnTheTargetAndEndOneStepLater) {
   EXPECT_EQ(steps.volumes[steps.volumes.size() - 2], test.target) << "lands a step before it ends";
   EXPECT_FALSE(steps.reports.back());
   EXPECT_LE(steps.endedAfterMs, test.endsByMs);
-  EXPECT_GE(steps.endedAfterMs + kStepMs, std::min<uint32_t>(test.endsByMs, static_cast<uint32_t>(std::max(test.ms, 0))));
+  EXPECT_GE(steps.endedAfterMs + kStepMs, static_cast<uint32_t>(std::max(test.ms, 0))) << "not early";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sound, GroupFades,
