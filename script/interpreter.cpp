@@ -23,6 +23,7 @@ constexpr int kEvaluateRow = 4;
 // StrOut, StrOutNW, StrOutNWC and NameOut print one step per run of the instruction.
 constexpr int kLastTextOutputRow = 3;
 constexpr uint32_t kRestartPauseMs = 700;
+constexpr int32_t kTitleFadeMs = 500;
 
 CommandHandler testHandlers[kCommandCount] = {};
 
@@ -212,9 +213,12 @@ void DropAllFrames(ScriptEngine& engine) {
 // and the run starts from an empty stack.
 void PerformRequestedLoad() { theSystemData.LoadRequested = 0; }
 
+// The voices fade out during the pause, which holds no lock: the mixer steps the fades.
 void ReturnToTitle(ScriptEngine& engine) {
   DropAllFrames(engine);
+  engine.soundManager.FadeOutDeleteAll(kTitleFadeMs);
   platform::Sleep(kRestartPauseMs);
+  engine.soundManager.RemoveAll();
 }
 
 }  // namespace

@@ -556,7 +556,7 @@ void KeyWaitHost::HistoryView(ScriptEngine&) {}
 void KeyWaitHost::HistoryTakeBackPage(ScriptEngine&) {}
 bool KeyWaitHost::VoiceExists(int32_t voiceId) { return g_scriptEngine.soundManager.Find(voiceId) != nullptr; }
 bool KeyWaitHost::AutomodeSoundPlaying() { return g_scriptEngine.soundManager.AutomodeSoundPlaying(); }
-void KeyWaitHost::AutomodeSoundsFadeOut(uint32_t) {}
+void KeyWaitHost::AutomodeSoundsFadeOut(uint32_t fadeMs) { g_scriptEngine.soundManager.AutomodeSoundsFadeOut(fadeMs); }
 
 void SetKeyWaitHost(KeyWaitHost* host) { currentHost = host != nullptr ? host : &defaultHost; }
 KeyWaitHost& CurrentKeyWaitHost() { return *currentHost; }

@@ -13,10 +13,16 @@ bool GameWindowHasFocus() {
 }  // namespace
 
 bool IsSkipping(const ScriptEngine& engine) {
+  if (IsSkippingByMode(engine)) return true;
+  const ScriptFrame* frame = engine.frameTop;
+  return frame != nullptr && frame->skipMode != 0 &&
+         (theMainWindow.decide.Pending() || theMainWindow.leftButton.Pending());
+}
+
+bool IsSkippingByMode(const ScriptEngine& engine) {
   const ScriptFrame* frame = engine.frameTop;
   if (frame == nullptr || frame->skipMode == 0) return false;
   if (theSystemData.SkipMode == 1) return true;
   if (theSystemData.AlreadySkipMode == 1 && engine.readMark == 1) return true;
-  if (theMainWindow.decide.Pending() || theMainWindow.leftButton.Pending()) return true;
   return GameWindowHasFocus() && theSystemData.KeyInSkip.AnyHeld();
 }

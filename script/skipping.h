@@ -7,3 +7,6 @@
 // instruction, while a decide press or a left click waits to be taken, or while the
 // game window has the keyboard and a key of KeyInSkip is held.
 bool IsSkipping(const ScriptEngine& engine);
+
+// As IsSkipping, but a decide press or a left click waiting to be taken does not count.
+bool IsSkippingByMode(const ScriptEngine& engine);

@@ -25,6 +25,7 @@ void TextOutputHost::PageBreakKeyWait(ScriptEngine& engine) { KeyWaitRun(engine)
 void TextOutputHost::HistoryStore(ScriptEngine&) {}
 std::string TextOutputHost::PendingVoiceText() { return {}; }
 void TextOutputHost::SetPendingVoiceText(const std::string&) {}
+std::vector<int32_t> TextOutputHost::HistorySoundGroups() { return {}; }
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "script/command_arguments.h"
 #include "script/script_engine.h"
@@ -42,6 +43,8 @@ class TextOutputHost {
   // The backlog's voice text that waits for the next recorded page.
   virtual std::string PendingVoiceText();
   virtual void SetPendingVoiceText(const std::string& text);
+  // The sound groups whose voices the backlog records, in their order.
+  virtual std::vector<int32_t> HistorySoundGroups();
 };
 
 // Null puts back the default host.

@@ -1,17 +1,25 @@
 #include "shell/session_notifications.h"
 
+#include "sound/sound_manager.h"
+
 uint8_t SessionDisconnected = 0;
 uint8_t SessionMuted = 0;
 int32_t SessionSavedTrack = 0;
 
 namespace {
 
+constexpr int32_t kMasterFadeMs = 1000;
+
 void Mute() {
   SessionMuted = 1;
   SessionSavedTrack = 0;  // no CD player plays yet
+  theMasterVolume.VolumeToFade(0, kMasterFadeMs);
 }
 
-void Unmute() { SessionMuted = 0; }
+void Unmute() {
+  SessionMuted = 0;
+  theMasterVolume.VolumeToFade(1000, kMasterFadeMs);
+}
 
 }  // namespace
 

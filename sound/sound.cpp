@@ -13,6 +13,47 @@ classSound::~classSound() = default;
 
 bool classSound::StreamUpdate() { return false; }
 
+void classSound::VolumeToFade(int32_t target, int32_t ms) {
+  std::lock_guard lock(SoundLock);
+  fadeTarget = target;
+  fadeStep = FadeStepOver(volume, target, ms);
+  fadeVolume = volume;
+}
+
+void classSound::FadeOutStop(int32_t ms) {
+  std::lock_guard lock(SoundLock);
+  savedVolume = volume;
+  VolumeToFade(0, ms);
+  stopAfterFade = 1;
+}
+
+void classSound::FadeOutDelete(int32_t ms) {
+  std::lock_guard lock(SoundLock);
+  VolumeToFade(0, ms);
+  stopAfterFade = 1;
+  deleteWhenStopped = 1;
+}
+
+bool classSound::FadeStep(uint32_t elapsedMs) {
+  std::lock_guard lock(SoundLock);
+  if (streaming != 0) StreamUpdate();
+  // A fade out from volume 0 has no step, but still has its stop to make.
+  if (fadeStep == 0.0 && stopAfterFade == 0) return false;
+  if (FadeStepVolume(fadeVolume, volume, fadeStep, fadeTarget, elapsedMs)) return true;
+  volume = fadeTarget;
+  VolumeApply();
+  fadeStep = 0.0;
+  if (stopAfterFade != 0) {
+    stopAfterFade = 0;
+    // Stop clears the mark, but a voice faded out to be deleted is deleted still.
+    const uint8_t deleting = deleteWhenStopped;
+    Stop();
+    deleteWhenStopped = deleting;
+    volume = savedVolume;
+  }
+  return true;
+}
+
 int32_t classSound::EffectiveVolume(int32_t ownVolume) {
   const int32_t groupVolume = owner != nullptr ? owner->GroupVolumeOf(id) : 1000;
   const int32_t scaled = VolumeProduct(VolumeProduct(groupVolume, theMasterVolume.volume), ownVolume);

@@ -39,7 +39,11 @@ class classSound {
   virtual bool StreamSet(uint8_t enable, int32_t newLoopStart) = 0;
   // Whether there is a device.
   virtual bool DeviceCheck() = 0;
+  // Ends a running fade too.
   virtual bool Stop() = 0;
+  // Fades out over ms and stops, the caller sleeping meanwhile (in steps, leaving early
+  // when the game is asked to leave what it waits for); ms <= 0 stops at once.
+  virtual bool StopToFade(int32_t ms) = 0;
   virtual bool Pause() = 0;
   // kSoundStopped, kSoundPlayingOnce or kSoundLooping.
   virtual int32_t StatusGet() = 0;
@@ -47,6 +51,16 @@ class classSound {
   virtual bool StreamUpdate();
   // Gives the device buffer the volume the voice should have now.
   virtual void VolumeApply() = 0;
+
+  // Fades: the mixer thread steps them (FadeStep). ms <= 0 takes the whole way in one
+  // step. FadeOutStop gives the voice its volume back once it has stopped;
+  // FadeOutDelete leaves it marked deleteWhenStopped.
+  void VolumeToFade(int32_t target, int32_t ms);
+  void FadeOutStop(int32_t ms);
+  void FadeOutDelete(int32_t ms);
+  // One mixer step: the stream's refill first, then the fade; whether the volume moved.
+  // A fade lands on its target and completes (the stop) one step later.
+  bool FadeStep(uint32_t elapsedMs);
 
   // The audible volume for the own volume given: master x groups x own, truncated at
   // each step; 0 when a group mutes the id.
@@ -68,6 +82,12 @@ class classSound {
   int32_t volume = 1000;
   int32_t loopStart = 0;
   uint8_t deleteWhenStopped = 0;
+  double fadeStep = 0.0;
+  int32_t fadeTarget = 0;
+  // Where the fade is; volume is its truncation.
+  double fadeVolume = 0.0;
+  uint8_t stopAfterFade = 0;
+  int32_t savedVolume = 1000;
   uint8_t streaming = 0;
   std::vector<uint8_t> chunk;
   uint8_t chunkPending = 0;

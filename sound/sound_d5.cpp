@@ -7,6 +7,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/media/audio_device.h"
+#include "shell/global_objects.h"
 #include "sound/sound_device.h"
 #include "sound/sound_locks.h"
 #include "sound/volume_curve.h"
@@ -14,6 +15,15 @@
 namespace {
 
 bool DeviceExists() { return theSoundDevice.load() != nullptr; }
+
+// Sleeps ms in steps, so that a quit, a load, a return to the title or the program's
+// closing ends the sleep early.
+void SleepUnlessLeaving(uint32_t ms) {
+  constexpr uint32_t kSleepStepMs = 100;
+  for (uint32_t slept = 0; slept < ms && !theSystemData.RequestPending(); slept += kSleepStepMs) {
+    platform::Sleep(std::min(kSleepStepMs, ms - slept));
+  }
+}
 
 }  // namespace
 
@@ -31,6 +41,7 @@ bool classSoundD5::Release() {
   std::vector<uint8_t>().swap(chunk);
   chunkPending = 0;
   deleteWhenStopped = 0;
+  fadeTarget = 0;
   loop = 0;
   streaming = 0;
   loopStart = 0;
@@ -81,7 +92,9 @@ bool classSoundD5::DeviceCheck() { return DeviceExists(); }
 
 bool classSoundD5::Stop() {
   std::lock_guard lock(SoundLock);
+  fadeStep = 0.0;
   playing = 0;
+  stopAfterFade = 0;
   deleteWhenStopped = 0;
   if (!DeviceExists()) return false;
   if (buffer) {
@@ -89,6 +102,22 @@ bool classSoundD5::Stop() {
     buffer->Stop();
   }
   return true;
+}
+
+bool classSoundD5::StopToFade(int32_t ms) {
+  if (ms <= 0) return Stop();
+  bool device = false;
+  bool fading = false;
+  {
+    std::lock_guard lock(SoundLock);
+    device = DeviceExists();
+    fading = device && buffer;
+    if (fading) FadeOutStop(ms);
+  }
+  if (fading) SleepUnlessLeaving(static_cast<uint32_t>(ms));
+  std::lock_guard lock(SoundLock);
+  playing = 0;
+  return device;
 }
 
 bool classSoundD5::Pause() {

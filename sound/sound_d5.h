@@ -28,6 +28,7 @@ class classSoundD5 final : public classSound {
   bool StreamSet(uint8_t enable, int32_t newLoopStart) override;
   bool DeviceCheck() override;
   bool Stop() override;
+  bool StopToFade(int32_t ms) override;
   bool Pause() override;
   int32_t StatusGet() override;
   bool StreamUpdate() override;

@@ -1,10 +1,13 @@
 #include "sound/sound_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "sound/effect_ring.h"
+#include "sound/sound.h"
 #include "sound/sound_d5.h"
 #include "sound/sound_device.h"
 #include "sound/sound_locks.h"
@@ -20,8 +23,46 @@ bool classSoundGroup::RangeSet(int32_t lowest, int32_t highest) {
   return true;
 }
 
+namespace {
+
+// The volume at a fade's position, truncated. The sum of the steps may miss a whole
+// number it has in fact reached by a rounding error; truncating that would cost a step.
+int32_t VolumeAt(double position) {
+  constexpr double kRoundingError = 1e-6;
+  const double nearest = std::round(position);
+  return static_cast<int32_t>(std::abs(position - nearest) < kRoundingError ? nearest : std::trunc(position));
+}
+
+// The volume after one step of a fade: its position moved on, truncated, and never past
+// the target. Nothing when the volume has reached the target already.
+std::optional<int32_t> FadeMove(double& position, int32_t volume, double step, int32_t target,
+                                uint32_t elapsedMs) {
+  const bool before = step > 0 ? target > volume : step < 0 && target < volume;
+  if (!before) return std::nullopt;
+  // A volume set by other means while the fade runs is where it goes on from.
+  if (VolumeAt(position) != volume) position = volume;
+  position += static_cast<double>(elapsedMs) * step;
+  const int32_t moved = VolumeAt(position);
+  return step > 0 ? std::min(moved, target) : std::max(moved, target);
+}
+
+}  // namespace
+
+double FadeStepOver(int32_t from, int32_t target, int32_t ms) {
+  const double difference = static_cast<double>(target) - static_cast<double>(from);
+  return ms > 0 ? difference / ms : difference;
+}
+
+bool FadeStepVolume(double& position, int32_t& volume, double step, int32_t target, uint32_t elapsedMs) {
+  const std::optional<int32_t> moved = FadeMove(position, volume, step, target, elapsedMs);
+  if (moved) volume = *moved;
+  return moved.has_value();
+}
+
 int32_t classSoundGroup::VolumeSet(int32_t newVolume) {
   std::lock_guard lock(SoundLock);
+  fadeStep = 0.0;
+  fadeTarget = 0;
   volume = newVolume;
   changed = 1;
   return volume;
@@ -29,6 +70,9 @@ int32_t classSoundGroup::VolumeSet(int32_t newVolume) {
 
 uint8_t classSoundGroup::SilentSet(uint8_t newSilent) {
   std::lock_guard lock(SoundLock);
+  // The volume stays where the fade had brought it.
+  fadeStep = 0.0;
+  fadeTarget = 0;
   silent = newSilent;
   changed = 1;
   return silent;
@@ -45,6 +89,28 @@ bool classSoundGroup::ChangedTake() {
   const bool reported = changed != 0;
   changed = 0;
   return reported;
+}
+
+void classSoundGroup::VolumeToFade(int32_t target, int32_t ms) {
+  std::lock_guard lock(SoundLock);
+  if (silent != 0) {
+    volume = target;
+    return;
+  }
+  fadeTarget = target;
+  fadeStep = FadeStepOver(volume, target, ms);
+  fadeVolume = volume;
+}
+
+bool classSoundGroup::FadeStep(uint32_t elapsedMs) {
+  std::lock_guard lock(SoundLock);
+  const bool reported = ChangedTake();
+  if (fadeStep == 0.0) return reported;
+  if (!FadeStepVolume(fadeVolume, volume, fadeStep, fadeTarget, elapsedMs)) {
+    fadeStep = 0.0;
+    volume = fadeTarget;
+  }
+  return true;
 }
 
 classSoundManager::classSoundManager() = default;
@@ -173,6 +239,25 @@ bool classSoundManager::AutomodeSoundPlaying() {
   return false;
 }
 
+void classSoundManager::AutomodeSoundsFadeOut(uint32_t ms) {
+  std::lock_guard lock(SoundLock);
+  for (classSound* voice = voiceHead; voice != nullptr; voice = voice->next) {
+    if (voice->StatusGet() == kSoundPlayingOnce && AutomodeFlagTest(voice->id)) {
+      voice->FadeOutStop(static_cast<int32_t>(ms));
+    }
+  }
+}
+
+void classSoundManager::FadeOutDeleteAll(int32_t ms) {
+  std::lock_guard lock(SoundLock);
+  for (classSound* voice = voiceHead; voice != nullptr; voice = voice->next) voice->FadeOutDelete(ms);
+}
+
+void classSoundManager::RemoveAll() {
+  std::lock_guard lock(SoundLock);
+  while (voiceHead != nullptr) Remove(voiceHead->id);
+}
+
 bool classSoundManager::VoiceGroupsAdd(const int32_t* numbers, int32_t count) {
   std::lock_guard lock(SoundLock);
   for (int32_t i = 0; i < count; ++i) {
@@ -184,21 +269,44 @@ bool classSoundManager::VoiceGroupsAdd(const int32_t* numbers, int32_t count) {
   return true;
 }
 
-// Nothing in the step depends on the time yet.
-bool classSoundManager::Tick(uint32_t) {
+void classSoundManager::RestrainSet(int32_t volume, const std::vector<int32_t>* targets) {
   std::lock_guard lock(SoundLock);
-  bool changed = theMasterVolume.ChangedTake();
-  for (auto& [number, group] : groups) changed = group.ChangedTake() || changed;
+  restrainVolume = volume;
+  if (targets != nullptr) restrainTargets = *targets;
+}
+
+void classSoundManager::Duck() {
+  constexpr int32_t kDuckMs = 200;
+  constexpr int32_t kReturnMs = 500;
+  bool speaking = false;
+  for (classSound* voice = voiceHead; voice != nullptr && !speaking; voice = voice->next) {
+    if (voice->loop != 0 || voice->StatusGet() != kSoundPlayingOnce) continue;
+    speaking = std::any_of(voiceGroups.begin(), voiceGroups.end(),
+                           [&](int32_t group) { return InGroup(voice->id, group); });
+  }
+  for (const int32_t number : restrainTargets) {
+    classSoundGroup* group = GroupFind(number);
+    if (group == nullptr || group->Fading()) continue;
+    if (speaking && group->volume != restrainVolume) group->VolumeToFade(restrainVolume, kDuckMs);
+    if (!speaking && group->volume != 1000) group->VolumeToFade(1000, kReturnMs);
+  }
+}
+
+bool classSoundManager::Tick(uint32_t elapsedMs) {
+  std::lock_guard lock(SoundLock);
+  if (restrainVolume != 1000) Duck();
+  bool changed = theMasterVolume.FadeStep(elapsedMs);
+  for (auto& [number, group] : groups) changed = group.FadeStep(elapsedMs) || changed;
   for (classSound* voice = voiceHead; voice != nullptr; voice = voice->next) {
     if (voice->startPending != 0) {
       voice->DeviceCheck();
       voice->startPending = 0;
     }
-    if (voice->streaming != 0) voice->StreamUpdate();
+    changed = voice->FadeStep(elapsedMs) || changed;
   }
   if (!changed) return true;
   for (classSound* voice = voiceHead; voice != nullptr; voice = voice->next) {
-    if (voice->StatusGet() != 0) voice->VolumeApply();
+    if (voice->StatusGet() != kSoundStopped) voice->VolumeApply();
   }
   return true;
 }

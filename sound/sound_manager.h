@@ -17,19 +17,31 @@ constexpr uint32_t kGroupSkipAndVoice = 1;
 constexpr uint32_t kGroupSkip = 2;
 constexpr uint32_t kGroupAutomodeVoice = 4;
 
+// The fades of groups and voices. The step per millisecond of a fade from one volume to
+// a target over ms; ms <= 0 takes the whole difference.
+double FadeStepOver(int32_t from, int32_t target, int32_t ms);
+// One step of a fade whose position is kept in double: true while the volume had not
+// reached the target, and then it has moved (never past the target).
+bool FadeStepVolume(double& position, int32_t& volume, double step, int32_t target, uint32_t elapsedMs);
+
 struct classSoundGroup {
   int32_t VolumeGet() const { return volume; }
   uint8_t SilentGet() const { return silent; }
   uint32_t AutomodeSkipGet() const { return automodeSkip; }
 
   bool RangeSet(int32_t lowest, int32_t highest);
-  // Not clamped. Both mark the group changed, so that the mixer applies the device
-  // volumes again.
+  // Not clamped. Both end a running fade and mark the group changed, so that the mixer
+  // applies the device volumes again.
   int32_t VolumeSet(int32_t newVolume);
   uint8_t SilentSet(uint8_t newSilent);
   uint32_t AutomodeSkipSet(uint32_t flags);
   // Whether the group changed since the last call.
   bool ChangedTake();
+  // A muted group takes the target at once; ms <= 0 fades in one step.
+  void VolumeToFade(int32_t target, int32_t ms);
+  // One mixer step: whether the volume moved or the group changed since the last step.
+  bool FadeStep(uint32_t elapsedMs);
+  bool Fading() const { return fadeStep != 0.0; }
 
   bool Holds(int32_t id) const { return lowestId <= id && id <= highestId; }
 
@@ -39,6 +51,11 @@ struct classSoundGroup {
   uint8_t silent = 0;
   uint32_t automodeSkip = 0;
   uint8_t changed = 0;
+  double fadeStep = 0.0;
+  int32_t fadeTarget = 0;
+  // Where the fade is; the volume is its truncation, so that a step under one unit
+  // still moves the volume in time.
+  double fadeVolume = 0.0;
 };
 
 // Outside every manager; only its volume counts.
@@ -74,20 +91,34 @@ class classSoundManager {
   bool SkipFlagTest(int32_t id);
   // Some voice of an auto-mode group plays once and is not muted.
   bool AutomodeSoundPlaying();
+  // Fades out and stops the voices of auto-mode groups that play once.
+  void AutomodeSoundsFadeOut(uint32_t ms);
+  // The return to the title: every voice fades out to be deleted; later every voice
+  // left goes.
+  void FadeOutDeleteAll(int32_t ms);
+  void RemoveAll();
   // Appends the numbers not yet listed; true.
   bool VoiceGroupsAdd(const int32_t* numbers, int32_t count);
 
-  // One step of the mixer thread: starts what Play left pending and refills the
-  // streams; applies the device volumes again when the master or a group changed.
+  // One step of the mixer thread: ducks the restrain targets while a voice of a voice
+  // group speaks, steps the fades of the master, the groups and the voices (refilling
+  // the streams), starts what Play left pending, and applies the device volumes again
+  // when anything changed.
   bool Tick(uint32_t elapsedMs);
+  // Replaces the restrain settings as the mixer sees them.
+  void RestrainSet(int32_t volume, const std::vector<int32_t>* targets);
 
   classSound* voiceHead = nullptr;
   classSound* voiceTail = nullptr;
   std::map<int32_t, classSoundGroup> groups;
   std::vector<int32_t> voiceGroups;
+  std::vector<int32_t> restrainTargets;
+  // 1000: no ducking.
+  int32_t restrainVolume = 1000;
   uint8_t registered = 0;
 
  private:
+  void Duck();
   // Whether some group that holds the id passes the test.
   template <typename Test>
   bool AnyGroupHolding(int32_t id, Test test);

@@ -140,6 +140,36 @@ CommandResult CommandIconSetAlreadySkip(ScriptEngine& engine, const CommandArgum
 CommandResult CommandIconSetSkip(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandIconSetAlready(ScriptEngine& engine, const CommandArguments& arguments);
 
+// Voices and sound groups.
+CommandResult CommandSoundLoad(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundLoadStream(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundDelete(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundDeleteToFade(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundPlayLoop(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundPlay(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundPlayOneOnly(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundStop(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundStopToFade(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundLoopSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundLoopGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundVolume(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundVolumeToFade(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundStopALL(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundPlayWait(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundPlayCheck(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundSilentSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundSilentGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundGroupSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundGroupVolumeSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundGroupVolumeSetToFade(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundGroupVolumeGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundGroupSilentSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundGroupSilentSetToFade(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundGroupSilentGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundGroupAutomodeSkipSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundGroupAutomodeSkipGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSoundGroupRestrainTarget(ScriptEngine& engine, const CommandArguments& arguments);
+
 // Text output.
 CommandResult CommandStrOut(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandStrOutNW(ScriptEngine& engine, const CommandArguments& arguments);

@@ -113,6 +113,12 @@ const char* const kInterruptNames[] = {
 
 // The commands built so far; every other row does nothing yet.
 const std::set<std::string> kBuilt = {
+    "SoundLoad", "SoundLoadStream", "SoundDelete", "SoundDeleteToFade", "SoundPlayLoop", "SoundPlay",
+    "SoundPlayOneOnly", "SoundStop", "SoundStopToFade", "SoundLoopSet", "SoundLoopGet", "SoundVolume",
+    "SoundVolumeToFade", "SoundStopALL", "SoundPlayWait", "SoundPlayCheck", "SoundSilentSet", "SoundSilentGet",
+    "SoundGroupSet", "SoundGroupVolumeSet", "SoundGroupVolumeSetToFade", "SoundGroupVolumeGet",
+    "SoundGroupSilentSet", "SoundGroupSilentSetToFade", "SoundGroupSilentGet", "SoundGroupAutomodeSkipSet",
+    "SoundGroupAutomodeSkipGet", "SoundGroupRestrainTarget",
     "=", "If", "if", "Random", "ScriptCall", "ScriptJump", "sin", "cos", "tan", "Return", "Restart",
     "Case", "Case2", "MouseCase", "MouseCase2", "MouseCase2Already", "MouseKeyCase", "KeyCase", "KeyTableCase",
     "IndicateUsualCase", "IndicateCase", "IndicateUsualTimeCase", "TimeInterrupt", "IntervalInterrupt",

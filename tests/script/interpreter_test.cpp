@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,9 @@
 #include "script/script_loader.h"
 #include "script_run_support.h"
 #include "shell/global_objects.h"
+#include "sound/sound.h"
+#include "sound/sound_device.h"
+#include "sound/sound_locks.h"
 #include "support/qns_writer.h"
 
 namespace quon_test {
@@ -300,6 +304,40 @@ TEST_F(ScriptRunTest, InterpreterTitleDropsEveryFrameAfterAPause) {
   EXPECT_EQ(engine_->Flag[1], 1);
   EXPECT_EQ(engine_->Flag[2], 0);
   EXPECT_EQ(clock.NowMs(), 1700u);
+}
+
+// What the voices were like when the title's pause began.
+class TitlePauseWatch : public platform::ScopedVirtualClock {
+ public:
+  explicit TitlePauseWatch(ScriptEngine& engine) : ScopedVirtualClock(1000, 0, true), engine_(engine) {}
+  void SleepMs(uint32_t ms) override {
+    lockHeld = SoundLock.HeldByThisThread();
+    for (classSound* voice = engine_.soundManager.voiceHead; voice != nullptr; voice = voice->next) {
+      fadingToDelete.push_back(voice->stopAfterFade == 1 && voice->deleteWhenStopped == 1 &&
+                               voice->fadeStep == -1000.0 / 500);
+    }
+    ScopedVirtualClock::SleepMs(ms);
+  }
+
+  bool lockHeld = true;
+  std::vector<bool> fadingToDelete;
+
+ private:
+  ScriptEngine& engine_;
+};
+
+TEST_F(ScriptRunTest, InterpreterTitleFadesEveryVoiceOutUnlockedAndRemovesThemAfterThePause) {
+  const ScopedHandler handler(kWaitRow, AskForTitle);
+  SetSoundDeviceOpenerForTest([] { return std::make_unique<platform::NullAudioDevice>(); });
+  SoundSystemInit();
+  TitlePauseWatch clock(*engine_);
+  for (const int32_t id : {1, 5}) engine_->soundManager.Obtain(id);
+  EXPECT_TRUE(Run("Wait(0);"));
+  EXPECT_EQ(clock.fadingToDelete, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(clock.lockHeld);
+  EXPECT_EQ(engine_->soundManager.voiceHead, nullptr);
+  SoundSystemTerm();
+  SetSoundDeviceOpenerForTest({});
 }
 
 struct CancelCase {
