@@ -24,7 +24,9 @@ constexpr std::chrono::seconds kRunLimit{90};
 constexpr int kGameWidth = 640;
 constexpr int kGameHeight = 480;
 constexpr size_t kRate = 44100;
+// A movie may be skipped where the script may be.
 constexpr char kScript[] =
+    "ScriptSkipMode(1);\r\n"
     "GraphicLoad(1, \"bg_room.png\");\r\n"
     "MoviePlay(\"clip.avi\");\r\n"
     "KeyWait();\r\n";
