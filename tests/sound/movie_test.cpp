@@ -94,7 +94,7 @@ class MovieTest : public window_test::WindowTest {
     });
     theMovie.volume = 1000;
     window_->cursorHidden = 0;
-    ClearRequests();
+    window_test::ClearRequests();
   }
   void TearDown() override {
     SetMoviePlaybackFactoryForTest({});
@@ -102,15 +102,8 @@ class MovieTest : public window_test::WindowTest {
     SetMovieVolumeLogarithmic(false);
     // Its destruction tells the program to close.
     platform::DestroyWindow(application_);
-    ClearRequests();
+    window_test::ClearRequests();
     WindowTest::TearDown();
-  }
-
-  static void ClearRequests() {
-    theSystemData.QuitRequested = 0;
-    theSystemData.LoadRequested = 0;
-    theSystemData.TitleRequested = 0;
-    theSystemData.AppClosing = 0;
   }
 
   // Plays on a game thread of its own and serves the windows until it is back.
