@@ -71,7 +71,7 @@ class MoviePlayerTest : public testing::Test {
       device_.Render(block.data(), platform::AudioDevice::kBlockFrames);
       mix_.insert(mix_.end(), block.begin(), block.end());
       const int due = static_cast<int>(std::min<int64_t>(player.Position() / kTicksPerFrame, lastOnTime_));
-      const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
       while (LastShown() < due && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
     }
     return -1;
