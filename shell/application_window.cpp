@@ -5,6 +5,7 @@
 #include "shell/private_messages.h"
 #include "shell/session_notifications.h"
 #include "shell/window.h"
+#include "sound/movie.h"
 
 namespace {
 
@@ -31,6 +32,12 @@ platform::LRESULT ApplicationWindowProc(platform::HWND window, platform::UINT me
       return 0;
     case MsgWindowDestroy:
       if (classWindow* object = WindowOf(lParam)) object->Destroy();
+      return 0;
+    case MsgMovieSystemInit:
+      MovieSystemInit();
+      return 0;
+    case MsgMovieSystemRelease:
+      MovieSystemRelease(static_cast<uint32_t>(wParam));
       return 0;
     case MsgSystemDataWrite:
       return theSystemData.Save() ? 1 : 0;

@@ -16,6 +16,9 @@ classSurface theOriginalFontSurface;
 classFrameThread theFrameThread(&theMainWindow);
 platform::RecursiveLock& ScreenLock = theFrameThread.lock;
 
+// theMovie
+classMovie theMovie;
+
 // theParticleSurface
 classSurface theParticleSurface;
 

@@ -28,6 +28,10 @@ extern classFrameThread theFrameThread;
 #include "sound/sound_locks.h"
 #include "sound/sound_thread.h"
 
+// theMovie: plays the movies of the scenario in the game window.
+#include "sound/movie.h"
+extern classMovie theMovie;
+
 // theMainWindow: the window in which the game is shown and played.
 #include "shell/main_window.h"
 extern classMainWindow theMainWindow;

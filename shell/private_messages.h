@@ -25,7 +25,8 @@ constexpr platform::UINT MsgVolumeDialog = 0x8006;
 constexpr platform::UINT MsgHookRemoved = 0x8007;
 // App or any. wParam, lParam 0; starts the movie system for the receiving window.
 constexpr platform::UINT MsgMovieSystemInit = 0x8008;
-// App or any, posted. wParam, lParam 0; releases the movie system.
+// App or any, posted. wParam the number of the player to free (CurrentMoviePlayerSerial
+// when it was made; 0 frees any), lParam 0; releases the movie system.
 constexpr platform::UINT MsgMovieSystemRelease = 0x8009;
 // Any. wParam the caption, lParam the text (Shift-JIS); OK/Cancel box; 1 for OK, else 0.
 constexpr platform::UINT MsgAskOkCancel = 0x800A;

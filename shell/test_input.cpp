@@ -69,7 +69,7 @@ bool KeyStroke(platform::HWND window, int32_t key) {
 
 TestInput::TestInput(std::vector<TestStep> steps, TestFrames* frames) : steps_(std::move(steps)), frames_(frames) {}
 
-void TestInput::OnWait(classWindow& owner) {
+void TestInput::OnWait(classWindow& owner, bool presentScene) {
   // The wait ends at once for the request; a step given to it would reach whatever
   // comes next, or nothing.
   if (theSystemData.RequestPending()) return;
@@ -77,7 +77,7 @@ void TestInput::OnWait(classWindow& owner) {
     theSystemData.QuitRequested = 1;
     return;
   }
-  PresentCurrentFrame(owner);
+  if (presentScene) PresentCurrentFrame(owner);
   if (frames_) frames_->Write(owner.hwnd);
   const TestStep& step = steps_[next_++];
   if (!Deliver(step, owner)) {
@@ -148,4 +148,10 @@ void TestInputWaitBegins(classWindow* owner) {
   SoundCaptureMark();
   TestInput* input = activeInput.load();
   if (input && owner) input->OnWait(*owner);
+}
+
+void TestInputMovieWaitBegins(classWindow* owner) {
+  SoundCaptureMark();
+  TestInput* input = activeInput.load();
+  if (input && owner) input->OnWait(*owner, false);
 }

@@ -28,7 +28,8 @@ class TestInput {
   // screen has been presented, writes it, and gives the next step; with none left, asks
   // the game to quit, which ends the wait. Nothing while a request (a quit, a load, the
   // title) already ends the wait.
-  void OnWait(classWindow& owner);
+  // A movie's wait passes presentScene false: the movie is what the window shows.
+  void OnWait(classWindow& owner, bool presentScene = true);
   size_t delivered() const { return next_; }
 
  private:
@@ -48,3 +49,5 @@ bool StartTestRun();
 void EndTestRun(classWindow& window);
 // The selecter's wait, game thread, once its hook is in place.
 void TestInputWaitBegins(classWindow* owner);
+// A movie playing in the window, game thread, once its first pictures are shown.
+void TestInputMovieWaitBegins(classWindow* owner);

@@ -191,6 +191,7 @@ int ShutDown(int exitCode, bool gameThreadStarted) {
   UnregisterSessionNotification(theSystemData.ApplicationWindow);
   SoundSystemTerm();
   if (!GraphicSystemShutdown()) EndProcess(exitCode, "the frame thread");
+  MovieSystemRelease();
   return exitCode;
 }
 

@@ -480,6 +480,12 @@ LRESULT classWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       break;
     case WM_EXITMENULOOP:
       return OnExitMenuLoop(window, wParam, lParam);
+    case MsgMovieSystemInit:
+      MovieSystemInit();
+      break;
+    case MsgMovieSystemRelease:
+      MovieSystemRelease(static_cast<uint32_t>(wParam));
+      break;
     case MsgAskOkCancel:
       return AskPlayer(window, wParam, lParam, MB_OKCANCEL) == IDOK ? 1 : 0;
     case MsgCursorShow:

@@ -90,6 +90,20 @@ bool Presenter::Store(const FrameView& frame, const Rect* rect) {
   return true;
 }
 
+bool Presenter::Draw(const Fill& fill) {
+  bool wakeNow = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return false;
+    fill(pixels_.data(), width_);
+    changed_ = {0, 0, width_, height_};
+    ++stored_;
+    wakeNow = !std::exchange(woken_, true);
+  }
+  if (wakeNow && wake_) wake_();
+  return true;
+}
+
 uint64_t Presenter::TakeChanges(const Upload& upload) {
   std::lock_guard lock(mutex_);
   woken_ = false;

@@ -47,6 +47,10 @@ class Presenter {
   // Copies the rectangle (null: everything) of the frame, clipped to both pictures, and
   // flips it upright. False when nothing was copied or the presenter is closed.
   bool Store(const FrameView& frame, const Rect* rect);
+  // Has fill write the whole picture in place (top-down rows, stride in pixels), under
+  // the presenter's lock, so fill takes no other lock. False when closed.
+  using Fill = std::function<void(uint32_t* pixels, int stride)>;
+  bool Draw(const Fill& fill);
 
   // UI thread: passes the part changed since the last call (if any) to upload, with the
   // picture's rows and their stride in pixels, and returns the number of the latest

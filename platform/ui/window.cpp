@@ -460,6 +460,11 @@ bool Present(HWND handle, const FrameView& frame, const Rect* rect) {
   return window && window->presenter && window->presenter->Store(frame, rect);
 }
 
+bool PresentDrawn(HWND handle, const Presenter::Fill& fill) {
+  Window* window = ui::Live(handle);
+  return window && window->presenter && window->presenter->Draw(fill);
+}
+
 void WaitVerticalBlank(HWND handle) {
   Window* window = ui::Live(handle);
   if (window && window->presenter) window->presenter->WaitShown(window->refreshMs);

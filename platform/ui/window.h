@@ -100,6 +100,8 @@ int ShowCursor(bool show);
 // Any thread, never waits for the UI thread: copies the rectangle (null: the whole
 // picture) of the frame into the window's front buffer and has the UI thread draw it.
 bool Present(HWND window, const FrameView& frame, const Rect* rect);
+// Any thread, as Present: fill writes the whole front buffer in place (Presenter::Draw).
+bool PresentDrawn(HWND window, const Presenter::Fill& fill);
 
 // Any thread: returns once the UI thread has drawn every frame presented before the
 // call, or after one refresh of the display at most. With vsync the drawing keeps step

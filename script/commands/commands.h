@@ -285,3 +285,7 @@ CommandResult CommandKeyWaitIconNumber(ScriptEngine& engine, const CommandArgume
 CommandResult CommandKeyWaitFunctionSet(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandKeyWaitFunctionGet(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandTextWindowInvisible(ScriptEngine& engine, const CommandArguments& arguments);
+
+// Movies.
+CommandResult CommandMoviePlay(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMovieVolume(ScriptEngine& engine, const CommandArguments& arguments);

@@ -143,7 +143,7 @@ const std::set<std::string> kBuilt = {
     "GraphicScaleScroll", "GraphicRotate", "GraphicRotateCenter", "GraphicRotateScroll",
     "GraphicRotateScrollLoop", "GraphicRasterScroll",
     "SpriteCreate", "SpriteCreateHide", "SpriteShow", "SpriteHide", "SpriteMove", "SpriteDelete",
-    "SpriteMotionWait",
+    "SpriteMotionWait", "MoviePlay", "MovieVolumeSet", "MovieVolumeGet",
     "AreaSetHistoryMode", "AreaSetSkip", "AreaSetAlreadySkip", "AreaSetAutoMode", "AreaSetAutoModeExecute",
     "AreaSetWindowErase", "AreaSetHistoryNext", "AreaSetHistoryPrev", "AreaSetHistoryPageNext",
     "AreaSetHistoryPagePrev", "AreaSetHistoryPageSize", "AreaSetHistoryLast", "AreaSetHistoryHead",

@@ -80,6 +80,14 @@ class RecordingHook : public classWindowMessageHook {
   std::function<void(UINT)> react;
 };
 
+// A request left by an earlier test would end every wait at once.
+inline void ClearRequests() {
+  theSystemData.QuitRequested = 0;
+  theSystemData.LoadRequested = 0;
+  theSystemData.TitleRequested = 0;
+  theSystemData.AppClosing = 0;
+}
+
 // The system data the window reads, as it was before the test.
 class SavedSystemData {
  public:
