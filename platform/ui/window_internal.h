@@ -14,6 +14,11 @@
 
 namespace platform {
 
+namespace ui {
+struct OverlayState;
+class EditControl;
+}  // namespace ui
+
 // Never freed: a destroyed window stays as a husk, so that a handle another thread still
 // holds is always safe to look up, post to or present to.
 struct Window {
@@ -41,6 +46,15 @@ struct Window {
   SDL_Texture* texture = nullptr;
   uint32_t sdlId = 0;
   int wheelRemainder = 0;  // in 1/120 notches
+  // The ImGui drawn over the picture; null until something is put there.
+  ui::OverlayState* overlayState = nullptr;
+
+  // A child control has no SDL window of its own: it lies at rect, in its parent's game
+  // coordinates, and is drawn by the parent's overlay.
+  Window* parent = nullptr;
+  std::vector<Window*> children;
+  Rect rect{0, 0, 0, 0};
+  ui::EditControl* edit = nullptr;  // the control's state, for the class "EDIT"
 };
 
 namespace ui {
@@ -69,6 +83,14 @@ void DrawPresentedWindows();
 Point WindowPointToGame(Window& window, int x, int y);
 Point GamePointToWindow(Window& window, Point game);
 Point WindowScreenPosition(Window& window);
+
+// Frees the window's ImGui context (before its renderer goes).
+void CloseOverlay(Window& window);
+
+// The child control of the window that has the keyboard focus; null when none has.
+Window* FocusedChildOf(const Window& window);
+// The child of the window under the game point, null when none.
+Window* ChildAt(const Window& window, Point game);
 
 // Turns one SDL event into window messages (UI thread).
 void TranslateEvent(const SDL_Event& event);
