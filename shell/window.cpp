@@ -76,7 +76,8 @@ classWindow::~classWindow() {
 
 bool classWindow::Create() {
   if (!ValidSize(width, height)) return false;
-  if (className != "EDIT") cursor = theSystemData.NormalCursor;
+  const bool control = className == "EDIT";
+  if (!control) cursor = theSystemData.NormalCursor;
   if (x == kCentred || y == kCentred) {
     const platform::DisplayMode desktop = platform::GetDesktopMode();
     if (x == kCentred) x = CentredOnScreen(width, desktop.width);
@@ -91,10 +92,22 @@ bool classWindow::Create() {
   spec.y = y;
   spec.width = width;
   spec.height = height;
-  spec.procedure = &classWindow::StaticWindowProc;
   spec.createParam = this;
+  if (control) {
+    // The control's own procedure until it is subclassed.
+    spec.parent = parent;
+    spec.className = "EDIT";
+  } else {
+    spec.procedure = &classWindow::StaticWindowProc;
+  }
   const HWND created = platform::CreateWindow(spec);
   if (!created) return false;
+  if (control) {
+    // Drawn by its parent's overlay: no screens of its own.
+    destroyed = 0;
+    hwnd = created;
+    return true;
+  }
   platform::SetClassCursor(created, cursor);
 
   ScreenPlane current;
@@ -331,7 +344,6 @@ bool classWindow::UpdateScreen() {
     currentScreen.Blit(newScreen, rect);
     if (theSystemData.VSync) platform::WaitVerticalBlank(window);
     PresentRect(&rect);
-    InvalidateChildOver(rect);
   }
   updateRunning = false;
   return true;
@@ -340,15 +352,6 @@ bool classWindow::UpdateScreen() {
 bool classWindow::UpdateScreenLocked() {
   std::lock_guard lock(ScreenLock);
   return UpdateScreen();
-}
-
-// The child draws itself, over the picture just shown.
-void classWindow::InvalidateChildOver(const Rect& rect) {
-  if (!childWindow) return;
-  const HWND child = childWindow->hwnd;
-  const Rect area = {childWindow->x, childWindow->y, childWindow->x + childWindow->width,
-                     childWindow->y + childWindow->height};
-  if (child && RectsOverlap(rect, area)) platform::InvalidateWindow(child);
 }
 
 // The releases that come while the window lacks the keyboard never reach it, so a

@@ -60,6 +60,7 @@ void TranslateKey(const SDL_KeyboardEvent& event) {
   const bool wasDown = event.repeat != 0 || recorded != 0;
   recorded = down ? key.code : 0;
   SetKeyHeld(key.heldCode, down);
+  if (ui::FeedModalKey(*window, key.code, down)) return;
   Window* child = ui::FocusedChildOf(*window);
   if (child && child->edit && child->edit->Composing()) return;
   PostKey(child ? child : window, key.code, down, wasDown, (event.keysym.mod & KMOD_ALT) != 0);
@@ -143,6 +144,8 @@ void TranslateButton(const SDL_MouseButtonEvent& event) {
   ButtonMessages messages;
   if (!window || !MessagesOfButton(event.button, &messages)) return;
   const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+  const int imguiButton = event.button == SDL_BUTTON_LEFT ? 0 : (event.button == SDL_BUTTON_RIGHT ? 1 : 2);
+  if (ui::FeedModalPointer(*window, event.x, event.y, imguiButton, down)) return;
   const PointerTarget target = PointerTargetOf(*window, event.x, event.y);
   if (down) {
     Input().buttonsDown |= messages.flag;
@@ -156,7 +159,7 @@ void TranslateButton(const SDL_MouseButtonEvent& event) {
 
 void TranslateMotion(const SDL_MouseMotionEvent& event) {
   Window* window = ui::WindowOfSdlId(event.windowID);
-  if (!window) return;
+  if (!window || ui::FeedModalPointer(*window, event.x, event.y, -1, false)) return;
   const PointerTarget target = PointerTargetOf(*window, event.x, event.y);
   PostMessage(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
               static_cast<LPARAM>(HTCLIENT | (WM_MOUSEMOVE << 16)));

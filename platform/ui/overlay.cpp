@@ -272,6 +272,34 @@ void CloseOverlay(Window& window) {
   window.overlayState = nullptr;
 }
 
+bool FeedModalKey(Window& window, int virtualKey, bool down) {
+  if (!window.modal) return false;
+  OverlayKey(&window, virtualKey, down);
+  RunFrame(window, false);
+  InvalidateWindow(&window);
+  return true;
+}
+
+bool FeedModalPointer(Window& window, int x, int y, int button, bool down) {
+  if (!window.modal || !window.overlayState) return false;
+  {
+    ContextScope scope(*window.overlayState);
+    ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+  }
+  OverlayMouseButton(&window, button, down);
+  RunFrame(window, false);
+  InvalidateWindow(&window);
+  return true;
+}
+
+bool FeedModalText(Window& window, const char* utf8) {
+  if (!window.modal) return false;
+  OverlayText(&window, utf8);
+  RunFrame(window, false);
+  InvalidateWindow(&window);
+  return true;
+}
+
 }  // namespace ui
 
 bool AddOverlayItem(HWND handle, OverlayItem* item) {

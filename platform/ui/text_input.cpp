@@ -14,6 +14,7 @@ bool active = false;
 
 void Deliver(uint32_t windowId, std::string utf8, bool commit) {
   Window* window = ui::WindowOfSdlId(windowId);
+  if (window && commit && ui::FeedModalText(*window, utf8.c_str())) return;
   Window* child = window ? ui::FocusedChildOf(*window) : nullptr;
   if (!child || !child->edit) return;
   if (commit) {

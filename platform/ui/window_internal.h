@@ -14,6 +14,8 @@
 
 namespace platform {
 
+class OverlayItem;
+
 namespace ui {
 struct OverlayState;
 class EditControl;
@@ -48,6 +50,8 @@ struct Window {
   int wheelRemainder = 0;  // in 1/120 notches
   // The ImGui drawn over the picture; null until something is put there.
   ui::OverlayState* overlayState = nullptr;
+  // While RunModal runs: the panel that takes the window's input.
+  OverlayItem* modal = nullptr;
 
   // A child control has no SDL window of its own: it lies at rect, in its parent's game
   // coordinates, and is drawn by the parent's overlay.
@@ -91,6 +95,12 @@ void CloseOverlay(Window& window);
 Window* FocusedChildOf(const Window& window);
 // The child of the window under the game point, null when none.
 Window* ChildAt(const Window& window, Point game);
+
+// Input for a window's modal panel: given to its overlay, which runs a frame for it.
+// False when the window has no panel.
+bool FeedModalKey(Window& window, int virtualKey, bool down);
+bool FeedModalPointer(Window& window, int x, int y, int button, bool down);
+bool FeedModalText(Window& window, const char* utf8);
 
 // Turns one SDL event into window messages (UI thread).
 void TranslateEvent(const SDL_Event& event);
