@@ -9,6 +9,7 @@
 #include "graphics/render_mode.h"
 #include "platform/core/clock.h"
 #include "platform/ui/event_injection.h"
+#include "platform/ui/message_queue.h"
 #include "shell/global_objects.h"
 #include "shell/test_frames.h"
 #include "shell/window.h"
@@ -61,6 +62,13 @@ void PresentCurrentFrame(classWindow& window) {
   if (platform::PresentedFrameCount(handle) == before) window.PresentRect(nullptr);
 }
 
+// Text reaches the box through SDL's queue and then a posted message; a few sends served
+// later, the box holds it and the next frame presented is drawn with it.
+void LetInjectedTextArrive(platform::HWND window) {
+  constexpr int kRoundsToTheBox = 3;
+  for (int round = 0; round < kRoundsToTheBox; ++round) platform::SendMessage(window, platform::WM_NULL, 0, 0);
+}
+
 bool KeyStroke(platform::HWND window, int32_t key) {
   return platform::InjectKey(window, key, true) && platform::InjectKey(window, key, false);
 }
@@ -77,11 +85,15 @@ void TestInput::OnWait(classWindow& owner, bool presentScene) {
     theSystemData.QuitRequested = 1;
     return;
   }
-  if (presentScene) PresentCurrentFrame(owner);
-  if (frames_) frames_->Write(owner.hwnd);
-  const TestStep& step = steps_[next_++];
-  if (!Deliver(step, owner)) {
-    std::fprintf(stderr, "%s: step %zu could not be given to the window\n", kInputVariable, next_);
+  for (;;) {
+    if (presentScene) PresentCurrentFrame(owner);
+    if (frames_) frames_->Write(owner.hwnd);
+    const TestStep& step = steps_[next_++];
+    if (!Deliver(step, owner)) {
+      std::fprintf(stderr, "%s: step %zu could not be given to the window\n", kInputVariable, next_);
+    }
+    if (!EndsNoWait(step) || next_ == steps_.size()) return;
+    LetInjectedTextArrive(owner.hwnd);
   }
 }
 
@@ -104,6 +116,10 @@ bool TestInput::Deliver(const TestStep& step, classWindow& owner) {
       const platform::Point centre{owner.width / 2, owner.height / 2};
       return platform::InjectWheel(window, pointer_.value_or(centre), step.value);
     }
+    case TestStepKind::Type:
+      return platform::InjectText(window, step.text);
+    case TestStepKind::Compose:
+      return platform::InjectComposition(window, step.text);
     case TestStepKind::None:
       return true;
   }

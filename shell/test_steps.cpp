@@ -21,7 +21,7 @@ struct StepWord {
 constexpr StepWord kStepWords[] = {
     {"click", TestStepKind::Click}, {"rclick", TestStepKind::RightClick}, {"key", TestStepKind::Key},
     {"hold", TestStepKind::Hold},   {"release", TestStepKind::Release},   {"wheel", TestStepKind::Wheel},
-    {"none", TestStepKind::None},
+    {"none", TestStepKind::None},   {"type", TestStepKind::Type},         {"compose", TestStepKind::Compose},
 };
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -94,6 +94,20 @@ std::string CheckValue(const TestStep& step) {
 
 }  // namespace
 
+bool EndsNoWait(const TestStep& step) { return step.kind == TestStepKind::Type || step.kind == TestStepKind::Compose; }
+
+// The text after the step's word and the blanks that follow it.
+ParsedTestStep TextStep(TestStepKind kind, std::string_view line, std::string_view word) {
+  std::string_view text = line.substr(line.find(word) + word.size());
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  if (text.empty()) return Quoted(word) + " takes a text";
+  TestStep step;
+  step.kind = kind;
+  step.text = std::string(text);
+  return step;
+}
+
 ParsedTestStep ParseTestStep(std::string_view line) {
   const std::vector<std::string_view> words = Words(line);
   if (words.empty()) return std::string("empty step");
@@ -102,6 +116,9 @@ ParsedTestStep ParseTestStep(std::string_view line) {
     if (entry.word == words[0]) found = &entry;
   }
   if (!found) return "unknown step " + Quoted(words[0]);
+  if (found->kind == TestStepKind::Type || found->kind == TestStepKind::Compose) {
+    return TextStep(found->kind, line, words[0]);
+  }
   const size_t wanted = ArgumentsOf(found->kind);
   if (words.size() != wanted + 1) {
     return Quoted(words[0]) + " takes " + std::to_string(wanted) + " number(s), not " +

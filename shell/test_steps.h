@@ -9,6 +9,10 @@
 //   release VK   the key let go
 //   wheel N      the wheel turned N notches (positive: away from the player)
 //   none         nothing: the wait ends by itself
+//   type TEXT    the text (UTF-8, the rest of the line) typed into the focused text box
+//   compose TEXT the text shown as the input method's open composition
+// type and compose end no wait: the next step follows in the same wait once a frame
+// has shown them.
 // Numbers are decimal or 0x hexadecimal; blank lines are passed over.
 
 #include <cstdint>
@@ -18,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-enum class TestStepKind { Click, RightClick, Key, Hold, Release, Wheel, None };
+enum class TestStepKind { Click, RightClick, Key, Hold, Release, Wheel, None, Type, Compose };
 
 struct TestStep {
   TestStepKind kind = TestStepKind::None;
@@ -26,6 +30,7 @@ struct TestStep {
   int32_t y = 0;
   // The virtual-key code of Key, Hold and Release; the notches of Wheel.
   int32_t value = 0;
+  std::string text{};  // of Type and Compose, UTF-8
 
   bool operator==(const TestStep&) const = default;
 };
@@ -33,6 +38,8 @@ struct TestStep {
 // A step, or what is wrong with the line.
 using ParsedTestStep = std::variant<TestStep, std::string>;
 ParsedTestStep ParseTestStep(std::string_view line);
+// Type and Compose: the next step follows in the same wait.
+bool EndsNoWait(const TestStep& step);
 
 // Every step of the file in order; on failure a message that names the file, the line
 // and what is wrong with it.

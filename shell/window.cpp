@@ -95,8 +95,8 @@ classWindow::~classWindow() {
 
 bool classWindow::Create() {
   if (!ValidSize(width, height)) return false;
-  const bool classIconAndCursor = className != "EDIT";
-  if (classIconAndCursor) cursor = theSystemData.NormalCursor.load();
+  const bool control = className == "EDIT";
+  if (!control) cursor = theSystemData.NormalCursor.load();
   if (x == kCentred || y == kCentred) {
     const platform::DisplayMode desktop = platform::GetDesktopMode();
     if (x == kCentred) x = CentredOnScreen(width, desktop.width);
@@ -111,12 +111,24 @@ bool classWindow::Create() {
   spec.y = y;
   spec.width = width;
   spec.height = height;
-  spec.procedure = &classWindow::StaticWindowProc;
   spec.createParam = this;
+  if (control) {
+    // The control's own procedure until it is subclassed.
+    spec.parent = parent;
+    spec.className = "EDIT";
+  } else {
+    spec.procedure = &classWindow::StaticWindowProc;
+  }
   const HWND created = platform::CreateWindow(spec);
   if (!created) return false;
+  if (control) {
+    // Drawn by its parent's overlay: no screens of its own.
+    destroyed = 0;
+    hwnd = created;
+    return true;
+  }
   platform::SetClassCursor(created, cursor);
-  if (classIconAndCursor) platform::SetWindowIcon(created, LoadIconResource(kGameIconId));
+  platform::SetWindowIcon(created, LoadIconResource(kGameIconId));
 
   ScreenPlane current;
   ScreenPlane next;
@@ -369,7 +381,6 @@ bool classWindow::UpdateScreen() {
     layers->Compose(currentScreen, rect, skipParticles ? kComposeSkipParticles : 0);
     if (theSystemData.VSync) platform::WaitVerticalBlank(window);
     PresentRect(&rect);
-    InvalidateChildOver(rect);
   }
   updateRunning = false;
   return true;
@@ -378,15 +389,6 @@ bool classWindow::UpdateScreen() {
 bool classWindow::UpdateScreenLocked() {
   std::lock_guard lock(ScreenLock);
   return UpdateScreen();
-}
-
-// The child draws itself, over the picture just shown.
-void classWindow::InvalidateChildOver(const Rect& rect) {
-  if (!childWindow) return;
-  const HWND child = childWindow->hwnd;
-  const Rect area = {childWindow->x, childWindow->y, childWindow->x + childWindow->width,
-                     childWindow->y + childWindow->height};
-  if (child && RectsOverlap(rect, area)) platform::InvalidateWindow(child);
 }
 
 // The releases that come while the window lacks the keyboard never reach it, so a

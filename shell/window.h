@@ -233,7 +233,6 @@ class classWindow {
                                    platform::LPARAM lParam);
   void ReleaseAllPresses();
   bool LeaveFullScreen();
-  void InvalidateChildOver(const platform::Rect& rect);
 
   // The message by which SetTitle reaches the UI thread; lParam the Shift-JIS title.
   static constexpr platform::UINT kMsgSetTitle = 0x000C;

@@ -60,7 +60,55 @@ bool PushButton(const Window& window, Point at, uint8_t button, bool down) {
   return Push(event);
 }
 
+// The length of the longest head of the text that fits `room` bytes and ends at a
+// character's end.
+size_t FittingHead(std::string_view utf8, size_t room) {
+  if (utf8.size() <= room) return utf8.size();
+  size_t length = room;
+  while (length > 0 && (static_cast<uint8_t>(utf8[length]) & 0xC0) == 0x80) --length;
+  return length;
+}
+
 }  // namespace
+
+bool InjectText(HWND handle, std::string_view utf8) {
+  Window* window = ui::OnScreen(handle);
+  if (!window) return false;
+  SDL_Event event{};
+  constexpr size_t kRoom = sizeof event.text.text - 1;
+  while (!utf8.empty()) {
+    event = {};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = window->sdlId;
+    const size_t length = FittingHead(utf8, kRoom);
+    utf8.copy(event.text.text, length);
+    utf8.remove_prefix(length);
+    if (!Push(event)) return false;
+  }
+  return true;
+}
+
+// Long compositions go as the extended event, whose text the receiver frees.
+bool InjectComposition(HWND handle, std::string_view utf8) {
+  Window* window = ui::OnScreen(handle);
+  if (!window) return false;
+  SDL_Event event{};
+  if (utf8.size() < sizeof event.edit.text) {
+    event.type = SDL_TEXTEDITING;
+    event.edit.windowID = window->sdlId;
+    utf8.copy(event.edit.text, utf8.size());
+    return Push(event);
+  }
+  event.type = SDL_TEXTEDITING_EXT;
+  event.editExt.windowID = window->sdlId;
+  event.editExt.text = static_cast<char*>(SDL_malloc(utf8.size() + 1));
+  if (!event.editExt.text) return false;
+  utf8.copy(event.editExt.text, utf8.size());
+  event.editExt.text[utf8.size()] = '\0';
+  if (Push(event)) return true;
+  SDL_free(event.editExt.text);
+  return false;
+}
 
 bool InjectClick(HWND handle, Point game, InjectedButton button) {
   Window* window = ui::OnScreen(handle);

@@ -6,6 +6,7 @@
 // refuses the event.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/window_handle.h"
@@ -25,6 +26,11 @@ bool InjectWheel(HWND window, Point game, int notches);
 // The key with this virtual-key code goes down or up; a down while already down is a
 // repeat, as a held key's are.
 bool InjectKey(HWND window, int virtualKey, bool down);
+// Text typed into the window (UTF-8), as a keyboard or an input method commits it: it
+// reaches the window's edit control that has the focus.
+bool InjectText(HWND window, std::string_view utf8);
+// The input method's open composition (UTF-8); empty closes it.
+bool InjectComposition(HWND window, std::string_view utf8);
 // Whether some key gives this virtual-key code in key messages.
 bool HasKeyForVirtualKey(int virtualKey);
 

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/ui/edit_control_internal.h"
 #include "platform/ui/held_keys.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/text_input.h"
 #include "platform/ui/virtual_keys.h"
 #include "platform/ui/window_internal.h"
 
@@ -19,6 +21,9 @@ struct InputState {
   std::array<int, 256> keysDown{};
   WPARAM buttonsDown = 0;
   Point cursor{0, 0};
+  // The child control a button went down in: the pointer's messages go to it until
+  // every button is up again.
+  Window* capture = nullptr;
 };
 
 InputState& Input() {
@@ -44,6 +49,8 @@ void PostKey(Window* window, int code, bool down, bool wasDown, bool alt) {
   PostMessage(window, message, static_cast<WPARAM>(code), KeyParam(down, wasDown, alt));
 }
 
+// Keys go to the child control with the focus; while it has an open composition they
+// belong to the input method, and no window gets them.
 void TranslateKey(const SDL_KeyboardEvent& event) {
   Window* window = ui::WindowOfSdlId(event.windowID);
   const VirtualKey key = VirtualKeyOf(event.keysym.scancode, event.keysym.sym);
@@ -53,7 +60,10 @@ void TranslateKey(const SDL_KeyboardEvent& event) {
   const bool wasDown = event.repeat != 0 || recorded != 0;
   recorded = down ? key.code : 0;
   SetKeyHeld(key.heldCode, down);
-  PostKey(window, key.code, down, wasDown, (event.keysym.mod & KMOD_ALT) != 0);
+  if (ui::FeedModalKey(*window, key.code, down)) return;
+  Window* child = ui::FocusedChildOf(*window);
+  if (child && child->edit && child->edit->Composing()) return;
+  PostKey(child ? child : window, key.code, down, wasDown, (event.keysym.mod & KMOD_ALT) != 0);
   if (key.code == VK_APPS && !down) {
     PostMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), -1);
   }
@@ -90,10 +100,20 @@ Point RememberCursor(Window& window, int x, int y) {
   return Input().cursor;
 }
 
-LPARAM PointerParam(Window& window, int x, int y) {
+struct PointerTarget {
+  Window* window;
+  LPARAM point;  // in the target's client coordinates
+};
+
+// The child control under the pointer, or the one that holds it, else the window.
+PointerTarget PointerTargetOf(Window& window, int x, int y) {
   RememberCursor(window, x, y);
   const Point game = ui::WindowPointToGame(window, x, y);
-  return PointToLParam(game.x, game.y);
+  Window* capture = Input().capture;
+  if (capture && (capture->parent != &window || !capture->alive)) capture = Input().capture = nullptr;
+  Window* child = capture ? capture : ui::ChildAt(window, game);
+  if (!child) return {&window, PointToLParam(game.x, game.y)};
+  return {child, PointToLParam(game.x - child->rect.left, game.y - child->rect.top)};
 }
 
 struct ButtonMessages {
@@ -124,22 +144,26 @@ void TranslateButton(const SDL_MouseButtonEvent& event) {
   ButtonMessages messages;
   if (!window || !MessagesOfButton(event.button, &messages)) return;
   const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+  const int imguiButton = event.button == SDL_BUTTON_LEFT ? 0 : (event.button == SDL_BUTTON_RIGHT ? 1 : 2);
+  if (ui::FeedModalPointer(*window, event.x, event.y, imguiButton, down)) return;
+  const PointerTarget target = PointerTargetOf(*window, event.x, event.y);
   if (down) {
     Input().buttonsDown |= messages.flag;
+    if (target.window != window) Input().capture = target.window;
   } else {
     Input().buttonsDown &= ~messages.flag;
   }
-  const LPARAM point = PointerParam(*window, event.x, event.y);
-  PostMessage(window, down ? messages.down : messages.up, ButtonFlags(), point);
+  PostMessage(target.window, down ? messages.down : messages.up, ButtonFlags(), target.point);
+  if ((Input().buttonsDown & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) Input().capture = nullptr;
 }
 
 void TranslateMotion(const SDL_MouseMotionEvent& event) {
   Window* window = ui::WindowOfSdlId(event.windowID);
-  if (!window) return;
-  const LPARAM point = PointerParam(*window, event.x, event.y);
+  if (!window || ui::FeedModalPointer(*window, event.x, event.y, -1, false)) return;
+  const PointerTarget target = PointerTargetOf(*window, event.x, event.y);
   PostMessage(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
               static_cast<LPARAM>(HTCLIENT | (WM_MOUSEMOVE << 16)));
-  PostMessage(window, WM_MOUSEMOVE, ButtonFlags(), point);
+  PostMessage(target.window, WM_MOUSEMOVE, ButtonFlags(), target.point);
 }
 
 // Deltas of any size add up; each whole notch of WHEEL_DELTA goes out.
@@ -227,6 +251,11 @@ void TranslateEvent(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       TranslateWindowEvent(event.window);
+      break;
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_TEXTEDITING_EXT:
+      ui::TranslateTextEvent(event);
       break;
     case SDL_DISPLAYEVENT:
       TranslateDisplayChange();

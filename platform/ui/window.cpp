@@ -8,7 +8,9 @@
 
 #include "platform/core/codepage.h"
 #include "platform/ui/cursor.h"
+#include "platform/ui/edit_control_internal.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/text_input.h"
 #include "platform/ui/window_internal.h"
 
 namespace platform {
@@ -30,6 +32,8 @@ bool videoAvailable = false;
 std::atomic<std::thread::id> uiThread{};
 std::atomic<uint32_t> wakeEventType{0};
 std::atomic<bool> wakePending{false};
+// UI thread: the child control that has the keyboard focus.
+Window* focusedChild = nullptr;
 
 void Register(Window* window) {
   std::lock_guard lock(Windows().mutex);
@@ -38,6 +42,7 @@ void Register(Window* window) {
 }
 
 void ReleaseSdl(Window& window) {
+  ui::CloseOverlay(window);
   if (window.texture) SDL_DestroyTexture(window.texture);
   if (window.renderer) SDL_DestroyRenderer(window.renderer);
   if (window.sdl) {
@@ -49,8 +54,17 @@ void ReleaseSdl(Window& window) {
   window.sdl = nullptr;
 }
 
+void DetachChild(Window& window) {
+  if (focusedChild == &window) focusedChild = nullptr;
+  delete window.edit;
+  window.edit = nullptr;
+  std::erase(window.parent->children, &window);
+  window.parent = nullptr;
+}
+
 // Ends the window without telling its procedure.
 void TearDown(Window& window) {
+  if (window.parent) DetachChild(window);
   window.alive = false;
   ui::ForgetWindow(&window);
   if (window.presenter) window.presenter->Close();
@@ -120,6 +134,8 @@ bool Start() {
   std::call_once(started, [] {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Long compositions come whole rather than cut at 32 bytes.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) {
       const uint32_t type = SDL_RegisterEvents(1);
       if (type != static_cast<uint32_t>(-1)) wakeEventType = type;
@@ -129,6 +145,8 @@ bool Start() {
     // Software windows there would otherwise be drawn through GL, slowly and with a
     // fixed-size surface.
     if (OffscreenDriver()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL starts with text input on; an active input method would take the game's keys.
+    if (videoAvailable) ui::StopTextInput();
     uiThread = std::this_thread::get_id();
   });
   return videoAvailable;
@@ -175,6 +193,18 @@ std::vector<Window*> LiveWindows() {
     if (window->alive) live.push_back(window);
   }
   return live;
+}
+
+Window* FocusedChildOf(const Window& window) {
+  return focusedChild && focusedChild->parent == &window && focusedChild->alive ? focusedChild : nullptr;
+}
+
+Window* ChildAt(const Window& window, Point game) {
+  for (Window* child : window.children) {
+    const Rect& r = child->rect;
+    if (game.x >= r.left && game.x < r.right && game.y >= r.top && game.y < r.bottom) return child;
+  }
+  return nullptr;
 }
 
 Window* WindowOfSdlId(uint32_t id) {
@@ -241,12 +271,24 @@ HWND CreateWindow(const WindowSpec& spec) {
   if (!spec.messageOnly && !ValidGameSize(spec)) return nullptr;
   if (!ui::Start() && !spec.messageOnly) return nullptr;
   if (!ui::OnUiThread()) return nullptr;
+  Window* parent = spec.parent ? ui::OnScreen(spec.parent) : nullptr;
+  if (spec.parent && !parent) return nullptr;
 
   auto* window = new Window;
   window->messageOnly = spec.messageOnly;
   window->procedure = spec.procedure;
   window->title = spec.title ? spec.title : "";
-  if (!spec.messageOnly) {
+  if (parent) {
+    window->parent = parent;
+    window->rect = {spec.x, spec.y, spec.x + spec.width, spec.y + spec.height};
+    window->gameWidth = spec.width;
+    window->gameHeight = spec.height;
+    parent->children.push_back(window);
+    if (spec.className && std::strcmp(spec.className, "EDIT") == 0) {
+      window->edit = new ui::EditControl(*window);
+      if (!window->procedure) window->procedure = EditControlProcedure;
+    }
+  } else if (!spec.messageOnly) {
     window->gameWidth = spec.width;
     window->gameHeight = spec.height;
     if (!OpenOnScreen(*window, spec)) {
@@ -275,6 +317,8 @@ bool DestroyWindow(HWND handle) {
   Window* window = ui::Live(handle);
   if (!window || !ui::OnUiThread() || window->destroying) return false;
   window->destroying = true;
+  // Children go with their parent, before it.
+  for (Window* child : std::vector<Window*>(window->children)) DestroyWindow(child);
   CallWindowProcedure(window, WM_DESTROY, 0, 0);
   TearDown(*window);
   return true;
@@ -306,6 +350,32 @@ LRESULT CallWindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
   if (!window->procedure) return DefWindowProc(window, message, wParam, lParam);
   return window->procedure(window, message, wParam, lParam);
 }
+
+WindowProcedure GetWindowProcedure(HWND handle) {
+  Window* window = ui::Live(handle);
+  return window ? window->procedure : WindowProcedure();
+}
+
+WindowProcedure SetWindowProcedure(HWND handle, WindowProcedure procedure) {
+  Window* window = ui::Live(handle);
+  if (!window) return {};
+  std::swap(window->procedure, procedure);
+  return procedure;
+}
+
+HWND SetFocus(HWND handle) {
+  Window* window = ui::Live(handle);
+  if (!window || !ui::OnUiThread()) return nullptr;
+  Window* before = focusedChild;
+  Window* next = window->parent ? window : nullptr;
+  if (before == next) return before;
+  focusedChild = next;
+  if (before) CallWindowProcedure(before, WM_KILLFOCUS, reinterpret_cast<WPARAM>(next), 0);
+  if (next) CallWindowProcedure(next, WM_SETFOCUS, reinterpret_cast<WPARAM>(before), 0);
+  return before;
+}
+
+HWND GetFocus() { return focusedChild; }
 
 void SetWindowUserData(HWND handle, void* data) {
   if (Window* window = ui::Live(handle)) window->userData = data;
@@ -346,7 +416,12 @@ bool IsWindowVisible(HWND handle) {
   return window && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) != 0;
 }
 
+// A child control takes the focus in its raised parent.
 bool SetForegroundWindow(HWND handle) {
+  if (Window* child = ui::Live(handle); child && child->parent) {
+    SetFocus(child);
+    handle = child->parent;
+  }
   Window* window = ui::OnScreen(handle);
   if (!window) return false;
   SDL_RaiseWindow(window->sdl);

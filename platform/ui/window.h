@@ -35,6 +35,11 @@ struct WindowSpec {
   int height = 480;
   // No on-screen window at all: only a target for messages, of any size.
   bool messageOnly = false;
+  // With a parent: a child control at (x, y) of the parent's game area, drawn by the
+  // parent's overlay, with no window of its own. "EDIT" makes an edit control
+  // (platform/ui/edit_control.h), whose procedure is the control's unless one is given.
+  HWND parent = nullptr;
+  const char* className = "";
   WindowProcedure procedure;
   void* createParam = nullptr;
 };
@@ -61,6 +66,16 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Calls the window's procedure at once; 0 for a gone window.
 LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Subclassing: the procedure in use, and a new one in its place (the old one returned).
+WindowProcedure GetWindowProcedure(HWND window);
+WindowProcedure SetWindowProcedure(HWND window, WindowProcedure procedure);
+
+// The keyboard focus among child controls: WM_KILLFOCUS goes to the child that loses it
+// and WM_SETFOCUS to the one that gains it, at once. A top-level window takes it from
+// every child. Returns the child that had it (null: none).
+HWND SetFocus(HWND window);
+HWND GetFocus();
 
 // The window's user data, where a procedure keeps its object.
 void SetWindowUserData(HWND window, void* data);

@@ -15,6 +15,13 @@
 
 namespace platform {
 
+class OverlayItem;
+
+namespace ui {
+struct OverlayState;
+class EditControl;
+}  // namespace ui
+
 // Never freed: a destroyed window stays as a husk, so that a handle another thread still
 // holds is always safe to look up, post to or present to.
 struct Window {
@@ -43,6 +50,17 @@ struct Window {
   SDL_Texture* texture = nullptr;
   uint32_t sdlId = 0;
   int wheelRemainder = 0;  // in 1/120 notches
+  // The ImGui drawn over the picture; null until something is put there.
+  ui::OverlayState* overlayState = nullptr;
+  // While RunModal runs: the panel that takes the window's input.
+  OverlayItem* modal = nullptr;
+
+  // A child control has no SDL window of its own: it lies at rect, in its parent's game
+  // coordinates, and is drawn by the parent's overlay.
+  Window* parent = nullptr;
+  std::vector<Window*> children;
+  Rect rect{0, 0, 0, 0};
+  ui::EditControl* edit = nullptr;  // the control's state, for the class "EDIT"
 };
 
 namespace ui {
@@ -76,6 +94,20 @@ void DrawPresentedWindows();
 Point WindowPointToGame(Window& window, int x, int y);
 Point GamePointToWindow(Window& window, Point game);
 Point WindowScreenPosition(Window& window);
+
+// Frees the window's ImGui context (before its renderer goes).
+void CloseOverlay(Window& window);
+
+// The child control of the window that has the keyboard focus; null when none has.
+Window* FocusedChildOf(const Window& window);
+// The child of the window under the game point, null when none.
+Window* ChildAt(const Window& window, Point game);
+
+// Input for a window's modal panel: given to its overlay, which runs a frame for it.
+// False when the window has no panel.
+bool FeedModalKey(Window& window, int virtualKey, bool down);
+bool FeedModalPointer(Window& window, int x, int y, int button, bool down);
+bool FeedModalText(Window& window, const char* utf8);
 
 // Turns one SDL event into window messages (UI thread).
 void TranslateEvent(const SDL_Event& event);

@@ -118,6 +118,13 @@ CommandResult CommandGraphicFont(ScriptEngine& engine, const CommandArguments& a
 CommandResult CommandOriginalFontSet(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandOriginalFont(ScriptEngine& engine, const CommandArguments& arguments);
 
+// Text boxes and text input.
+CommandResult CommandTextBoxSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandTextBoxDelete(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandTextBoxStringGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandTextBoxStringSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandStrIn(ScriptEngine& engine, const CommandArguments& arguments);
+
 // Skip, auto and already-read modes.
 CommandResult CommandScriptSkipMode(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandSkipModeSet(ScriptEngine& engine, const CommandArguments& arguments);

@@ -74,6 +74,13 @@ std::optional<int32_t> PlayCounter(const fs::path& gameFolder) {
   return data->GlobalFlag[0];
 }
 
+std::optional<std::string> StoredGlobalString(const fs::path& gameFolder, uint32_t index) {
+  const std::unique_ptr<SystemData> data = LoadedSystemData(gameFolder);
+  if (!data) return std::nullopt;
+  const char* text = data->GlobalString(index);
+  return std::string(text ? text : "");
+}
+
 std::optional<int32_t> StoredTextSpeed(const fs::path& gameFolder) {
   const std::unique_ptr<SystemData> data = LoadedSystemData(gameFolder);
   if (!data) return std::nullopt;

@@ -40,6 +40,9 @@ std::vector<std::filesystem::path> FramesIn(const std::filesystem::path& folder)
 
 // GlobalFlag[0] as the engine reads System.dat of the folder; nothing when it cannot.
 std::optional<int32_t> PlayCounter(const std::filesystem::path& gameFolder);
+// GlobalString[index] (Shift-JIS) as the engine reads System.dat of the folder; nothing
+// when it cannot.
+std::optional<std::string> StoredGlobalString(const std::filesystem::path& gameFolder, uint32_t index);
 // The text speed as the engine reads System.dat of the folder; nothing when it cannot.
 std::optional<int32_t> StoredTextSpeed(const std::filesystem::path& gameFolder);
 

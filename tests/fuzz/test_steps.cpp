@@ -25,6 +25,8 @@ std::string TextOf(const TestStep& step) {
     case TestStepKind::Release: return "release " + std::to_string(step.value);
     case TestStepKind::Wheel: return "wheel " + std::to_string(step.value);
     case TestStepKind::None: return "none";
+    case TestStepKind::Type: return "type " + step.text;
+    case TestStepKind::Compose: return "compose " + step.text;
   }
   return "";
 }

@@ -133,6 +133,7 @@ const std::set<std::string> kBuilt = {
     "KeyWait", "KeyVoiceWait", "KeyWaitNA", "KeyWaitTTE", "KeyWaitTTELoop", "TTE", "KeyWaitGraphicShow",
     "KeyWaitGraphicHide", "KeyWaitIcon", "KeyWaitIconPositionSet", "KeyWaitIconNumber", "KeyWaitFunctionSet",
     "KeyWaitFunctionGet", "TextWindowInvisible",
+    "TextBoxSet", "TextBoxDelete", "TextBoxStringGet", "TextBoxStringSet", "StrIn",
     "GraphicLoad", "GraphicLoadADD", "GraphicLoadSUB", "GraphicLoadHide", "GraphicLoadHideADD",
     "GraphicLoadHideSUB", "GraphicScroll", "GraphicScrollLoop", "GraphicScrollWait", "GraphicCopy",
     "GraphicCopy2", "GraphicMove", "GraphicFilter", "GraphicTransmittance", "GraphicTransmittanceScroll",

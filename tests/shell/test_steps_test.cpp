@@ -27,6 +27,8 @@ TEST(TestSteps, GoodLinesGiveTheirSteps) {
       {"wheel -3", {TestStepKind::Wheel, 0, 0, -3}},
       {"wheel +1", {TestStepKind::Wheel, 0, 0, 1}},
       {"none", {TestStepKind::None, 0, 0, 0}},
+      {"type 山田 太郎\r", {TestStepKind::Type, 0, 0, 0, "山田 太郎"}},
+      {"  compose\tやまだ ", {TestStepKind::Compose, 0, 0, 0, "やまだ"}},
   };
   for (const GoodLine& test : cases) {
     SCOPED_TRACE(test.line);
@@ -58,6 +60,8 @@ TEST(TestSteps, BadLinesSayWhatIsWrong) {
       {"key 7", "no key has the virtual-key code 7"},
       {"hold 256", "no key has the virtual-key code 256"},
       {"release -13", "no key has the virtual-key code -13"},
+      {"type", "'type' takes a text"},
+      {"compose  ", "'compose' takes a text"},
       {"wheel 0", "the wheel turns 1 to 273 notches either way, not 0"},
       {"wheel 274", "the wheel turns 1 to 273 notches either way, not 274"},
   };

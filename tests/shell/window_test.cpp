@@ -466,31 +466,6 @@ TEST_F(WindowUpdate, ParticleLayersLeftOutWithoutTransitions) {
   }
 }
 
-TEST_F(WindowUpdate, ChildUnderTheRectangleIsAskedToRepaint) {
-  auto child = std::make_unique<classWindow>();
-  child->width = 16;
-  child->height = 8;
-  child->x = 30;
-  child->y = 20;
-  ASSERT_TRUE(child->Create());
-  const HWND childHwnd = child->hwnd;
-  window_->childWindow = std::move(child);
-  DispatchAll();
-  platform::MSG paint;
-  const auto paintPending = [&] {
-    return platform::PeekMessage(&paint, childHwnd, platform::WM_PAINT, platform::WM_PAINT,
-                                 platform::PM_NOREMOVE);
-  };
-  ASSERT_FALSE(paintPending());
-
-  layers_->dirty = {0, 0, 30, 20};
-  ASSERT_TRUE(window_->UpdateScreen());
-  EXPECT_FALSE(paintPending());
-  layers_->dirty = {40, 27, 50, 40};
-  ASSERT_TRUE(window_->UpdateScreen());
-  EXPECT_TRUE(paintPending());
-}
-
 // The menu's closing click must not reach the game; the whole screen is redrawn.
 TEST_F(WindowUpdate, ClosingAMenuDropsOneClickAndRedrawsEverything) {
   platform::SendMessage(hwnd(), platform::WM_ENTERMENULOOP, 1, 0);

@@ -1,0 +1,20 @@
+#include "platform/ui/run_modal.h"
+
+#include "platform/ui/message_queue.h"
+#include "platform/ui/window_internal.h"
+
+namespace platform {
+
+bool RunModal(HWND handle, ModalPanel& panel) {
+  Window* window = ui::OnScreen(handle);
+  if (!window || window->modal || !AddOverlayItem(handle, &panel)) return false;
+  window->modal = &panel;
+  // The window may go while the panel runs.
+  const bool ran = RunUntil([&] { return panel.Done() || !ui::OnScreen(handle); });
+  if (!ui::OnScreen(handle)) return false;
+  window->modal = nullptr;
+  RemoveOverlayItem(handle, &panel);
+  return ran;
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+
+// A panel drawn over a window by its overlay that alone takes the window's input while
+// it runs, as a dialog does. UI thread.
+
+#include "platform/ui/overlay.h"
+
+namespace platform {
+
+class ModalPanel : public OverlayItem {
+ public:
+  // True once the panel has its answer.
+  virtual bool Done() const = 0;
+};
+
+// Serves the UI thread's sends, posts and timers and shows presented frames until the
+// panel is done; meanwhile the window's keys, clicks and text reach only the panel.
+// False when WM_QUIT came first, which stays queued for the outer loop, and for a window
+// with nothing on screen.
+bool RunModal(HWND window, ModalPanel& panel);
+
+}  // namespace platform
