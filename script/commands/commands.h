@@ -200,3 +200,19 @@ CommandResult CommandKeyWaitIconNumber(ScriptEngine& engine, const CommandArgume
 CommandResult CommandKeyWaitFunctionSet(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandKeyWaitFunctionGet(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandTextWindowInvisible(ScriptEngine& engine, const CommandArguments& arguments);
+
+// Choices and the looks of their items.
+CommandResult CommandSelect(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMouseSelect(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectTTE(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectTTELoop(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMouseSelectTTE(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMouseSelectTTELoop(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectTransitionSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectFunctionSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectFunctionGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMouseSelectFunctionSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMouseSelectFunctionGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectID(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectMode(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectPosition(ScriptEngine& engine, const CommandArguments& arguments);

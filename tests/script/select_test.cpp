@@ -1,0 +1,528 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graphics/graphic_layer.h"
+#include "graphics/graphic_layer_list.h"
+#include "graphics/size_only_renderer.h"
+#include "graphics/sprite.h"
+#include "platform/core/clock.h"
+#include "platform/ui/virtual_keys.h"
+#include "script/frame_access.h"
+#include "script/interpreter.h"
+#include "script/commands/commands.h"
+#include "script/key_waits.h"
+#include "script/script_loader.h"
+#include "script/select_items.h"
+#include "script/select_run.h"
+#include "script/text_window.h"
+#include "script_run_support.h"
+#include "shell/global_objects.h"
+#include "shell/selecter.h"
+
+namespace quon_test {
+namespace {
+
+constexpr int32_t kChoiceLayer = 30;
+constexpr int32_t kItemLayer = 31;
+constexpr int32_t kCellLayer = 32;
+
+SelecterOutcome Decided(int32_t id) { return {id, false, false, 0}; }
+SelecterOutcome TimedOut() { return {-1, true, false, 0}; }
+SelecterOutcome Aborted() { return {-1, false, true, 0}; }
+
+// What an area was when the first wait saw it.
+struct AreaSeen {
+  int32_t id;
+  int32_t kind;
+  bool atBrace;  // bodyIndex names a "{"
+  bool operator==(const AreaSeen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const AreaSeen& a) {
+  return out << "{" << a.id << " kind " << a.kind << (a.atBrace ? " at {" : "") << "}";
+}
+
+// Each wait: the test's look at the selecter, then the next outcome of the list (a
+// time-out moves the clock on by the wait's time-out). Once the list is empty a wait
+// with a time-out times out and one without is aborted with a quit, so no test hangs.
+class FakeChoiceHost : public KeyWaitHost {
+ public:
+  explicit FakeChoiceHost(platform::VirtualClock& clock) : clock_(clock) {}
+
+  SelecterOutcome Wait(classSelecter& selecter, std::optional<uint32_t> timeoutMs) override {
+    timeouts.push_back(timeoutMs);
+    waitStarts.push_back(clock_.NowMs());
+    if (onWait) onWait(selecter);
+    if (outcomes.empty()) {
+      if (timeoutMs) {
+        clock_.Advance(*timeoutMs);
+        return TimedOut();
+      }
+      theSystemData.QuitRequested = 1;
+      return Aborted();
+    }
+    SelecterOutcome outcome = outcomes.front();
+    outcomes.pop_front();
+    if (outcome.timedOut && timeoutMs) clock_.Advance(*timeoutMs);
+    return outcome;
+  }
+  void UpdateScreen() override {}
+  void WaitFrame() override { ++frameWaits; }
+  void WriteSnapshot(ScriptEngine&) override { ++snapshots; }
+  void WriteSelectPointSave(ScriptEngine&) override { ++selectPointSaves; }
+  void ChoiceAppearanceTransition(int32_t type, int32_t duration) override {
+    transitions.push_back({type, duration});
+  }
+  void HistoryView(ScriptEngine&) override { ++historyViews; }
+  bool VoiceExists(int32_t voiceId) override { return voiceId == 7 || voiceId == 8; }
+
+  std::deque<SelecterOutcome> outcomes;
+  std::function<void(classSelecter&)> onWait;
+  std::vector<std::optional<uint32_t>> timeouts;
+  std::vector<uint64_t> waitStarts;
+  std::vector<std::pair<int32_t, int32_t>> transitions;
+  int frameWaits = 0;
+  int snapshots = 0;
+  int selectPointSaves = 0;
+  int historyViews = 0;
+
+ private:
+  platform::VirtualClock& clock_;
+};
+
+class SelectTest : public ScriptRunTest {
+ protected:
+  SelectTest() : host_(clock_) {
+    SetKeyWaitHost(&host_);
+    SetFontSlotRenderer(&renderer_);
+    saved_ = SavedLooks{};
+    std::copy_n(theSystemData.SelectModeValues, 7, saved_.mode);
+    std::copy_n(theSystemData.SelectPositionValues, 5, saved_.position);
+    const int32_t mode[7] = {0x030303, 0xFFFFFF, -1, -1, 0, 0, 0};
+    const int32_t position[5] = {kChoiceLayer, 0, 0, 0, 30};
+    std::copy_n(mode, 7, theSystemData.SelectModeValues);
+    std::copy_n(position, 5, theSystemData.SelectPositionValues);
+    theSystemData.SelectIDAutoSet = 0;
+    theSystemData.SelectOption1 = 0;
+    theSystemData.SelectOption2 = 0;
+    engine_->selectFunctionMask = 0;
+  }
+
+  ~SelectTest() override {
+    SetKeyWaitHost(nullptr);
+    SetFontSlotRenderer(nullptr);
+    SetCommandHandlerForTest(timerStartRow_, nullptr);
+    SetCommandHandlerForTest(waitRow_, nullptr);
+    engine_->layerList = nullptr;
+    engine_->textWindowLayer = nullptr;
+    std::copy_n(saved_.mode, 7, theSystemData.SelectModeValues);
+    std::copy_n(saved_.position, 5, theSystemData.SelectPositionValues);
+    theSystemData.SelectIDAutoSet = 0;
+    theSystemData.SaveEnable = 0;
+    TimedWaitCounter = 0;
+  }
+
+  // A choice layer with its cursor at (0, 0), an item layer and a cell picture of three
+  // one-frame groups.
+  void UseLayers() {
+    list_.CreateLayer(kChoiceLayer)->SetVisible(1);
+    list_.CreateLayer(kItemLayer)->SetVisible(1);
+    CellTable& cells = list_.CreateLayer(kCellLayer)->Image.cellTable;
+    cells.records = {{0, 0, 8, 8, 100, 0, 0, 0}, {8, 0, 8, 8, 100, 0, 0, 0}, {16, 0, 8, 8, 100, 0, 0, 0}};
+    cells.recordCount = 3;
+    cells.groupCount = 3;
+    cells.groupFirstRecord = {0, 1, 2};
+    cells.groupRecordCount = {1, 1, 1};
+    engine_->layerList = &list_;
+  }
+
+  // Runs the script; the areas of the first wait are in areas_.
+  void RunChoice(const std::string& script) {
+    auto look = host_.onWait;
+    host_.onWait = [this, look](classSelecter& selecter) {
+      if (!seen_) {
+        seen_ = true;
+        const ScriptFrame& frame = *engine_->frameTop;
+        for (const SelectArea* area = selecter.first; area != nullptr; area = area->next) {
+          const bool brace = IsWord(frame, OperandAtCode(frame, area->bodyIndex), "{");
+          areas_.push_back({area->id, area->kind, brace});
+        }
+      }
+      if (look) look(selecter);
+    };
+    Run(script);
+  }
+
+  // The script's frame on the stack as at a choice command: next at its first "{".
+  ScriptFrame* PushChoice(const std::string& script) {
+    WriteScript("choice.qns", script);
+    if (!ScriptFramePushFile(*engine_, "choice.qns")) return nullptr;
+    ScriptFrame* frame = engine_->frameTop;
+    for (int32_t i = 0; i < frame->codeCount; ++i) {
+      if (IsWord(*frame, OperandAtCode(*frame, i), "{")) {
+        frame->next = i;
+        break;
+      }
+    }
+    return frame;
+  }
+
+  std::unique_ptr<ScriptValue> SelectNow(int32_t state) {
+    const CommandArguments none;
+    engine_->selectState = state;
+    std::unique_ptr<ScriptValue> result = SelectRun(*engine_, none);
+    engine_->selectState = 0;
+    return result;
+  }
+
+  // The handler of a row allowed in interrupt blocks: it takes 100 ms and records when it
+  // ran; the one of a row not allowed records too.
+  void TimeBlocks() {
+    timerStartRow_ = RowOf("TimerStart");
+    waitRow_ = RowOf("Wait");
+    SetCommandHandlerForTest(timerStartRow_, [](ScriptEngine&, const CommandArguments&) -> CommandResult {
+      blockRuns_.push_back(platform::timeGetTime());
+      platform::CurrentTimeSource().SleepMs(100);
+      return nullptr;
+    });
+    SetCommandHandlerForTest(waitRow_, [](ScriptEngine&, const CommandArguments&) -> CommandResult {
+      ++disallowedRuns_;
+      return nullptr;
+    });
+  }
+
+  static int RowOf(const char* name) {
+    for (int row = 0; row < kCommandCount; ++row) {
+      if (std::strcmp(CommandTable[row].name, name) == 0) return row;
+    }
+    return 0;
+  }
+
+  struct SavedLooks {
+    int32_t mode[7];
+    int32_t position[5];
+  };
+
+  platform::ScopedVirtualClock clock_{0, 0, true};
+  FakeChoiceHost host_;
+  SizeOnlyRenderer renderer_;
+  classGraphicLayerList list_;
+  SavedLooks saved_{};
+  bool seen_ = false;
+  std::vector<AreaSeen> areas_;
+  uint32_t firstBody_ = 0;
+  uint32_t secondBody_ = 0;
+  int timerStartRow_ = 0;
+  int waitRow_ = 0;
+  static inline std::vector<uint32_t> blockRuns_;
+  static inline int disallowedRuns_ = 0;
+};
+
+constexpr const char* kTwoItems =
+    "Flag[9] = Select() { Case(\"one\") { Flag[1] = 1; } Case(\"two\") { Flag[1] = 2; } } Flag[2] = 5;";
+
+// Flag[1]: the body run; Flag[2]: what follows the block ran; Flag[9]: the result.
+struct OutcomeCase {
+  const char* name;
+  const char* script;
+  std::vector<SelecterOutcome> outcomes;
+  int32_t body;
+  int32_t result;
+  size_t waits;
+  uint64_t endsAt;
+};
+
+class SelectOutcomes : public SelectTest, public testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(SelectOutcomes, GoOnInTheDecidedBodyOrAfterTheBlock) {
+  const OutcomeCase& c = GetParam();
+  host_.outcomes.assign(c.outcomes.begin(), c.outcomes.end());
+  RunChoice(c.script);
+  EXPECT_EQ(engine_->Flag[1], c.body);
+  EXPECT_EQ(engine_->Flag[2], 5);
+  EXPECT_EQ(engine_->Flag[9], c.result);
+  EXPECT_EQ(host_.timeouts.size(), c.waits);
+  EXPECT_EQ(clock_.NowMs(), c.endsAt);
+  EXPECT_EQ(engine_->selectState, 0);
+  EXPECT_EQ(host_.selectPointSaves, 1);
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectOutcomes,
+    testing::Values(
+        // Its entry is due at once: one wait of 0 ms.
+        OutcomeCase{"EmptyEndsAtOnce", "Flag[9] = Select() { } Flag[2] = 5;", {}, 0, 0, 1, 0},
+        OutcomeCase{"SecondItem", kTwoItems, {Decided(1)}, 2, 2, 1, 0},
+        OutcomeCase{"ClickOutsideIsIgnored", kTwoItems, {Decided(-1), Aborted(), Decided(0)}, 1, 1, 3, 0},
+        OutcomeCase{"TimeLimitSkipsTheBlock",
+                    "Flag[9] = Select(3000) { Case(\"one\") { Flag[1] = 1; } } Flag[2] = 5;",
+                    {TimedOut()},
+                    0,
+                    0,
+                    1,
+                    3000},
+        OutcomeCase{"DecidedBeforeTheTimeLimit",
+                    "Flag[9] = Select(3000) { Case(\"one\") { Flag[1] = 1; } } Flag[2] = 5;",
+                    {Decided(0)},
+                    1,
+                    1,
+                    1,
+                    0}),
+    [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SelectTest, TheDecidedBodysBraceIsMarkedReadAndTheSelectIdRecordsTheChoice) {
+  host_.outcomes = {Decided(1)};
+  RunChoice("SelectID(4); Select() { Case(\"one\") { Flag[1] = 1; } Case(\"two\") { Flag[1] = 2; } } "
+            "Flag[3] = SelectID();");
+  EXPECT_EQ(engine_->Flag[1], 2);
+  EXPECT_EQ(engine_->Flag[3], -1);
+  EXPECT_FALSE(IsSelectChoiceTaken(4, 0));
+  EXPECT_TRUE(IsSelectChoiceTaken(4, 1));
+  // The read marks of the script: of the two bodies only the second's "{" is read.
+  uint8_t* marks = nullptr;
+  host_.outcomes = {Decided(1)};
+  host_.onWait = [&](classSelecter& selecter) {
+    marks = engine_->frameTop->readMarks;
+    const SelectArea* first = selecter.FindArea(0);
+    const SelectArea* second = selecter.FindArea(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    firstBody_ = first->bodyIndex;
+    secondBody_ = second->bodyIndex;
+  };
+  seen_ = false;
+  RunChoice("Select() { Case(\"one\") { Flag[1] = 1; } Case(\"two\") { Flag[1] = 2; } }");
+  ASSERT_NE(marks, nullptr);
+  EXPECT_EQ(marks[firstBody_], 0);
+  EXPECT_EQ(marks[secondBody_], 1);
+}
+
+TEST_F(SelectTest, ARequestAtEntryDoesNothingAndOneDuringTheWaitSkipsTheBlock) {
+  ScriptFrame* frame = PushChoice("SelectID(3); MouseSelect() { MouseCase(0, 0, 10, 10) { Flag[1] = 1; } } Flag[2] = 5;");
+  ASSERT_NE(frame, nullptr);
+  frame->selectId = 3;
+  frame->selectIdFlag = 1;
+  const int32_t brace = frame->next;
+  theSystemData.LoadRequested = 1;
+  EXPECT_EQ(SelectNow(2), nullptr);
+  EXPECT_EQ(host_.selectPointSaves, 0);
+  EXPECT_TRUE(host_.timeouts.empty());
+  EXPECT_EQ(theSystemData.LoadRequested, 1);
+  EXPECT_EQ(frame->next, brace);
+  theSystemData.LoadRequested = 0;
+
+  host_.onWait = [](classSelecter&) { theSystemData.TitleRequested = 1; };
+  host_.outcomes = {Aborted()};
+  const std::unique_ptr<ScriptValue> result = SelectNow(2);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->intValue, 0);
+  int32_t close = 0;
+  ASSERT_TRUE(WordTarget(*frame, *OperandAtCode(*frame, brace), &close));
+  EXPECT_EQ(frame->next, close);
+  EXPECT_EQ(frame->selectIdFlag, 1);
+  EXPECT_FALSE(IsSelectChoiceTaken(3, 0));
+}
+
+// Damaged code: an operand index, an argument count and a brace value out of range.
+TEST_F(SelectTest, DamagedCodeEndsTheScanCleanly) {
+  enum Damage { OperandIndex, ArgumentCount, BraceValue };
+  for (const Damage damage : {OperandIndex, ArgumentCount, BraceValue}) {
+    ScriptFrame* frame = PushChoice("Select() { Case(\"a\") { Flag[1] = 1; } TimeInterrupt(5) { } }");
+    ASSERT_NE(frame, nullptr);
+    const int32_t brace = frame->next;
+    int32_t caseAt = brace + 1;
+    switch (damage) {
+      case OperandIndex:
+        frame->code[caseAt] = 0x7FFFFFFF;
+        break;
+      case ArgumentCount:
+        frame->code[caseAt + 1] = 0xFFFFFFF0;
+        break;
+      case BraceValue:
+        frame->operands[frame->code[caseAt + 3]].valueOffset = 0x7FFFFFF0;
+        break;
+    }
+    seen_ = false;
+    areas_.clear();
+    host_.outcomes = {Decided(0), TimedOut()};
+    host_.onWait = [&](classSelecter& selecter) {
+      if (!seen_) {
+        seen_ = true;
+        for (const SelectArea* area = selecter.first; area != nullptr; area = area->next) {
+          areas_.push_back({area->id, area->kind, false});
+        }
+      }
+    };
+    const std::unique_ptr<ScriptValue> result = SelectNow(1);
+    ASSERT_NE(result, nullptr) << damage;
+    EXPECT_GE(frame->next, 0);
+    EXPECT_LE(frame->next, frame->codeCount);
+    ScriptFramePop(*engine_, frame);
+    host_.timeouts.clear();
+  }
+}
+
+TEST_F(SelectTest, MouseSelectChecksRequestsBeforeItSavesAndThenSavesTwice) {
+  theSystemData.SaveEnable = 1;
+  theSystemData.TitleRequested = 1;
+  ScriptFrame* frame = ScriptFramePush(*engine_);
+  CommandArguments none;
+  EXPECT_EQ(CommandTable[RowOf("MouseSelect")].handler(*engine_, none), nullptr);
+  EXPECT_EQ(host_.selectPointSaves, 0);
+  EXPECT_EQ(host_.snapshots, 0);
+  theSystemData.TitleRequested = 0;
+  ScriptFramePop(*engine_, frame);
+
+  host_.outcomes = {Decided(0)};
+  RunChoice("MouseSelect() { MouseCase(0, 0, 10, 10) { Flag[1] = 1; } }");
+  EXPECT_EQ(engine_->Flag[1], 1);
+  EXPECT_EQ(host_.selectPointSaves, 2);
+  EXPECT_EQ(host_.snapshots, 1);
+}
+
+TEST_F(SelectTest, TheLoopFormStoresOneAfterExactlyTenSeconds) {
+  host_.outcomes = {TimedOut()};
+  RunChoice("SelectTTELoop(10000) { Case(\"one\") { } }");
+  EXPECT_EQ(TimedWaitCounter, 1u);
+  host_.outcomes = {TimedOut()};
+  RunChoice("SelectTTE(2500) { Case(\"one\") { } }");
+  EXPECT_EQ(TimedWaitCounter, 2500u);
+  EXPECT_EQ(TimedSelectRunning, 0);
+}
+
+// Ids, kinds and bodies of what the scan makes of each item, and the assignment it runs.
+TEST_F(SelectTest, TheScanMakesItemsOfDepthOneOnly) {
+  host_.outcomes = {Decided(0)};
+  RunChoice(
+      "Select() {"
+      "  Case(\"a\") { if (Flag[5] = 0) { Flag[6] = 1; } Case(\"inner\") { } }"
+      "  Case2(0, \"hidden\") { }"
+      "  TimeInterrupt(1000) { }"
+      "  IndicateString(\"plain\", 0, 0);"
+      "  Flag[4] = 2 + 3;"
+      "  KeyCase(13) { }"
+      "  Case2(1, \"b\") { }"
+      "  KeyTableCase() { }"
+      "  KeyOverNext() { }"
+      "}");
+  const std::vector<AreaSeen> expected = {
+      {-1, AreaRectangle, false}, {0, AreaRectangle, true}, {2, AreaRectangle, true}, {3, AreaRectangle, true}};
+  EXPECT_EQ(areas_, expected);
+  EXPECT_EQ(engine_->Flag[4], 5);
+  EXPECT_EQ(engine_->Flag[6], 1);
+  // The time-out of the interrupt entry.
+  ASSERT_FALSE(host_.timeouts.empty());
+  EXPECT_EQ(host_.timeouts[0], std::optional<uint32_t>(1000));
+}
+
+TEST_F(SelectTest, AssignmentsStoreByTheirTargetsKind) {
+  host_.outcomes = {Decided(0)};
+  RunChoice("Select() { Flag[4] = 7; String[1] = \"no\"; Case(\"a\") { } }");
+  EXPECT_EQ(engine_->Flag[4], 7);
+  EXPECT_EQ(StringOf(1), "(none)");
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Select Calculate To String"});
+}
+
+TEST_F(SelectTest, TheChoiceHistoryGrowsAndKeepsItsMarks) {
+  struct Mark {
+    int32_t count;
+    int32_t item;
+    uint32_t sizeAfter;
+  };
+  const Mark marks[] = {{3, 1, 5}, {8, 6, 8}, {8, 9, 8}, {8, 8, 8}, {4, 2, 8}};
+  for (const Mark& m : marks) {
+    MarkSelectChoiceTaken(12, m.count, m.item, 1);
+    const uint8_t* head = theAlreadyData.GetBlock(".SELECT:12", 4);
+    const uint32_t size = head[0] | head[1] << 8 | head[2] << 16 | uint32_t{head[3]} << 24;
+    EXPECT_EQ(size, m.sizeAfter) << m.count << " " << m.item;
+  }
+  EXPECT_TRUE(IsSelectChoiceTaken(12, 1));
+  EXPECT_TRUE(IsSelectChoiceTaken(12, 6));
+  EXPECT_TRUE(IsSelectChoiceTaken(12, 2));
+  EXPECT_FALSE(IsSelectChoiceTaken(12, 8));
+  EXPECT_FALSE(IsSelectChoiceTaken(12, 9));
+  EXPECT_FALSE(IsSelectChoiceTaken(12, 0));
+  EXPECT_FALSE(IsSelectChoiceTaken(13, 0));
+  // The first marks block stays in the store beside the grown one.
+  EXPECT_EQ(theAlreadyData.GetBlock(".SELECT:12", 5)[1], 1);
+
+  // Into the test's folder, the current one.
+  theAlreadyData.SetQuiet(true);
+  ASSERT_TRUE(theAlreadyData.Save());
+  theAlreadyData.Clear();
+  theAlreadyData.Load();
+  EXPECT_TRUE(IsSelectChoiceTaken(12, 6));
+  EXPECT_FALSE(IsSelectChoiceTaken(12, 5));
+}
+
+TEST_F(SelectTest, ATimeInterruptRunsOnceAndAnIntervalRepeatsAfterItsOwnTime) {
+  TimeBlocks();
+  blockRuns_.clear();
+  disallowedRuns_ = 0;
+  host_.onWait = [&](classSelecter&) {
+    if (clock_.NowMs() >= 1800) host_.outcomes = {Decided(0)};
+  };
+  RunChoice("Select() { Case(\"a\") { Flag[1] = 1; } IntervalInterrupt(500) { TimerStart(); Wait(10); } "
+            "TimeInterrupt(1000) { Flag[3] = Flag[3] + 1; } }");
+  EXPECT_EQ(blockRuns_, (std::vector<uint32_t>{500, 1100, 1700}));
+  EXPECT_EQ(disallowedRuns_, 0);
+  EXPECT_EQ(engine_->Flag[3], 1);
+  EXPECT_EQ(engine_->Flag[1], 1);
+}
+
+TEST_F(SelectTest, AnIntervalOfZeroWaitsBetweenRuns) {
+  host_.onWait = [&](classSelecter&) {
+    if (host_.timeouts.size() == 5) host_.outcomes = {Decided(0)};
+  };
+  RunChoice("Select() { Case(\"a\") { Flag[1] = 1; } IntervalInterrupt(0) { Flag[3] = Flag[3] + 1; } }");
+  EXPECT_EQ(engine_->Flag[1], 1);
+  // A run after each of the first four waits, the fifth decided.
+  EXPECT_EQ(engine_->Flag[3], 4);
+}
+
+TEST_F(SelectTest, AScriptCalledInAnInterruptEndsInsideItAndTheChoiceGoesOn) {
+  WriteScript("sub.qns", "Flag[7] = Flag[7] + 1;");
+  host_.onWait = [&](classSelecter&) {
+    EXPECT_EQ(engine_->frameTop->callee, nullptr);
+    if (host_.timeouts.size() == 2) host_.outcomes = {Decided(1)};
+  };
+  RunChoice("Select() { TimeInterrupt(100) { ScriptCall(\"sub.qns\"); Flag[8] = 1; } Case(\"b\") { Flag[1] = 2; } }");
+  EXPECT_EQ(engine_->Flag[7], 1);
+  EXPECT_EQ(engine_->Flag[8], 1);
+  EXPECT_EQ(engine_->Flag[1], 2);
+}
+
+TEST_F(SelectTest, AMouseChoiceWithoutAreasSleepsUntilItsTime) {
+  RunChoice("MouseSelect(2500) { } Flag[2] = 5;");
+  EXPECT_TRUE(host_.timeouts.empty());
+  EXPECT_EQ(clock_.NowMs(), 2500u);
+  EXPECT_EQ(engine_->Flag[2], 5);
+}
+
+TEST_F(SelectTest, AnItemWhoseLayerAnInterruptDeletedStillDecides) {
+  UseLayers();
+  std::vector<const classSprite*> afterBlock;
+  host_.onWait = [&](classSelecter& selecter) {
+    if (host_.timeouts.size() < 2) return;
+    const SelectArea* area = selecter.FindArea(0);
+    afterBlock = {area->normalSprite, area->selectedSprite};
+    host_.outcomes = {Decided(0)};
+  };
+  RunChoice("MouseSelect() { MouseCase(0, 0, 10, 10, 31, 32, 0, 0, 0, 1) { Flag[1] = 1; } "
+            "TimeInterrupt(100) { GraphicDelete(31); } }");
+  EXPECT_EQ(afterBlock, (std::vector<const classSprite*>{nullptr, nullptr}));
+  EXPECT_EQ(engine_->Flag[1], 1);
+}
+
+}  // namespace
+}  // namespace quon_test
