@@ -10,6 +10,7 @@
 // each wait in a marks file beside it (sound/sound_capture.h).
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,12 +28,15 @@ class TestInput {
   // Game thread, in a wait whose hook is in place: makes sure a frame of the waiting
   // screen has been presented, writes it, and gives the next step; with none left, asks
   // the game to quit, which ends the wait. Nothing while a request (a quit, a load, the
-  // title) already ends the wait.
-  void OnWait(classWindow& owner);
+  // title) already ends the wait. Then the steps marked "then" go to the same wait while
+  // waitEnded (empty: never) says it still runs, each once the window has handled the
+  // step before and a frame was written.
+  void OnWait(classWindow& owner, const std::function<bool()>& waitEnded = {});
   size_t delivered() const { return next_; }
 
  private:
   bool Deliver(const TestStep& step, classWindow& owner);
+  void Give(classWindow& owner);
 
   std::vector<TestStep> steps_;
   TestFrames* frames_;
@@ -46,5 +50,6 @@ class TestInput {
 bool StartTestRun();
 // From WinMain when the message loop has ended: the exit frame of the window.
 void EndTestRun(classWindow& window);
-// The selecter's wait, game thread, once its hook is in place.
-void TestInputWaitBegins(classWindow* owner);
+// The selecter's wait, game thread, once its hook is in place; waitEnded tells whether
+// a decision has ended it meanwhile.
+void TestInputWaitBegins(classWindow* owner, const std::function<bool()>& waitEnded);

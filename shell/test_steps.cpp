@@ -21,8 +21,10 @@ struct StepWord {
 constexpr StepWord kStepWords[] = {
     {"click", TestStepKind::Click}, {"rclick", TestStepKind::RightClick}, {"key", TestStepKind::Key},
     {"hold", TestStepKind::Hold},   {"release", TestStepKind::Release},   {"wheel", TestStepKind::Wheel},
-    {"none", TestStepKind::None},
+    {"none", TestStepKind::None},   {"move", TestStepKind::Move},
 };
+
+constexpr std::string_view kThenWord = "then";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -62,6 +64,7 @@ size_t ArgumentsOf(TestStepKind kind) {
   switch (kind) {
     case TestStepKind::Click:
     case TestStepKind::RightClick:
+    case TestStepKind::Move:
       return 2;
     case TestStepKind::None:
       return 0;
@@ -95,8 +98,14 @@ std::string CheckValue(const TestStep& step) {
 }  // namespace
 
 ParsedTestStep ParseTestStep(std::string_view line) {
-  const std::vector<std::string_view> words = Words(line);
+  std::vector<std::string_view> words = Words(line);
   if (words.empty()) return std::string("empty step");
+  const bool then = words[0] == kThenWord;
+  if (then) {
+    words.erase(words.begin());
+    if (words.empty()) return std::string("'then' needs a step after it");
+    if (words[0] == kThenWord) return std::string("'then' takes one step, not another 'then'");
+  }
   const StepWord* found = nullptr;
   for (const StepWord& entry : kStepWords) {
     if (entry.word == words[0]) found = &entry;
@@ -115,6 +124,7 @@ ParsedTestStep ParseTestStep(std::string_view line) {
   }
   TestStep step;
   step.kind = found->kind;
+  step.then = then;
   if (wanted == 2) {
     step.x = numbers[0];
     step.y = numbers[1];
