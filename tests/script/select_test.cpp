@@ -821,5 +821,155 @@ TEST_F(SelectTest, AlreadyIndicatePrecedingShowsWhetherTheItemBeforeWasTaken) {
   EXPECT_EQ(shown, (std::vector<SpriteLook>{{0, 0, -1, 1, 1}, {100, 7, -1, 0, 1}}));
 }
 
+// The player's messages given straight to the selecter a choice built, as its hook gets
+// them; the wait then ends with what they decided.
+class SelectInputTest : public SelectTest {
+ protected:
+  using Input = std::function<void(classSelecter&)>;
+
+  // The decided id (or -1) of the choice's first wait after the input.
+  void Give(Input input) {
+    host_.outcomes.clear();
+    host_.onWait = [this, input](classSelecter& selecter) {
+      if (given_) return;
+      given_ = true;
+      selecter.event = std::make_unique<platform::Event>(true, false);
+      input(selecter);
+      const bool ended = selecter.event->IsSet();
+      host_.outcomes = {ended && selecter.chosen != nullptr ? Decided(selecter.chosen->id) : Aborted()};
+    };
+  }
+
+  static void Send(classSelecter& selecter, platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
+    selecter.OnMessage(nullptr, message, wParam, lParam);
+  }
+  static void Key(classSelecter& selecter, uint32_t key) { Send(selecter, platform::WM_KEYDOWN, key, 1); }
+  static void Move(classSelecter& selecter, int x, int y) {
+    Send(selecter, platform::WM_MOUSEMOVE, 0, platform::PointToLParam(x, y));
+  }
+  static int32_t CurrentId(const classSelecter& selecter) {
+    return selecter.current != nullptr ? selecter.current->id : INT32_MIN;
+  }
+
+  bool given_ = false;
+};
+
+constexpr const char* kThreeTexts =
+    "Select() { Case(\"a\") { Flag[1] = 1; } Case(\"b\") { Flag[1] = 2; } Case(\"c\") { Flag[1] = 3; } "
+    "KeyOverNext() { Flag[1] = 4; } }";
+
+TEST_F(SelectInputTest, ThePointerShowsTheSelectedSpriteAndAClickDecides) {
+  UseLayers();
+  std::vector<int> shown;
+  Give([&](classSelecter& selecter) {
+    Move(selecter, 50, 40);
+    const SelectArea* second = selecter.FindArea(1);
+    shown = {second->normalSprite->Visible, second->selectedSprite->Visible, CurrentId(selecter)};
+    Send(selecter, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, platform::PointToLParam(50, 40));
+  });
+  RunChoice(kThreeTexts);
+  EXPECT_EQ(shown, (std::vector<int>{0, 1, 1}));
+  EXPECT_EQ(engine_->Flag[1], 2);
+}
+
+struct KeyCase {
+  const char* name;
+  std::vector<uint32_t> keys;
+  std::vector<uint32_t> nextKeys;  // SelectNextKeys
+  int32_t body;
+};
+
+class SelectKeys : public SelectInputTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(SelectKeys, MoveAndDecide) {
+  const KeyCase& c = GetParam();
+  UseLayers();
+  const KeyCodeList saved(theSystemData.SelectNextKeys);
+  std::vector<int32_t> values(c.nextKeys.begin(), c.nextKeys.end());
+  theSystemData.SelectNextKeys.SetFromValues(values.data(), static_cast<uint32_t>(values.size()));
+  theSystemData.DecideKeys.SetOne(platform::VK_RETURN);
+  Give([&](classSelecter& selecter) {
+    for (uint32_t key : c.keys) Key(selecter, key);
+  });
+  RunChoice(kThreeTexts);
+  theSystemData.SelectNextKeys = saved;
+  EXPECT_EQ(engine_->Flag[1], c.body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectKeys,
+    testing::Values(KeyCase{"DownDownReturn", {40, 40, 13}, {}, 2},
+                    KeyCase{"DownUpReturn", {40, 40, 38, 13}, {}, 1},
+                    KeyCase{"PastTheLastIntoKeyOverNext", {40, 40, 40, 40}, {}, 4},
+                    KeyCase{"RightAfterItBecameTheNextKey", {39, 39, 13}, {39}, 2},
+                    KeyCase{"DownIsNoLongerOne", {40, 40, 39, 13}, {39}, 1}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SelectInputTest, AKeySequenceDecidesOnlyInItsOrder) {
+  for (const bool inOrder : {true, false}) {
+    given_ = false;
+    engine_->Flag[2] = 0;
+    const std::vector<uint32_t> keys =
+        inOrder ? std::vector<uint32_t>{38, 38, 40, 40} : std::vector<uint32_t>{38, 40, 38, 40};
+    Give([&](classSelecter& selecter) {
+      for (uint32_t key : keys) Key(selecter, key);
+    });
+    RunChoice("Select() { KeyTableCase(38, 38, 40, 40) { Flag[2] = 1; } }");
+    EXPECT_EQ(engine_->Flag[2], inOrder ? 1 : 0) << inOrder;
+  }
+}
+
+TEST_F(SelectInputTest, TheWheelsDirectionPicksItsItem) {
+  for (const int delta : {120, -120}) {
+    given_ = false;
+    engine_->Flag[1] = 0;
+    Give([&](classSelecter& selecter) {
+      const auto wParam = static_cast<platform::WPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(delta)) << 16);
+      Send(selecter, platform::WM_MOUSEWHEEL, wParam, platform::PointToLParam(5, 5));
+    });
+    RunChoice("MouseSelect() { MouseKeyCase(4) { Flag[1] = 4; } MouseKeyCase(5) { Flag[1] = 5; } }");
+    EXPECT_EQ(engine_->Flag[1], delta > 0 ? 4 : 5) << delta;
+  }
+}
+
+// A right click leaves for the sub-menu with the choice on screen; when the sub-menu
+// ends the choice runs again, its old sprites gone.
+TEST_F(SelectInputTest, TheSubMenuKeepsTheChoiceOnScreenUntilItRunsAgain) {
+  UseLayers();
+  engine_->selectFunctionMask = kWaitSubMenu;
+  static classGraphicLayerList* list = nullptr;
+  static int spritesInMenu = 0;
+  list = &list_;
+  timerStartRow_ = RowOf("TimerStart");
+  SetCommandHandlerForTest(timerStartRow_, [](ScriptEngine&, const CommandArguments&) -> CommandResult {
+    classGraphicLayer* layer = list->FindLayer(kChoiceLayer);
+    spritesInMenu = 0;
+    for (int32_t i = 0; i < layer->SpriteCount; ++i) spritesInMenu += layer->Sprites[i] != nullptr;
+    return nullptr;
+  });
+  WriteScript("menu.qns", "TimerStart(); Flag[7] = 1;");
+  int spritesAgain = -1;
+  Give([&](classSelecter& selecter) {
+    Send(selecter, platform::WM_RBUTTONDOWN, 0, platform::PointToLParam(5, 5));
+  });
+  auto give = host_.onWait;
+  host_.onWait = [&, give](classSelecter& selecter) {
+    if (!given_) {
+      give(selecter);
+      return;
+    }
+    classGraphicLayer* layer = list_.FindLayer(kChoiceLayer);
+    spritesAgain = 0;
+    for (int32_t i = 0; i < layer->SpriteCount; ++i) spritesAgain += layer->Sprites[i] != nullptr;
+    host_.outcomes = {Decided(0)};
+  };
+  RunChoice("SubMenuScript(\"menu.qns\"); SubMenuEnableMode(1); Select() { Case(\"a\") { Flag[1] = 1; } }");
+  EXPECT_EQ(spritesInMenu, 2);
+  EXPECT_EQ(engine_->Flag[7], 1);
+  EXPECT_EQ(spritesAgain, 2);
+  EXPECT_EQ(engine_->Flag[1], 1);
+  EXPECT_EQ(host_.snapshots, 1);
+}
+
 }  // namespace
 }  // namespace quon_test
