@@ -34,14 +34,6 @@ constexpr uint32_t kVoicePollMs = 100;
 // closed it.
 constexpr uint32_t kWheelAfterBacklogMs = 500;
 
-int32_t Clamp32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
-// A layer position truncated to an integer, as the area rectangles take it.
-int64_t Truncated(double position) {
-  if (std::isnan(position)) return 0;
-  return static_cast<int64_t>(std::clamp<double>(position, INT32_MIN, INT32_MAX));
-}
-
 // A frame that is never skipped waits at its key waits whatever mode is on, also one
 // the player turned on inside it.
 bool PassesWithoutWaiting(const ScriptEngine& engine) {
@@ -529,6 +521,13 @@ SelecterOutcome KeyWaitHost::Wait(classSelecter& selecter, std::optional<uint32_
   outcome.aborted = selecter.aborted != 0;
   outcome.message = selecter.decidingMessage;
   return outcome;
+}
+
+int32_t Clamp32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+int64_t Truncated(double position) {
+  if (std::isnan(position)) return 0;
+  return static_cast<int64_t>(std::clamp<double>(position, INT32_MIN, INT32_MAX));
 }
 
 void ToggleMode(std::atomic<uint8_t>& mode) {

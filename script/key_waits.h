@@ -116,6 +116,10 @@ SelectArea* AddSelectArea(const AreaRecord& record, int32_t id, uint8_t notNavig
 // for a null area or a record that AddSelectArea would refuse.
 SelectArea* RefreshSelectAreaSprites(SelectArea* area, const AreaRecord& record, ScriptEngine& engine,
                                      WaitSprites& sprites);
+// A 64-bit result clamped into 32 bits.
+int32_t Clamp32(int64_t value);
+// A layer position truncated to an integer, as the area rectangles take it.
+int64_t Truncated(double position);
 // The area decides on the keys of the list.
 void SetKeysOf(SelectArea& area, const KeyCodeList& list);
 // One of SkipMode, AlreadySkipMode and AutoMode; with ModeExclusive the other two go off.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -26,15 +25,6 @@ constexpr uint32_t kFlagNoDecide = 0x4;
 constexpr uint32_t kFlagSkipInNavigation = 0x8;
 constexpr uint32_t kFlagWhileHeld = 0x20;
 constexpr uint32_t kFlagHoverDecides = 0x40;
-
-constexpr uint32_t kDefaultSelectedColor = 0xF2D51F;
-
-int32_t Clamp32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
-int64_t LayerOrigin(double position) {
-  if (std::isnan(position)) return 0;
-  return static_cast<int64_t>(std::clamp<double>(position, INT32_MIN, INT32_MAX));
-}
 
 bool IsRectEmpty(const platform::Rect& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
 
@@ -210,8 +200,8 @@ void AddTextChoice(ChoiceBuild& build, const CommandArguments& arguments, uint32
   }
   const int32_t x = Clamp32(x0);
   const int32_t y = Clamp32(y0);
-  const int64_t lx = layer != nullptr ? LayerOrigin(layer->X) : 0;
-  const int64_t ly = layer != nullptr ? LayerOrigin(layer->Y) : 0;
+  const int64_t lx = layer != nullptr ? Truncated(layer->X) : 0;
+  const int64_t ly = layer != nullptr ? Truncated(layer->Y) : 0;
   const int64_t dy = position[4];
   if (given >= 7) {
     SetRectFrom(*area, arguments, first + 3);
@@ -257,23 +247,25 @@ void BuildMouseCase(ChoiceBuild& build, const CommandArguments& arguments, uint3
   ApplyMouseFlags(*area, arguments, 12, true);
 }
 
-void BuildMouseCase2(ChoiceBuild& build, const CommandArguments& arguments, uint32_t bodyIndex) {
+// MouseCase2 and MouseCase2Already: enabled, then the rectangle.
+SelectArea* AddEnabledArea(ChoiceBuild& build, const CommandArguments& arguments, uint32_t bodyIndex) {
   SelectArea* area = AddItemArea(build, TakenItemId(build, bodyIndex), bodyIndex);
   SetRectFrom(*area, arguments, 1);
   const bool enabled = arguments.Int(0) != 0;
   area->disabled = enabled ? 0 : 1;
   area->showSelectCursor = enabled ? 1 : 0;
+  return area;
+}
+
+void BuildMouseCase2(ChoiceBuild& build, const CommandArguments& arguments, uint32_t bodyIndex) {
+  SelectArea* area = AddEnabledArea(build, arguments, bodyIndex);
   if (arguments.count >= 12) AddStateSprites(build, *area, ReadStateSprites(arguments, 5, 3), "MouseCase");
   SetSounds(build, *area, arguments, 12);
   ApplyMouseFlags(*area, arguments, 14, false);
 }
 
 void BuildMouseCase2Already(ChoiceBuild& build, const CommandArguments& arguments, uint32_t bodyIndex) {
-  SelectArea* area = AddItemArea(build, TakenItemId(build, bodyIndex), bodyIndex);
-  SetRectFrom(*area, arguments, 1);
-  const bool enabled = arguments.Int(0) != 0;
-  area->disabled = enabled ? 0 : 1;
-  area->showSelectCursor = enabled ? 1 : 0;
+  SelectArea* area = AddEnabledArea(build, arguments, bodyIndex);
   StateSprites wanted = ReadStateSprites(arguments, 5, 3);
   if (build.lastTaken) {
     for (uint32_t i = 0; i < 3; ++i) wanted.cells[i] = arguments.Int(12 + i);

@@ -464,15 +464,19 @@ TEST_F(SelectTest, TheScanMakesItemsOfDepthOneOnly) {
       "  Case(\"a\") { if (Flag[5] = 0) { Flag[6] = 1; } Case(\"inner\") { } }"
       "  Case2(0, \"hidden\") { }"
       "  TimeInterrupt(1000) { }"
+      "  TimeInterrupt(50);"
       "  IndicateString(\"plain\", 0, 0);"
       "  Flag[4] = 2 + 3;"
       "  KeyCase(13) { }"
       "  Case2(1, \"b\") { }"
+      "  Case() { }"
       "  KeyTableCase() { }"
       "  KeyOverNext() { }"
       "}");
+  // Ids: a 0, the timed entries 1 and 2 (the second without a block), b 3, the Case
+  // without its text 4 (no area), KeyOverNext 5.
   const std::vector<AreaSeen> expected = {
-      {-1, AreaRectangle, false}, {0, AreaRectangle, true}, {2, AreaRectangle, true}, {3, AreaRectangle, true}};
+      {-1, AreaRectangle, false}, {0, AreaRectangle, true}, {3, AreaRectangle, true}, {5, AreaRectangle, true}};
   EXPECT_EQ(areas_, expected);
   EXPECT_EQ(engine_->Flag[4], 5);
   EXPECT_EQ(engine_->Flag[6], 1);
