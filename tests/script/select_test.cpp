@@ -540,14 +540,24 @@ TEST_F(SelectTest, ATimeInterruptRunsOnceAndAnIntervalRepeatsAfterItsOwnTime) {
   EXPECT_EQ(engine_->Flag[1], 1);
 }
 
+// Each wait overshoots its time by a millisecond, as a real one does, so that without a
+// wait between runs the block would run again and again; the 50th run gives up.
 TEST_F(SelectTest, AnIntervalOfZeroWaitsBetweenRuns) {
+  timerStartRow_ = RowOf("TimerStart");
+  static int runs = 0;
+  runs = 0;
+  SetCommandHandlerForTest(timerStartRow_, [](ScriptEngine&, const CommandArguments&) -> CommandResult {
+    if (++runs == 50) theSystemData.QuitRequested = 1;
+    return nullptr;
+  });
   host_.onWait = [&](classSelecter&) {
+    clock_.Advance(1);
     if (host_.timeouts.size() == 5) host_.outcomes = {Decided(0)};
   };
-  RunChoice("Select() { Case(\"a\") { Flag[1] = 1; } IntervalInterrupt(0) { Flag[3] = Flag[3] + 1; } }");
+  RunChoice("Select() { Case(\"a\") { Flag[1] = 1; } IntervalInterrupt(0) { TimerStart(); } }");
   EXPECT_EQ(engine_->Flag[1], 1);
   // A run after each of the first four waits, the fifth decided.
-  EXPECT_EQ(engine_->Flag[3], 4);
+  EXPECT_EQ(runs, 4);
 }
 
 TEST_F(SelectTest, AScriptCalledInAnInterruptEndsInsideItAndTheChoiceGoesOn) {
