@@ -34,24 +34,6 @@ constexpr uint32_t kVoicePollMs = 100;
 // closed it.
 constexpr uint32_t kWheelAfterBacklogMs = 500;
 
-int32_t Clamp32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
-// A layer position truncated to an integer, as the area rectangles take it.
-int64_t Truncated(double position) {
-  if (std::isnan(position)) return 0;
-  return static_cast<int64_t>(std::clamp<double>(position, INT32_MIN, INT32_MAX));
-}
-
-// One of SkipMode, AlreadySkipMode and AutoMode; with ModeExclusive the other two go off.
-void ToggleMode(std::atomic<uint8_t>& mode) {
-  SystemData& data = theSystemData;
-  mode = mode != 0 ? 0 : 1;
-  if (data.ModeExclusive == 0) return;
-  for (std::atomic<uint8_t>* other : {&data.SkipMode, &data.AlreadySkipMode, &data.AutoMode}) {
-    if (other != &mode) *other = 0;
-  }
-}
-
 // A frame that is never skipped waits at its key waits whatever mode is on, also one
 // the player turned on inside it.
 bool PassesWithoutWaiting(const ScriptEngine& engine) {
@@ -116,13 +98,6 @@ void AddStateSprites(SelectArea& area, classGraphicLayer& layer, const AreaRecor
 
 int32_t SoundIfFound(KeyWaitHost& host, int32_t voiceId) {
   return voiceId != -1 && host.VoiceExists(voiceId) ? voiceId : kNoAreaSound;
-}
-
-void SetKeysOf(SelectArea& area, const KeyCodeList& list) {
-  uint32_t keys[KeyCodeList::kCapacity];
-  const uint32_t count = std::min(list.Count(), KeyCodeList::kCapacity);
-  for (uint32_t i = 0; i < count; ++i) keys[i] = list.Key(i);
-  area.SetKeys(std::span<const uint32_t>(keys, count));
 }
 
 // The layers a wait shows or hides for its duration, put back as they were.
@@ -548,9 +523,34 @@ SelecterOutcome KeyWaitHost::Wait(classSelecter& selecter, std::optional<uint32_
   return outcome;
 }
 
+int32_t Clamp32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+int64_t Truncated(double position) {
+  if (std::isnan(position)) return 0;
+  return static_cast<int64_t>(std::clamp<double>(position, INT32_MIN, INT32_MAX));
+}
+
+void ToggleMode(std::atomic<uint8_t>& mode) {
+  SystemData& data = theSystemData;
+  mode = mode != 0 ? 0 : 1;
+  if (data.ModeExclusive == 0) return;
+  for (std::atomic<uint8_t>* other : {&data.SkipMode, &data.AlreadySkipMode, &data.AutoMode}) {
+    if (other != &mode) *other = 0;
+  }
+}
+
+void SetKeysOf(SelectArea& area, const KeyCodeList& list) {
+  uint32_t keys[KeyCodeList::kCapacity];
+  const uint32_t count = std::min(list.Count(), KeyCodeList::kCapacity);
+  for (uint32_t i = 0; i < count; ++i) keys[i] = list.Key(i);
+  area.SetKeys(std::span<const uint32_t>(keys, count));
+}
+
 void KeyWaitHost::UpdateScreen() { theMainWindow.UpdateScreenLocked(); }
 void KeyWaitHost::WaitFrame() { theFrameThread.WaitFrame(); }
 void KeyWaitHost::WriteSnapshot(ScriptEngine&) {}
+void KeyWaitHost::WriteSelectPointSave(ScriptEngine&) {}
+void KeyWaitHost::ChoiceAppearanceTransition(int32_t, int32_t) { UpdateScreen(); }
 bool KeyWaitHost::HistoryStore(ScriptEngine&) { return false; }
 void KeyWaitHost::HistoryView(ScriptEngine&) {}
 void KeyWaitHost::HistoryTakeBackPage(ScriptEngine&) {}

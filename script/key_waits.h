@@ -5,6 +5,7 @@
 // the sub-menu script, area scripts), the text-window erase, and turning click-area
 // records into selectable areas with state sprites. Game thread only.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@ class ScriptEngine;
 class classSelecter;
 struct AreaRecord;
 struct SelectArea;
+class KeyCodeList;
 
 // Bits of a WaitFunctionMask.
 constexpr uint32_t kWaitBacklogArea = 0x1;
@@ -56,6 +58,11 @@ class KeyWaitHost {
   virtual void WaitFrame();
   // Writes the snapshot save "savedata.---"; nothing until save data is built.
   virtual void WriteSnapshot(ScriptEngine& engine);
+  // Writes the select-point save, slot 000; nothing until save data is built.
+  virtual void WriteSelectPointSave(ScriptEngine& engine);
+  // Shows a choice that appears from frozen drawing by the transition of that type
+  // (duration -1: its default); draws it at once until transitions are built.
+  virtual void ChoiceAppearanceTransition(int32_t type, int32_t durationMs);
   // Records the page on screen in the backlog; true when a page was recorded. Records
   // nothing until the backlog is built.
   virtual bool HistoryStore(ScriptEngine& engine);
@@ -109,6 +116,14 @@ SelectArea* AddSelectArea(const AreaRecord& record, int32_t id, uint8_t notNavig
 // for a null area or a record that AddSelectArea would refuse.
 SelectArea* RefreshSelectAreaSprites(SelectArea* area, const AreaRecord& record, ScriptEngine& engine,
                                      WaitSprites& sprites);
+// A 64-bit result clamped into 32 bits.
+int32_t Clamp32(int64_t value);
+// A layer position truncated to an integer, as the area rectangles take it.
+int64_t Truncated(double position);
+// The area decides on the keys of the list.
+void SetKeysOf(SelectArea& area, const KeyCodeList& list);
+// One of SkipMode, AlreadySkipMode and AutoMode; with ModeExclusive the other two go off.
+void ToggleMode(std::atomic<uint8_t>& mode);
 // Deletes the sprite (when it is still one of the list's) and drops it from the list.
 void RemoveSpriteFromList(classSprite* sprite, WaitSprites& sprites);
 

@@ -444,7 +444,12 @@ int32_t classSelecter::Wait(uint32_t timeoutMs) {
     waitResult = platform::WAIT_TIMEOUT;
     return ResultId();
   }
-  if (hooked) TestInputWaitBegins(owner);
+  if (hooked) {
+    TestInputWaitBegins(owner, [this] {
+      std::lock_guard lock(decideMutex_);
+      return ended_;
+    });
+  }
   {
     // A request or a mode change made before the hook was in place sent no message
     // that could end the wait.

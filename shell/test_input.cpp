@@ -8,6 +8,7 @@
 
 #include "graphics/render_mode.h"
 #include "platform/core/clock.h"
+#include "platform/core/sync.h"
 #include "platform/ui/event_injection.h"
 #include "platform/ui/message_queue.h"
 #include "shell/global_objects.h"
@@ -69,6 +70,34 @@ void LetInjectedTextArrive(platform::HWND window) {
   for (int round = 0; round < kRoundsToTheBox; ++round) platform::SendMessage(window, platform::WM_NULL, 0, 0);
 }
 
+// Posted behind a step's messages: once a hook sees it, the window has handled them.
+constexpr platform::UINT kMsgStepHandled = 0x80F0;
+
+class StepHandledHook final : public classWindowMessageHook {
+ public:
+  bool OnMessage(platform::HWND, platform::UINT message, platform::WPARAM, platform::LPARAM) override {
+    if (message == kMsgStepHandled) seen.Set();
+    return true;
+  }
+  platform::Event seen{true, false};
+};
+
+// True once the window has handled every message of the input injected so far.
+bool WaitUntilStepHandled(classWindow& window) {
+  for (uint32_t waited = 0; waited < kFrameWaitMs && platform::InjectedEventsPending(); waited += kFramePollMs) {
+    platform::Sleep(kFramePollMs);
+  }
+  // Served only once the UI thread has turned the events it took into messages, so the
+  // message posted next comes after theirs.
+  platform::SendMessage(window.hwnd, kMsgStepHandled, 0, 0);
+  StepHandledHook hook;
+  if (!window.AddMessageHook(&hook)) return false;
+  const bool seen = platform::PostMessage(window.hwnd, kMsgStepHandled, 0, 0) &&
+                    hook.seen.Wait(kFrameWaitMs) == platform::WAIT_OBJECT_0;
+  window.RemoveMessageHook(&hook);
+  return seen;
+}
+
 bool KeyStroke(platform::HWND window, int32_t key) {
   return platform::InjectKey(window, key, true) && platform::InjectKey(window, key, false);
 }
@@ -77,7 +106,7 @@ bool KeyStroke(platform::HWND window, int32_t key) {
 
 TestInput::TestInput(std::vector<TestStep> steps, TestFrames* frames) : steps_(std::move(steps)), frames_(frames) {}
 
-void TestInput::OnWait(classWindow& owner, bool presentScene) {
+void TestInput::OnWait(classWindow& owner, const std::function<bool()>& waitEnded, bool presentScene) {
   // The wait ends at once for the request; a step given to it would reach whatever
   // comes next, or nothing.
   if (theSystemData.RequestPending()) return;
@@ -85,15 +114,29 @@ void TestInput::OnWait(classWindow& owner, bool presentScene) {
     theSystemData.QuitRequested = 1;
     return;
   }
-  for (;;) {
-    if (presentScene) PresentCurrentFrame(owner);
-    if (frames_) frames_->Write(owner.hwnd);
-    const TestStep& step = steps_[next_++];
-    if (!Deliver(step, owner)) {
-      std::fprintf(stderr, "%s: step %zu could not be given to the window\n", kInputVariable, next_);
+  Give(owner, presentScene);
+  while (next_ < steps_.size()) {
+    if (EndsNoWait(steps_[next_ - 1])) {
+      LetInjectedTextArrive(owner.hwnd);
+    } else if (steps_[next_].then) {
+      if (!WaitUntilStepHandled(owner)) {
+        std::fprintf(stderr, "%s: step %zu was not handled in time\n", kInputVariable, next_);
+        return;
+      }
+      if ((waitEnded && waitEnded()) || theSystemData.RequestPending()) return;
+    } else {
+      return;
     }
-    if (!EndsNoWait(step) || next_ == steps_.size()) return;
-    LetInjectedTextArrive(owner.hwnd);
+    Give(owner, presentScene);
+  }
+}
+
+void TestInput::Give(classWindow& owner, bool presentScene) {
+  if (presentScene) PresentCurrentFrame(owner);
+  if (frames_) frames_->Write(owner.hwnd);
+  const TestStep& step = steps_[next_++];
+  if (!Deliver(step, owner)) {
+    std::fprintf(stderr, "%s: step %zu could not be given to the window\n", kInputVariable, next_);
   }
 }
 
@@ -120,6 +163,9 @@ bool TestInput::Deliver(const TestStep& step, classWindow& owner) {
       return platform::InjectText(window, step.text);
     case TestStepKind::Compose:
       return platform::InjectComposition(window, step.text);
+    case TestStepKind::Move:
+      pointer_ = at;
+      return platform::InjectMove(window, at);
     case TestStepKind::None:
       return true;
   }
@@ -160,14 +206,14 @@ void EndTestRun(classWindow& window) {
   if (runFrames) runFrames->Write(window.hwnd);
 }
 
-void TestInputWaitBegins(classWindow* owner) {
+void TestInputWaitBegins(classWindow* owner, const std::function<bool()>& waitEnded) {
   SoundCaptureMark();
   TestInput* input = activeInput.load();
-  if (input && owner) input->OnWait(*owner);
+  if (input && owner) input->OnWait(*owner, waitEnded);
 }
 
 void TestInputMovieWaitBegins(classWindow* owner) {
   SoundCaptureMark();
   TestInput* input = activeInput.load();
-  if (input && owner) input->OnWait(*owner, false);
+  if (input && owner) input->OnWait(*owner, {}, false);
 }

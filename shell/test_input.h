@@ -10,6 +10,7 @@
 // each wait in a marks file beside it (sound/sound_capture.h).
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,13 +28,16 @@ class TestInput {
   // Game thread, in a wait whose hook is in place: makes sure a frame of the waiting
   // screen has been presented, writes it, and gives the next step; with none left, asks
   // the game to quit, which ends the wait. Nothing while a request (a quit, a load, the
-  // title) already ends the wait.
+  // title) already ends the wait. Then the steps marked "then" go to the same wait while
+  // waitEnded (empty: never) says it still runs, each once the window has handled the
+  // step before and a frame was written; a step that ends no wait is followed at once.
   // A movie's wait passes presentScene false: the movie is what the window shows.
-  void OnWait(classWindow& owner, bool presentScene = true);
+  void OnWait(classWindow& owner, const std::function<bool()>& waitEnded = {}, bool presentScene = true);
   size_t delivered() const { return next_; }
 
  private:
   bool Deliver(const TestStep& step, classWindow& owner);
+  void Give(classWindow& owner, bool presentScene);
 
   std::vector<TestStep> steps_;
   TestFrames* frames_;
@@ -47,7 +51,8 @@ class TestInput {
 bool StartTestRun();
 // From WinMain when the message loop has ended: the exit frame of the window.
 void EndTestRun(classWindow& window);
-// The selecter's wait, game thread, once its hook is in place.
-void TestInputWaitBegins(classWindow* owner);
+// The selecter's wait, game thread, once its hook is in place; waitEnded tells whether
+// a decision has ended it meanwhile.
+void TestInputWaitBegins(classWindow* owner, const std::function<bool()>& waitEnded);
 // A movie playing in the window, game thread, once its first pictures are shown.
 void TestInputMovieWaitBegins(classWindow* owner);

@@ -21,8 +21,11 @@ struct StepWord {
 constexpr StepWord kStepWords[] = {
     {"click", TestStepKind::Click}, {"rclick", TestStepKind::RightClick}, {"key", TestStepKind::Key},
     {"hold", TestStepKind::Hold},   {"release", TestStepKind::Release},   {"wheel", TestStepKind::Wheel},
-    {"none", TestStepKind::None},   {"type", TestStepKind::Type},         {"compose", TestStepKind::Compose},
+    {"none", TestStepKind::None},   {"move", TestStepKind::Move},         {"type", TestStepKind::Type},
+    {"compose", TestStepKind::Compose},
 };
+
+constexpr std::string_view kThenWord = "then";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -62,6 +65,7 @@ size_t ArgumentsOf(TestStepKind kind) {
   switch (kind) {
     case TestStepKind::Click:
     case TestStepKind::RightClick:
+    case TestStepKind::Move:
       return 2;
     case TestStepKind::None:
       return 0;
@@ -109,15 +113,23 @@ ParsedTestStep TextStep(TestStepKind kind, std::string_view line, std::string_vi
 }
 
 ParsedTestStep ParseTestStep(std::string_view line) {
-  const std::vector<std::string_view> words = Words(line);
+  std::vector<std::string_view> words = Words(line);
   if (words.empty()) return std::string("empty step");
+  const bool then = words[0] == kThenWord;
+  if (then) {
+    words.erase(words.begin());
+    if (words.empty()) return std::string("'then' needs a step after it");
+    if (words[0] == kThenWord) return std::string("'then' takes one step, not another 'then'");
+  }
   const StepWord* found = nullptr;
   for (const StepWord& entry : kStepWords) {
     if (entry.word == words[0]) found = &entry;
   }
   if (!found) return "unknown step " + Quoted(words[0]);
   if (found->kind == TestStepKind::Type || found->kind == TestStepKind::Compose) {
-    return TextStep(found->kind, line, words[0]);
+    ParsedTestStep parsed = TextStep(found->kind, line, words[0]);
+    if (auto* step = std::get_if<TestStep>(&parsed)) step->then = then;
+    return parsed;
   }
   const size_t wanted = ArgumentsOf(found->kind);
   if (words.size() != wanted + 1) {
@@ -132,6 +144,7 @@ ParsedTestStep ParseTestStep(std::string_view line) {
   }
   TestStep step;
   step.kind = found->kind;
+  step.then = then;
   if (wanted == 2) {
     step.x = numbers[0];
     step.y = numbers[1];

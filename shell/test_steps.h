@@ -8,11 +8,15 @@
 //   hold VK      the key pressed and kept down
 //   release VK   the key let go
 //   wheel N      the wheel turned N notches (positive: away from the player)
+//   move X Y     the pointer moved to the game point, nothing pressed
 //   none         nothing: the wait ends by itself
 //   type TEXT    the text (UTF-8, the rest of the line) typed into the focused text box
 //   compose TEXT the text shown as the input method's open composition
 // type and compose end no wait: the next step follows in the same wait once a frame
 // has shown them.
+// "then " before a step gives it to the wait that the step before left running, once
+// that step's input was handled and a frame of the screen written; when that wait has
+// ended, the step goes to the next wait as any other.
 // Numbers are decimal or 0x hexadecimal; blank lines are passed over.
 
 #include <cstdint>
@@ -22,7 +26,7 @@
 #include <variant>
 #include <vector>
 
-enum class TestStepKind { Click, RightClick, Key, Hold, Release, Wheel, None, Type, Compose };
+enum class TestStepKind { Click, RightClick, Key, Hold, Release, Wheel, None, Move, Type, Compose };
 
 struct TestStep {
   TestStepKind kind = TestStepKind::None;
@@ -30,6 +34,8 @@ struct TestStep {
   int32_t y = 0;
   // The virtual-key code of Key, Hold and Release; the notches of Wheel.
   int32_t value = 0;
+  // Given to the wait the step before left running.
+  bool then = false;
   std::string text{};  // of Type and Compose, UTF-8
 
   bool operator==(const TestStep&) const = default;

@@ -119,6 +119,15 @@ bool InjectClick(HWND handle, Point game, InjectedButton button) {
          PushButton(*window, at, sdlButton, false);
 }
 
+bool InjectMove(HWND handle, Point game) {
+  Window* window = ui::OnScreen(handle);
+  return window && PushMotion(*window, ui::GamePointToWindow(*window, game), 0);
+}
+
+bool InjectedEventsPending() {
+  return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_MOUSEWHEEL) > 0;
+}
+
 bool InjectWheel(HWND handle, Point game, int notches) {
   Window* window = ui::OnScreen(handle);
   if (!window) return false;

@@ -23,6 +23,10 @@ bool InjectClick(HWND window, Point game, InjectedButton button);
 // The pointer moves to the game point, then the wheel turns by notches (positive:
 // away from the player).
 bool InjectWheel(HWND window, Point game, int notches);
+// The pointer moves to the game point, nothing pressed.
+bool InjectMove(HWND window, Point game);
+// Whether input events pushed so far still wait in SDL's queue for the UI thread.
+bool InjectedEventsPending();
 // The key with this virtual-key code goes down or up; a down while already down is a
 // repeat, as a held key's are.
 bool InjectKey(HWND window, int virtualKey, bool down);

@@ -296,3 +296,19 @@ CommandResult CommandTextWindowInvisible(ScriptEngine& engine, const CommandArgu
 // Movies.
 CommandResult CommandMoviePlay(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandMovieVolume(ScriptEngine& engine, const CommandArguments& arguments);
+
+// Choices and the looks of their items.
+CommandResult CommandSelect(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMouseSelect(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectTTE(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectTTELoop(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMouseSelectTTE(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMouseSelectTTELoop(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectTransitionSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectFunctionSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectFunctionGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMouseSelectFunctionSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMouseSelectFunctionGet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectID(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectMode(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSelectPosition(ScriptEngine& engine, const CommandArguments& arguments);

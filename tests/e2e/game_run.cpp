@@ -68,10 +68,12 @@ std::unique_ptr<SystemData> LoadedSystemData(const fs::path& gameFolder) {
 
 }  // namespace
 
-std::optional<int32_t> PlayCounter(const fs::path& gameFolder) {
+std::optional<int32_t> PlayCounter(const fs::path& gameFolder) { return StoredGlobalFlag(gameFolder, 0); }
+
+std::optional<int32_t> StoredGlobalFlag(const fs::path& gameFolder, int index) {
   const std::unique_ptr<SystemData> data = LoadedSystemData(gameFolder);
   if (!data) return std::nullopt;
-  return data->GlobalFlag[0];
+  return data->GlobalFlag[index];
 }
 
 std::optional<std::string> StoredGlobalString(const fs::path& gameFolder, uint32_t index) {
@@ -87,15 +89,41 @@ std::optional<int32_t> StoredTextSpeed(const fs::path& gameFolder) {
   return data->TextSpeed.load();
 }
 
-std::optional<std::vector<uint8_t>> ReadMarks(const fs::path& gameFolder, const std::string& script) {
+namespace {
+
+std::optional<CompiledScript> Compiled(const fs::path& gameFolder, const std::string& script) {
   const std::string source = ReadFile(gameFolder / script);
   CompiledScript compiled;
   if (!CompileScript(reinterpret_cast<const uint8_t*>(source.data()), source.size(), compiled)) return std::nullopt;
+  return compiled;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint32_t>> BraceIndices(const fs::path& gameFolder, const std::string& script) {
+  const std::optional<CompiledScript> compiled = Compiled(gameFolder, script);
+  if (!compiled) return std::nullopt;
+  std::vector<uint32_t> braces;
+  for (uint32_t i = 0; i < compiled->code.size(); ++i) {
+    if (compiled->code[i] >= compiled->operands.size()) continue;
+    const ScriptOperand& operand = compiled->operands[compiled->code[i]];
+    const size_t name = operand.nameOffset;
+    if (operand.kind == ScriptOperandKind::Word && name + 1 < compiled->data.size() && compiled->data[name] == '{' &&
+        compiled->data[name + 1] == 0) {
+      braces.push_back(i);
+    }
+  }
+  return braces;
+}
+
+std::optional<std::vector<uint8_t>> ReadMarks(const fs::path& gameFolder, const std::string& script) {
+  const std::optional<CompiledScript> compiled = Compiled(gameFolder, script);
+  if (!compiled) return std::nullopt;
   const quon_test::InFolder in(gameFolder);
   AlreadyData store;
   store.SetQuiet(true);
   store.Load();
-  const auto size = static_cast<uint32_t>(compiled.code.size());
+  const auto size = static_cast<uint32_t>(compiled->code.size());
   const uint8_t* marks = store.GetBlock(script.c_str(), size);
   return std::vector<uint8_t>(marks, marks + size);
 }

@@ -43,6 +43,8 @@ std::optional<int32_t> PlayCounter(const std::filesystem::path& gameFolder);
 // GlobalString[index] (Shift-JIS) as the engine reads System.dat of the folder; nothing
 // when it cannot.
 std::optional<std::string> StoredGlobalString(const std::filesystem::path& gameFolder, uint32_t index);
+// GlobalFlag[index] likewise.
+std::optional<int32_t> StoredGlobalFlag(const std::filesystem::path& gameFolder, int index);
 // The text speed as the engine reads System.dat of the folder; nothing when it cannot.
 std::optional<int32_t> StoredTextSpeed(const std::filesystem::path& gameFolder);
 
@@ -50,6 +52,10 @@ std::optional<int32_t> StoredTextSpeed(const std::filesystem::path& gameFolder);
 // script of that name there, as the engine's compiler and store see them; nothing when
 // the script does not compile.
 std::optional<std::vector<uint8_t>> ReadMarks(const std::filesystem::path& gameFolder, const std::string& script);
+
+// The code indices of the "{" words of the text script of that name there, in order;
+// nothing when it does not compile.
+std::optional<std::vector<uint32_t>> BraceIndices(const std::filesystem::path& gameFolder, const std::string& script);
 
 // A System.dat in the folder, written by the engine from its defaults with the graphic
 // mode changed.

@@ -16,7 +16,7 @@ constexpr char kStepsFile[] = "steps.txt";
 
 void Check(bool condition, const char* what) { quon_fuzz::Check(condition, "test steps", what); }
 
-std::string TextOf(const TestStep& step) {
+std::string StepText(const TestStep& step) {
   switch (step.kind) {
     case TestStepKind::Click: return "click " + std::to_string(step.x) + " " + std::to_string(step.y);
     case TestStepKind::RightClick: return "rclick " + std::to_string(step.x) + " " + std::to_string(step.y);
@@ -25,11 +25,14 @@ std::string TextOf(const TestStep& step) {
     case TestStepKind::Release: return "release " + std::to_string(step.value);
     case TestStepKind::Wheel: return "wheel " + std::to_string(step.value);
     case TestStepKind::None: return "none";
+    case TestStepKind::Move: return "move " + std::to_string(step.x) + " " + std::to_string(step.y);
     case TestStepKind::Type: return "type " + step.text;
     case TestStepKind::Compose: return "compose " + step.text;
   }
   return "";
 }
+
+std::string TextOf(const TestStep& step) { return (step.then ? "then " : "") + StepText(step); }
 
 }  // namespace
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <mutex>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -147,6 +151,7 @@ TEST_F(TestInputRun, EachKindOfStepArrivesAsItsMessages) {
       {"release", {TestStepKind::Release, 0, 0, VK_CONTROL}, {WM_KEYUP}},
       {"wheel", {TestStepKind::Wheel, 0, 0, -1}, {WM_MOUSEMOVE, WM_MOUSEWHEEL}},
       {"none", {TestStepKind::None, 0, 0, 0}, {}},
+      {"move", {TestStepKind::Move, 5, 6, 0}, {WM_MOUSEMOVE}},
   };
   for (const StepMessages& test : cases) {
     SCOPED_TRACE(test.name);
@@ -183,6 +188,49 @@ TEST_F(TestInputRun, AWaitEndedByARequestTakesNoStep) {
   }
 }
 
+// A "then" step waits in the same wait until the window has handled the step before,
+// with a frame of its own; once the wait has ended it is left for the next wait. The
+// wait runs on a thread of its own, as on the game thread, while this thread serves the
+// window.
+TEST_F(TestInputRun, ThenStepsGoToTheSameWaitOnceTheStepBeforeWasHandled) {
+  using namespace platform;
+  for (const bool endsAfterFirst : {false, true}) {
+    SCOPED_TRACE(endsAfterFirst ? "wait ended" : "wait runs on");
+    TestFrames frames(dir_.path() / (endsAfterFirst ? "ended" : "runs"));
+    TestInput testInput({{TestStepKind::Move, 5, 6, 0},
+                     {TestStepKind::Key, 0, 0, VK_DOWN, true},
+                     {TestStepKind::Key, 0, 0, VK_RETURN, true}},
+                    &frames);
+    std::mutex mutex;
+    std::vector<UINT> input;
+    hook_.react = [&](UINT message) {
+      const bool key = message >= WM_KEYDOWN && message <= WM_KEYUP;
+      std::lock_guard lock(mutex);
+      if (key || message == WM_MOUSEMOVE) input.push_back(message);
+    };
+    std::vector<UINT> seenBeforeKey;
+    auto waiting = std::async(std::launch::async, [&] {
+      testInput.OnWait(*window_, [&] {
+        std::lock_guard lock(mutex);
+        if (seenBeforeKey.empty()) seenBeforeKey = input;
+        return endsAfterFirst;
+      });
+    });
+    while (waiting.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) DispatchAll();
+    DispatchAll();
+    hook_.react = nullptr;
+    EXPECT_EQ(seenBeforeKey, std::vector<UINT>{WM_MOUSEMOVE});
+    if (endsAfterFirst) {
+      EXPECT_EQ(testInput.delivered(), 1u);
+      EXPECT_EQ(frames.written(), 1u);
+    } else {
+      EXPECT_EQ(testInput.delivered(), 3u);
+      EXPECT_EQ(frames.written(), 3u);
+      EXPECT_EQ(input, (std::vector<UINT>{WM_MOUSEMOVE, WM_KEYDOWN, WM_KEYUP, WM_KEYDOWN, WM_KEYUP}));
+    }
+  }
+}
+
 // Unset or empty, the variables leave every wait as it is: no step, no quit.
 TEST_F(TestInputRun, UnsetOrEmptyVariablesLeaveTheWaitsAlone) {
   for (const char* value : {static_cast<const char*>(nullptr), ""}) {
@@ -191,7 +239,7 @@ TEST_F(TestInputRun, UnsetOrEmptyVariablesLeaveTheWaitsAlone) {
     const quon_test::ScopedVariable frames("QUONGAME_TEST_FRAMES", value);
     ASSERT_TRUE(StartTestRun());
     hook_.seen.clear();
-    TestInputWaitBegins(window_.get());
+    TestInputWaitBegins(window_.get(), {});
     platform::DispatchAll();
     EXPECT_TRUE(MouseAndKeys().empty());
     EXPECT_EQ(theSystemData.QuitRequested, 0);

@@ -27,8 +27,11 @@ TEST(TestSteps, GoodLinesGiveTheirSteps) {
       {"wheel -3", {TestStepKind::Wheel, 0, 0, -3}},
       {"wheel +1", {TestStepKind::Wheel, 0, 0, 1}},
       {"none", {TestStepKind::None, 0, 0, 0}},
-      {"type 山田 太郎\r", {TestStepKind::Type, 0, 0, 0, "山田 太郎"}},
-      {"  compose\tやまだ ", {TestStepKind::Compose, 0, 0, 0, "やまだ"}},
+      {"type 山田 太郎\r", {TestStepKind::Type, 0, 0, 0, false, "山田 太郎"}},
+      {"  compose\tやまだ ", {TestStepKind::Compose, 0, 0, 0, false, "やまだ"}},
+      {"move 320 -1", {TestStepKind::Move, 320, -1, 0}},
+      {"then key 40", {TestStepKind::Key, 0, 0, platform::VK_DOWN, true}},
+      {" then  move 1 2", {TestStepKind::Move, 1, 2, 0, true}},
   };
   for (const GoodLine& test : cases) {
     SCOPED_TRACE(test.line);
@@ -46,6 +49,10 @@ struct BadLine {
 TEST(TestSteps, BadLinesSayWhatIsWrong) {
   const BadLine cases[] = {
       {"tap 1 2", "unknown step 'tap'"},
+      {"then", "'then' needs a step after it"},
+      {"then then key 13", "'then' takes one step, not another 'then'"},
+      {"then tap", "unknown step 'tap'"},
+      {"move 1", "'move' takes 2 number(s), not 1"},
       {"CLICK 1 2", "unknown step 'CLICK'"},
       {"click 1", "'click' takes 2 number(s), not 1"},
       {"click 1 2 3", "'click' takes 2 number(s), not 3"},
