@@ -538,7 +538,7 @@ class ChoiceSession {
 
 }  // namespace
 
-std::unique_ptr<ScriptValue> SelectRun(ScriptEngine& engine, const CommandArguments& arguments) {
+CommandResult SelectRun(ScriptEngine& engine, const CommandArguments& arguments) {
   const SystemData& data = theSystemData;
   ScriptFrame* frame = engine.frameTop;
   if (data.LoadRequested == 1 || data.TitleRequested == 1 || frame == nullptr) return nullptr;

@@ -5,7 +5,6 @@
 // body of the item the player decides. Game thread only.
 
 #include <cstdint>
-#include <memory>
 
 #include "script/command_arguments.h"
 #include "script/script_engine.h"
@@ -18,4 +17,4 @@ extern uint32_t TimedSelectStart;
 // The choice of Select (selectState 1) or MouseSelect (selectState 2). An integer of the
 // decided item's id + 1, 0 when none was decided; no value when a load or a return to
 // the title was pending at entry.
-std::unique_ptr<ScriptValue> SelectRun(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult SelectRun(ScriptEngine& engine, const CommandArguments& arguments);

@@ -205,10 +205,10 @@ class SelectTest : public ScriptRunTest {
     return frame;
   }
 
-  std::unique_ptr<ScriptValue> SelectNow(int32_t state) {
+  CommandResult SelectNow(int32_t state) {
     const CommandArguments none;
     engine_->selectState = state;
-    std::unique_ptr<ScriptValue> result = SelectRun(*engine_, none);
+    CommandResult result = SelectRun(*engine_, none);
     engine_->selectState = 0;
     return result;
   }
@@ -379,7 +379,7 @@ TEST_F(SelectTest, ARequestAtEntryDoesNothingAndOneDuringTheWaitSkipsTheBlock) {
 
   host_.onWait = [](classSelecter&) { theSystemData.TitleRequested = 1; };
   host_.outcomes = {Aborted()};
-  const std::unique_ptr<ScriptValue> result = SelectNow(2);
+  const CommandResult result = SelectNow(2);
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(result->intValue, 0);
   int32_t close = 0;
@@ -419,7 +419,7 @@ TEST_F(SelectTest, DamagedCodeEndsTheScanCleanly) {
         }
       }
     };
-    const std::unique_ptr<ScriptValue> result = SelectNow(1);
+    const CommandResult result = SelectNow(1);
     ASSERT_NE(result, nullptr) << damage;
     EXPECT_GE(frame->next, 0);
     EXPECT_LE(frame->next, frame->codeCount);

@@ -86,7 +86,7 @@ class SoundCommands : public SoundTest {
     }
     for (int row = 0; row < kCommandCount; ++row) {
       if (command != CommandTable[row].name) continue;
-      const std::unique_ptr<ScriptValue> result = CommandTable[row].handler(*engine, arguments);
+      const CommandResult result = CommandTable[row].handler(*engine, arguments);
       if (result == nullptr) return std::nullopt;
       return result->intValue;
     }
