@@ -141,17 +141,28 @@ struct StepMessages {
   std::vector<UINT> messages;
 };
 
+// Built whole, not as a braced aggregate: g++ 12 at -O3 takes the text of a partly braced
+// step in an array for uninitialised.
+TestStep Step(TestStepKind kind, int32_t x, int32_t y, int32_t value) {
+  TestStep step;
+  step.kind = kind;
+  step.x = x;
+  step.y = y;
+  step.value = value;
+  return step;
+}
+
 TEST_F(TestInputRun, EachKindOfStepArrivesAsItsMessages) {
   using namespace platform;
   const StepMessages cases[] = {
-      {"click", {TestStepKind::Click, 5, 6, 0}, {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}},
-      {"rclick", {TestStepKind::RightClick, 5, 6, 0}, {WM_MOUSEMOVE, WM_RBUTTONDOWN, WM_RBUTTONUP}},
-      {"key", {TestStepKind::Key, 0, 0, VK_SPACE}, {WM_KEYDOWN, WM_KEYUP}},
-      {"hold", {TestStepKind::Hold, 0, 0, VK_CONTROL}, {WM_KEYDOWN}},
-      {"release", {TestStepKind::Release, 0, 0, VK_CONTROL}, {WM_KEYUP}},
-      {"wheel", {TestStepKind::Wheel, 0, 0, -1}, {WM_MOUSEMOVE, WM_MOUSEWHEEL}},
-      {"none", {TestStepKind::None, 0, 0, 0}, {}},
-      {"move", {TestStepKind::Move, 5, 6, 0}, {WM_MOUSEMOVE}},
+      {"click", Step(TestStepKind::Click, 5, 6, 0), {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}},
+      {"rclick", Step(TestStepKind::RightClick, 5, 6, 0), {WM_MOUSEMOVE, WM_RBUTTONDOWN, WM_RBUTTONUP}},
+      {"key", Step(TestStepKind::Key, 0, 0, VK_SPACE), {WM_KEYDOWN, WM_KEYUP}},
+      {"hold", Step(TestStepKind::Hold, 0, 0, VK_CONTROL), {WM_KEYDOWN}},
+      {"release", Step(TestStepKind::Release, 0, 0, VK_CONTROL), {WM_KEYUP}},
+      {"wheel", Step(TestStepKind::Wheel, 0, 0, -1), {WM_MOUSEMOVE, WM_MOUSEWHEEL}},
+      {"none", Step(TestStepKind::None, 0, 0, 0), {}},
+      {"move", Step(TestStepKind::Move, 5, 6, 0), {WM_MOUSEMOVE}},
   };
   for (const StepMessages& test : cases) {
     SCOPED_TRACE(test.name);
