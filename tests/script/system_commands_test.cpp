@@ -303,6 +303,13 @@ TEST_F(SystemCommands, RacingSavesAndCursorLoadsSeeWholeValues) {
     return nullptr;
   });
   theSystemData.SystemDataLoaded = true;
+  // The pair the loop sets, already there for the first save.
+  const auto setPlayTime = [] {
+    std::lock_guard lock(SystemDataLock);
+    theSystemData.PlayTimeSeconds = 1000;
+    theSystemData.PlayTimeStart = platform::timeGetTime() - 50'000;
+  };
+  setPlayTime();
   std::atomic<bool> stop{false};
   std::atomic<int> saves{0};
   std::vector<uint32_t> saved;
@@ -319,11 +326,7 @@ TEST_F(SystemCommands, RacingSavesAndCursorLoadsSeeWholeValues) {
     }
   });
   for (int i = 0; saves < 200; ++i) {
-    {
-      std::lock_guard lock(SystemDataLock);
-      theSystemData.PlayTimeSeconds = 1000;
-      theSystemData.PlayTimeStart = platform::timeGetTime() - 50'000;
-    }
+    setPlayTime();
     call("PlayTimeReset");
     call("CursorLoad", {0, i % 2 == 0 ? longName : std::string("b.cur")});
   }
