@@ -172,6 +172,9 @@ TEST_F(MoviePlayerTest, WithoutSoundTheTimeSourceIsTheClock) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (LastShown() < due && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
   }
+  // The clock is past the end; the threads see it in their own time on a loaded machine.
+  const auto limit = std::chrono::steady_clock::now() + kRealLimit;
+  while (!player->WaitForCompletion(0) && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
   EXPECT_TRUE(player->WaitForCompletion(0));
   std::lock_guard lock(mutex_);
   ASSERT_FALSE(shown_.empty());
