@@ -63,13 +63,6 @@ void PresentCurrentFrame(classWindow& window) {
   if (platform::PresentedFrameCount(handle) == before) window.PresentRect(nullptr);
 }
 
-// Text reaches the box through SDL's queue and then a posted message; a few sends served
-// later, the box holds it and the next frame presented is drawn with it.
-void LetInjectedTextArrive(platform::HWND window) {
-  constexpr int kRoundsToTheBox = 3;
-  for (int round = 0; round < kRoundsToTheBox; ++round) platform::SendMessage(window, platform::WM_NULL, 0, 0);
-}
-
 // Posted behind a step's messages: once a hook sees it, the window has handled them.
 constexpr platform::UINT kMsgStepHandled = 0x80F0;
 
@@ -115,18 +108,12 @@ void TestInput::OnWait(classWindow& owner, const std::function<bool()>& waitEnde
     return;
   }
   Give(owner, presentScene);
-  while (next_ < steps_.size()) {
-    if (EndsNoWait(steps_[next_ - 1])) {
-      LetInjectedTextArrive(owner.hwnd);
-    } else if (steps_[next_].then) {
-      if (!WaitUntilStepHandled(owner)) {
-        std::fprintf(stderr, "%s: step %zu was not handled in time\n", kInputVariable, next_);
-        return;
-      }
-      if ((waitEnded && waitEnded()) || theSystemData.RequestPending()) return;
-    } else {
+  while (next_ < steps_.size() && (EndsNoWait(steps_[next_ - 1]) || steps_[next_].then)) {
+    if (!WaitUntilStepHandled(owner)) {
+      std::fprintf(stderr, "%s: step %zu was not handled in time\n", kInputVariable, next_);
       return;
     }
+    if ((waitEnded && waitEnded()) || theSystemData.RequestPending()) return;
     Give(owner, presentScene);
   }
 }
