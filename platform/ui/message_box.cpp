@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -193,6 +194,14 @@ class BoxesOnScreen {
     return closed;
   }
 
+  // The asking thread's box goes on screen from the calling thread, whose child process
+  // it then is.
+  void ShownFor(std::thread::id asker) {
+    std::lock_guard lock(mutex_);
+    const auto box = std::ranges::find(shown_, asker, &Entry::thread);
+    if (box != shown_.end()) box->task = gettid();
+  }
+
   void SetParent(SDL_Window* window) {
     std::lock_guard lock(mutex_);
     parent_ = window;
@@ -320,6 +329,38 @@ int ShowWithSdl(const ShownMessageBox& box, int* answer) {
   return SDL_ShowMessageBox(&data, answer);
 }
 
+constexpr auto kPumpPeriod = std::chrono::milliseconds(20);
+
+// What a window under a modal box does not take: input and its close box.
+int DropsUnderABox(void*, SDL_Event* event) {
+  const bool input = event->type >= SDL_KEYDOWN && event->type <= SDL_MOUSEWHEEL;
+  const bool close = event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_CLOSE;
+  return input || close ? 0 : 1;
+}
+
+// A box the UI thread asks for is shown from a thread of its own while the UI thread goes
+// on pumping SDL's events: the window manager pings the game window and offers to kill one
+// that does not answer. What the windows would not take under the box is dropped; other
+// events wait in the queue for after it.
+int ShowKeepingWindowsAnswering(const ShownMessageBox& box, int* answer,
+                                const MessageBoxDisplay& show) {
+  if (!ui::OnUiThread()) return show(box, answer);
+  const std::thread::id asker = std::this_thread::get_id();
+  std::packaged_task<int()> shown([&] {
+    Boxes().ShownFor(asker);
+    return show(box, answer);
+  });
+  std::future<int> result = shown.get_future();
+  std::thread shower(std::move(shown));
+  for (bool closed = false; !closed;) {
+    closed = result.wait_for(kPumpPeriod) == std::future_status::ready;
+    SDL_PumpEvents();
+    SDL_FilterEvents(DropsUnderABox, nullptr);
+  }
+  shower.join();
+  return result.get();
+}
+
 Outcome ShowOrFallBack(HWND owner, const std::string& caption, const std::string& text,
                        uint32_t flags, const MessageBoxButtons& buttons) {
   const std::shared_ptr<const MessageBoxDisplay> display = CurrentDisplay();
@@ -330,7 +371,7 @@ Outcome ShowOrFallBack(HWND owner, const std::string& caption, const std::string
   if (!entered.over()) return {buttons.closeAnswer, "not shown: the program is ending"};
   const ShownMessageBox box = {*entered.over(), caption, text, flags, buttons};
   int pressed = -1;
-  const int shown = display ? (*display)(box, &pressed) : ShowWithSdl(box, &pressed);
+  const int shown = ShowKeepingWindowsAnswering(box, &pressed, display ? *display : MessageBoxDisplay(ShowWithSdl));
   if (entered.Leave()) return {buttons.closeAnswer, "closed as the game ended"};
   if (shown != 0) return {buttons.closeAnswer, std::string("not shown: ") + SDL_GetError()};
   if (std::ranges::find(buttons.answers, pressed) == buttons.answers.end()) {

@@ -1,5 +1,6 @@
 #include "platform/ui/message_box.h"
 
+#include <SDL.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 namespace platform {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -331,6 +333,42 @@ TEST_F(MessageBoxOnScreenTest, EveryThreadsBoxIsShownOverTheParent) {
 
   EXPECT_THAT(ShownSoFar(), ElementsAre(Shown{"before", nullptr}, Shown{"ui", gameSdl}, Shown{"worker", gameSdl},
                                         Shown{"worker owned", gameSdl}, Shown{"ui owned", otherSdl}));
+}
+
+// The window manager takes a window that stops taking events for a hung program.
+TEST_F(MessageBoxOnScreenTest, TheUiThreadsOwnBoxLetsItsEventsFlowAndDropsTheirInput) {
+  RecordingWindow game;
+  SetMessageBoxParent(game.handle());
+  const uint32_t posted = SDL_RegisterEvents(1);
+  std::thread::id shownOn;
+  SetMessageBoxDisplayForTest([&](const ShownMessageBox& box, int* answer) {
+    shownOn = std::this_thread::get_id();
+    for (const uint32_t type : {uint32_t{SDL_MOUSEBUTTONDOWN}, uint32_t{SDL_KEYDOWN}, posted}) {
+      SDL_Event event{};
+      event.type = type;
+      SDL_PushEvent(&event);
+    }
+    for (const uint8_t change : {SDL_WINDOWEVENT_CLOSE, SDL_WINDOWEVENT_EXPOSED}) {
+      SDL_Event event{};
+      event.type = SDL_WINDOWEVENT;
+      event.window.event = change;
+      SDL_PushEvent(&event);
+    }
+    *answer = box.buttons.defaultAnswer;
+    return 0;
+  });
+
+  EXPECT_EQ(MessageBox(nullptr, "t", "ui", MB_OKCANCEL), IDOK);
+  EXPECT_NE(shownOn, std::this_thread::get_id());
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_MOUSEWHEEL), 0);
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, posted, posted), 1);
+  std::vector<uint8_t> windowChanges;
+  for (SDL_Event event; SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) == 1;) {
+    windowChanges.push_back(event.window.event);
+  }
+  EXPECT_THAT(windowChanges, Contains(SDL_WINDOWEVENT_EXPOSED));
+  EXPECT_THAT(windowChanges, Not(Contains(SDL_WINDOWEVENT_CLOSE)));
+  SDL_FlushEvent(posted);
 }
 
 TEST_F(MessageBoxOnScreenTest, BoxesOverAWindowAreClosedBeforeItGoes) {
