@@ -99,6 +99,11 @@ uint64_t presentedOn = 0;
 bool failureSeen = false;
 std::vector<uint32_t> readBack;
 std::vector<uint32_t> shownFrame;
+// The part of the frame begun that is drawn and shown again (none: the whole frame), and
+// whether the camera of the frame begun and of the last one shown stood away from the rest.
+std::optional<platform::TargetRect> framePart;
+bool frameCameraAway = false;
+bool shownCameraAway = false;
 
 // The game thread's creation, served by the frame thread.
 std::mutex requestMutex;
@@ -200,20 +205,46 @@ void SetCamera(float x, float y, float z) {
                              platform::PerspectiveFovLH(std::numbers::pi_v<float> / 2, aspect, kNearPlane, kFarPlane));
 }
 
-// Rows turn bottom-up and lose the alpha blending left in the target.
-bool ShowReadBack(platform::GraphicsDevice& device) {
+// A filtered edge of a scaled or turned picture may reach the pixel beside the rectangle
+// the software drawing marks.
+constexpr int64_t kFilteredEdge = 1;
+
+// The frame target keeps its picture from frame to frame, so that a frame need draw
+// again only what changed, as the software drawing does. The whole frame when the device
+// has shown nothing yet, when the camera stands away from the rest (the rectangles are
+// the scene's) or did for the frame shown last, and for an empty change.
+std::optional<platform::TargetRect> PartToDraw(const platform::GraphicsDevice& device, const platform::Rect* changed,
+                                               bool cameraAway) {
   const int width = device.Width();
   const int height = device.Height();
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  readBack.resize(count);
-  shownFrame.resize(count);
-  if (!device.ReadPixels(platform::RenderTarget::Frame, readBack.data())) return false;
-  for (int y = 0; y < height; ++y) {
-    const uint32_t* from = &readBack[static_cast<size_t>(y) * width];
-    uint32_t* to = &shownFrame[static_cast<size_t>(height - 1 - y) * width];
-    std::transform(from, from + width, to, [](uint32_t argb) { return argb & 0x00FFFFFF; });
+  if (changed == nullptr || cameraAway || shownCameraAway || presentedOn != devicesMade ||
+      shownFrame.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    return std::nullopt;
   }
-  platform::Present(theD3DSettings.DeviceWindow, {shownFrame.data(), width, height}, nullptr);
+  const auto clamped = [](int64_t value, int limit) { return static_cast<int>(std::clamp<int64_t>(value, 0, limit)); };
+  const int left = clamped(int64_t{changed->left} - kFilteredEdge, width);
+  const int top = clamped(int64_t{changed->top} - kFilteredEdge, height);
+  const int right = clamped(int64_t{changed->right} + kFilteredEdge, width);
+  const int bottom = clamped(int64_t{changed->bottom} + kFilteredEdge, height);
+  if (right <= left || bottom <= top) return std::nullopt;
+  return platform::TargetRect{left, top, right - left, bottom - top};
+}
+
+// Rows turn bottom-up and lose the alpha blending left in the target.
+bool ShowReadBack(platform::GraphicsDevice& device, const std::optional<platform::TargetRect>& part) {
+  const int width = device.Width();
+  const int height = device.Height();
+  const platform::TargetRect rect = part.value_or(platform::TargetRect{0, 0, width, height});
+  readBack.resize(static_cast<size_t>(rect.width) * static_cast<size_t>(rect.height));
+  shownFrame.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (!device.ReadPixels(platform::RenderTarget::Frame, rect, readBack.data())) return false;
+  for (int row = 0; row < rect.height; ++row) {
+    const uint32_t* from = &readBack[static_cast<size_t>(row) * rect.width];
+    uint32_t* to = &shownFrame[static_cast<size_t>(height - 1 - (rect.y + row)) * width + rect.x];
+    std::transform(from, from + rect.width, to, [](uint32_t argb) { return argb & 0x00FFFFFF; });
+  }
+  const platform::Rect shown = {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
+  platform::Present(theD3DSettings.DeviceWindow, {shownFrame.data(), width, height}, part ? &shown : nullptr);
   return true;
 }
 
@@ -313,10 +344,13 @@ void D3DReleaseOnFrameThreadExit() {
   deviceThread = std::thread::id();
 }
 
-bool D3DBeginFrame(float cameraX, float cameraY, float cameraZ) {
+bool D3DBeginFrame(float cameraX, float cameraY, float cameraZ, const platform::Rect* changed) {
   frameBegun = false;
   if (const std::optional<bool> refusal = CameraRefusal()) return *refusal;
   if (!theD3DDevice->SetRenderTarget(platform::RenderTarget::Frame)) return false;
+  frameCameraAway = cameraX != 0 || cameraY != 0 || cameraZ != 0;
+  framePart = PartToDraw(*theD3DDevice, changed, frameCameraAway);
+  if (framePart) theD3DDevice->SetClip(&*framePart);
   theD3DDevice->Clear(kClearColour);
   SetCamera(cameraX, cameraY, cameraZ);
   frameBegun = true;
@@ -332,14 +366,16 @@ bool D3DSetCamera(float cameraX, float cameraY, float cameraZ) {
 
 bool D3DPresentFrame() {
   if (!Direct3DMode() || !theD3DDevice) return true;
-  const bool failed =
-      std::exchange(failureSeen, false) || theD3DDevice->TakeFailure() || !frameBegun || !ShowReadBack(*theD3DDevice);
+  const bool failed = std::exchange(failureSeen, false) || theD3DDevice->TakeFailure() || !frameBegun ||
+                      !ShowReadBack(*theD3DDevice, framePart);
   frameBegun = false;
   if (failed) {
     RecoverFromFailure();
   } else {
+    theD3DDevice->SetClip(nullptr);
     rebuiltAfterLoss = false;
     presentedOn = devicesMade;
+    shownCameraAway = frameCameraAway;
   }
   return true;
 }
@@ -397,6 +433,8 @@ void ResetDirect3DForTest() {
   retriesEnded = false;
   rebuiltAfterLoss = false;
   frameBegun = false;
+  framePart.reset();
+  shownCameraAway = false;
   failureSeen = false;
   theD3DPixelShaderMissing = false;
   theD3DSettings.DeviceWindow = nullptr;

@@ -14,6 +14,9 @@
 #include "platform/ui/window_handle.h"
 
 class classSurface;
+namespace platform {
+struct Rect;
+}
 
 extern std::unique_ptr<platform::GraphicsContext> theDirect3D;
 extern std::unique_ptr<platform::GraphicsDevice> theD3DDevice;
@@ -62,10 +65,12 @@ bool GraphicSystemShutdown();
 // wait given up; true otherwise, even when the program stays in GDI mode.
 bool D3DCreateDevice(platform::HWND window, int32_t width, int32_t height, bool fullScreen, bool vsync,
                      bool keepResolution);
-// Frame thread: the frame target, cleared to opaque black, and the camera. False without
-// a window recorded, without a device or when the target cannot be drawn to; true in GDI
-// mode.
-bool D3DBeginFrame(float cameraX, float cameraY, float cameraZ);
+// Frame thread: the frame target, cleared to opaque black, and the camera. With the
+// scene's rectangle that changed since the last frame, only that part (and the pixel
+// around it) is cleared, drawn and shown again where the last frame allows; null: the
+// whole frame. False without a window recorded, without a device or when the target
+// cannot be drawn to; true in GDI mode.
+bool D3DBeginFrame(float cameraX, float cameraY, float cameraZ, const platform::Rect* changed = nullptr);
 // Frame thread: the camera alone, for the capture.
 bool D3DSetCamera(float cameraX, float cameraY, float cameraZ);
 // Frame thread: reads the frame back and hands it to the device window's presenter. A

@@ -21,19 +21,24 @@ void AnswerCaptureRequest(classGraphicLayerList* list) {
 // What the cycles remember between them.
 struct CycleState {
   bool lastFrameIn3D = false;
-  // A change seen in a cycle that could not draw it waits for the next frame drawn.
+  // A change seen in a cycle that could not draw it waits for the next frame drawn; so
+  // does a change of what the last frame shown can tell, which asks for the whole frame.
   bool frameOwed = true;
+  bool wholeFrameOwed = true;
   const classWindow* drawnWindow = nullptr;
 };
 
-// The whole scene. The present also sees a frame that could not begin, so that a
-// failing device is made anew. A window not made yet or already destroyed is not drawn;
-// false then.
-bool DrawFrame3D(classWindow& target) {
+// The scene, whole or where it changed since the last frame. The present also sees a
+// frame that could not begin, so that a failing device is made anew. A window not made
+// yet or already destroyed is not drawn; false then.
+bool DrawFrame3D(classWindow& target, bool whole) {
   if (target.destroyed || !target.hwnd.load() || !target.layers || target.transitionRunning) return false;
+  const platform::Rect changed = target.layers->Dirty();
   target.layers->ClearDirty();
+  const platform::Rect* part = whole ? nullptr : &changed;
   auto* list = dynamic_cast<classGraphicLayerList*>(target.layers.get());
-  const bool begun = list ? D3DBeginFrame(list->CameraX, list->CameraY, list->CameraZ) : D3DBeginFrame(0, 0, 0);
+  const bool begun =
+      list ? D3DBeginFrame(list->CameraX, list->CameraY, list->CameraZ, part) : D3DBeginFrame(0, 0, 0, part);
   if (begun) {
     target.layers->Compose(target.newScreen, kWholeScreen, kComposeDirect3D);
   } else {
@@ -49,9 +54,11 @@ bool DrawFrame3D(classWindow& target) {
 void DrawChangedFrame3D(classWindow& target, bool moved, CycleState& state) {
   const auto* list = dynamic_cast<const classGraphicLayerList*>(target.layers.get());
   const bool captureAsked = list != nullptr && list->CaptureRequest;
-  if (std::exchange(state.drawnWindow, &target) != &target) state.frameOwed = true;
-  if (D3DFrameNeeded() || moved || captureAsked) state.frameOwed = true;
-  if (state.frameOwed && DrawFrame3D(target)) state.frameOwed = false;
+  if (std::exchange(state.drawnWindow, &target) != &target || D3DFrameNeeded() || captureAsked) {
+    state.wholeFrameOwed = true;
+  }
+  if (state.wholeFrameOwed || moved) state.frameOwed = true;
+  if (state.frameOwed && DrawFrame3D(target, state.wholeFrameOwed)) state.frameOwed = state.wholeFrameOwed = false;
   state.lastFrameIn3D = true;
 }
 
@@ -63,7 +70,7 @@ void DrawFrameGdi(classWindow& target, bool moved, CycleState& state) {
   if (moved || after3D) target.UpdateScreen();
   AnswerCaptureRequest(dynamic_cast<classGraphicLayerList*>(target.layers.get()));
   // The device's first frame, whenever it comes, is drawn whole.
-  state.frameOwed = true;
+  state.wholeFrameOwed = true;
 }
 
 void RunCycle(classFrameThread& self, CycleState& state) {

@@ -339,7 +339,22 @@ class GlDevice final : public GraphicsDevice {
     Flush();
     glBindFramebuffer(GL_FRAMEBUFFER, targets_[static_cast<int>(target)].framebuffer);
     glViewport(0, 0, width_, height_);
+    glDisable(GL_SCISSOR_TEST);
     return true;
+  }
+
+  // The targets hold the top row at GL's row 0, so the rectangle needs no flip.
+  void SetClip(const TargetRect* rect) override {
+    if (!OnOwnerThread()) {
+      return;
+    }
+    Flush();
+    if (rect == nullptr) {
+      glDisable(GL_SCISSOR_TEST);
+      return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(rect->x, rect->y, std::max(rect->width, 0), std::max(rect->height, 0));
   }
 
   void Clear(uint32_t argb) override {
@@ -365,13 +380,14 @@ class GlDevice final : public GraphicsDevice {
     }
   }
 
-  bool ReadPixels(RenderTarget target, uint32_t* pixels) override {
-    if (!OnOwnerThread()) {
+  using GraphicsDevice::ReadPixels;
+  bool ReadPixels(RenderTarget target, const TargetRect& rect, uint32_t* pixels) override {
+    if (!OnOwnerThread() || !FitsInTarget(rect, width_, height_)) {
       return false;
     }
     Flush();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_[static_cast<int>(target)].framebuffer);
-    glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+    glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
     return glGetError() == GL_NO_ERROR;
   }
 

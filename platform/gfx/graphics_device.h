@@ -45,6 +45,16 @@ enum class TransformKind { World, View, Projection };
 
 enum class RenderTarget { Frame, Capture };
 
+// Pixels x..x + width - 1 and y..y + height - 1 of a target, from its top-left.
+struct TargetRect {
+  int x, y, width, height;
+};
+
+inline bool FitsInTarget(const TargetRect& rect, int width, int height) {
+  return rect.x >= 0 && rect.y >= 0 && rect.width >= 0 && rect.height >= 0 && rect.width <= width - rect.x &&
+         rect.height <= height - rect.y;
+}
+
 class GraphicsDevice {
  public:
   virtual ~GraphicsDevice() = default;
@@ -73,16 +83,24 @@ class GraphicsDevice {
   virtual void SetFilter(TextureFilter filter) = 0;
   virtual void SetTexture(TextureId texture) = 0;
 
-  // Frame at first. False when the target cannot be drawn to.
+  // Frame at first. False when the target cannot be drawn to. A target set is drawn whole.
   virtual bool SetRenderTarget(RenderTarget target) = 0;
-  // The whole current target.
+  // Clears and draws touch only the rectangle of the current target until the next clip
+  // or target; null: the whole target again.
+  virtual void SetClip(const TargetRect* rect) = 0;
+  // The current target within its clip.
   virtual void Clear(uint32_t argb) = 0;
   // Top-left, top-right, bottom-left, bottom-right, drawn as two triangles.
   virtual void DrawQuad(const TileVertex (&quad)[4]) = 0;
 
-  // width x height pixels of the target, top row first, each 0xAARRGGBB (in memory
-  // B, G, R, A); the colour is what was drawn, alpha whatever blending left there.
-  virtual bool ReadPixels(RenderTarget target, uint32_t* pixels) = 0;
+  // The rectangle's pixels of the target, top row first, each 0xAARRGGBB (in memory
+  // B, G, R, A); the colour is what was drawn, alpha whatever blending left there. False
+  // for a rectangle outside the target.
+  virtual bool ReadPixels(RenderTarget target, const TargetRect& rect, uint32_t* pixels) = 0;
+  // width x height pixels: the whole target.
+  bool ReadPixels(RenderTarget target, uint32_t* pixels) {
+    return ReadPixels(target, {0, 0, Width(), Height()}, pixels);
+  }
 
   // True once the device has failed (a driver error or a call from the wrong thread)
   // since the last call; a failed device should be made anew.

@@ -252,7 +252,11 @@ TEST_F(Direct3DTest, TheFrameThreadDrawsWhatChangedAndOtherUpdatesDrawNothing) {
   EXPECT_EQ(layers().composeFlags, std::vector<uint32_t>{kComposeDirect3D});
   EXPECT_EQ(Count(device, "Clear 4278190080"), cleared + 1);
   EXPECT_TRUE(IsRectEmpty(layers().dirty));
-  EXPECT_EQ(platform::PresentedPixels(window_.hwnd), std::vector<uint32_t>(kSide * kSide, 0x123456u));
+  EXPECT_EQ(Count(device, "SetClip 0 0 3 3"), 1) << "the marked rectangle and the pixel around it";
+  EXPECT_EQ(Count(device, "ReadPixels 0 0 0 3 3"), 1);
+  std::vector<uint32_t> shown(kSide * kSide, 0);
+  for (int y = 0; y < 3; ++y) std::fill_n(shown.begin() + y * kSide, 3, 0x123456u);
+  EXPECT_EQ(platform::PresentedPixels(window_.hwnd), shown);
   Cycle(16);
   EXPECT_EQ(layers().composeFlags.size(), 1u);
 

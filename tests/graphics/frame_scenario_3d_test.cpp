@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -150,6 +151,71 @@ TEST_F(FrameScenario3D, PresentedFramesFollowTheSpriteAsInTheSoftwarePath) {
     EXPECT_EQ(SoftwareFrame(Scene::kSepiaLayer - 1), Scene::Unfiltered(step.cell)) << "step " << i;
   }
   EXPECT_TRUE(Direct3DMode()) << "no failure, no call off the frame thread";
+}
+
+// The frame target keeps its picture, so that a frame draws and shows again only the
+// rectangle marked as changed, and the pixel around it: a change left unmarked shows
+// only there, until the whole scene is marked.
+TEST_F(FrameScenario3D, AFrameDrawsAgainOnlyTheMarkedRectangle) {
+  ASSERT_NO_FATAL_FAILURE(StartIn3D());
+  auto& list = static_cast<classGraphicLayerList&>(*window_.layers);
+  const auto change = [&](const std::function<void()>& what) {
+    {
+      std::lock_guard screen(ScreenLock);
+      what();
+    }
+    Cycle(classFrameThread::kPeriodMs);
+  };
+  change([&] {
+    list.FindLayer(Scene::kSpriteLayer)->Visible = 0;
+    list.FindLayer(Scene::kSepiaLayer)->Visible = 0;
+    list.InvalidateAll();
+  });
+  std::vector<uint32_t> background;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) background.push_back(Scene::BackgroundAt(x, y));
+  }
+  ASSERT_EQ(Shown(), background);
+
+  change([&] {
+    list.FindLayer(0)->Visible = 0;
+    list.AddDirtyRect({5, 1, 7, 3});
+  });
+  std::vector<uint32_t> expected = background;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 4; x < kSide; ++x) expected[y * kSide + x] = 0;
+  }
+  EXPECT_EQ(Shown(), expected);
+
+  change([&] { list.InvalidateAll(); });
+  EXPECT_EQ(Shown(), std::vector<uint32_t>(kSide * kSide, 0));
+}
+
+// The rectangles are the scene's: with the camera away from the rest, and for the frame
+// after, every frame is drawn whole.
+TEST_F(FrameScenario3D, ACameraAwayFromTheRestDrawsWholeFrames) {
+  ASSERT_NO_FATAL_FAILURE(StartIn3D());
+  auto& list = static_cast<classGraphicLayerList&>(*window_.layers);
+  const auto change = [&](const std::function<void()>& what) {
+    {
+      std::lock_guard screen(ScreenLock);
+      what();
+      list.AddDirtyRect({0, 0, 1, 1});
+    }
+    Cycle(classFrameThread::kPeriodMs);
+  };
+  change([&] {
+    list.FindLayer(Scene::kSpriteLayer)->Visible = 0;
+    list.FindLayer(Scene::kSepiaLayer)->Visible = 0;
+    list.CameraX = 2;
+  });
+  EXPECT_EQ(Shown()[5 * kSide + 5], Scene::BackgroundAt(3, 5)) << "the picture moved two pixels right";
+  change([&] { list.CameraX = 0; });
+  std::vector<uint32_t> background;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) background.push_back(Scene::BackgroundAt(x, y));
+  }
+  EXPECT_EQ(Shown(), background);
 }
 
 }  // namespace

@@ -98,9 +98,27 @@ void RecordingGraphicsDevice::DrawQuad(const TileVertex (&quad)[4]) {
   quads.push_back(drawn);
 }
 
-bool RecordingGraphicsDevice::ReadPixels(RenderTarget target, uint32_t* pixels) {
-  calls.push_back("ReadPixels " + std::to_string(static_cast<int>(target)));
-  std::fill(pixels, pixels + static_cast<size_t>(width_) * height_, readPixel);
+namespace {
+
+// "x y width height" after a call's name when the rectangle is not the whole target.
+std::string PartNamed(const TargetRect& rect, int width, int height) {
+  if (rect.x == 0 && rect.y == 0 && rect.width == width && rect.height == height) return "";
+  return " " + std::to_string(rect.x) + " " + std::to_string(rect.y) + " " + std::to_string(rect.width) + " " +
+         std::to_string(rect.height);
+}
+
+}  // namespace
+
+void RecordingGraphicsDevice::SetClip(const TargetRect* rect) {
+  calls.push_back("SetClip" + (rect ? PartNamed(*rect, width_, height_) : std::string()));
+}
+
+bool RecordingGraphicsDevice::ReadPixels(RenderTarget target, const TargetRect& rect, uint32_t* pixels) {
+  calls.push_back("ReadPixels " + std::to_string(static_cast<int>(target)) + PartNamed(rect, width_, height_));
+  if (!FitsInTarget(rect, width_, height_)) {
+    return false;
+  }
+  std::fill(pixels, pixels + static_cast<size_t>(rect.width) * rect.height, readPixel);
   return true;
 }
 

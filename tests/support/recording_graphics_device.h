@@ -44,13 +44,16 @@ class RecordingGraphicsDevice : public GraphicsDevice {
   bool SetRenderTarget(RenderTarget target) override;
   void Clear(uint32_t argb) override;
   void DrawQuad(const TileVertex (&quad)[4]) override;
-  bool ReadPixels(RenderTarget target, uint32_t* pixels) override;
+  void SetClip(const TargetRect* rect) override;
+  using GraphicsDevice::ReadPixels;
+  bool ReadPixels(RenderTarget target, const TargetRect& rect, uint32_t* pixels) override;
   bool TakeFailure() override;
 
   // The transform in force now.
   const Matrix& Transform(TransformKind kind) const { return transforms_[static_cast<int>(kind)]; }
 
-  // Every call by name, with its main argument where it has one ("SetBlend 1").
+  // Every call by name, with its main argument where it has one ("SetBlend 1"); a clip
+  // or read of less than the whole target names its rectangle ("SetClip 3 1 4 4").
   std::vector<std::string> calls;
   std::vector<DrawnQuad> quads;
   // The 32x32 texels of every live texture, top row first.
