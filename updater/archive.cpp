@@ -99,6 +99,7 @@ void classArchive::ReadIndex() {
   if (!file.IsOpen()) return;
   const int64_t size = file.Size();
   uint8_t header[kHeaderBytes];
+  platform::SetLastError(platform::ERROR_FILE_CORRUPT);
   if (size < kHeaderBytes || file.ReadAt(0, header, kHeaderBytes) != kHeaderBytes) return;
   const uint64_t fileSize = static_cast<uint64_t>(size);
   const uint32_t indexOffset = LoadU32(header + kIndexFields);
@@ -107,6 +108,7 @@ void classArchive::ReadIndex() {
   if (!Inside(indexOffset, static_cast<uint64_t>(count) * kRecordBytes, fileSize)) return;
   std::vector<uint8_t> index(static_cast<size_t>(count) * kRecordBytes);
   if (file.ReadAt(indexOffset, index.data(), static_cast<uint32_t>(index.size())) != index.size()) return;
+  platform::SetLastError(platform::ERROR_SUCCESS);
 
   records.resize(count);
   entries.resize(count);
@@ -256,7 +258,7 @@ bool UpdateArchiveEntry(const std::string& archivePath, const std::string& sourc
   classArchive& archive = *writtenArchive;
   archive.RefreshIndex();
   const int existing = archive.FindEntry(entryName.c_str());
-  if (!archive.Intact()) return Fail(platform::ERROR_FILE_CORRUPT);
+  if (!archive.Intact()) return false;
   std::vector<uint8_t> old;
   if (existing >= 0 && !archive.ReadFile(entryName.c_str(), old)) return false;
 

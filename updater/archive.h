@@ -50,8 +50,9 @@ class classArchive {
   // game names of the current folder, the installed ones lie under the install folder.
   classArchive(std::string_view path, platform::PathRules rules);
 
-  // Reads the index; an archive that cannot be opened or whose header or index do not
-  // lie inside it has no entries and is not Intact.
+  // Reads the index; an archive that cannot be opened (the last error says why) or
+  // whose header or index do not lie inside it (ERROR_FILE_CORRUPT) has no entries and
+  // is not Intact.
   void ReadIndex();
   // The data of the first matching entry (ASCII letters folded); false when there is
   // none or its data cannot be read whole.
