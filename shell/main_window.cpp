@@ -2,12 +2,15 @@
 
 #include "graphics/render_mode.h"
 #include "platform/core/clock.h"
+#include "platform/ui/dialog_box.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/virtual_keys.h"
 #include "platform/ui/window.h"
 #include "shell/global_objects.h"
 #include "shell/private_messages.h"
+#include "resources/dialogs.h"
+#include "sound/mixer_volume.h"
 
 namespace {
 
@@ -80,6 +83,9 @@ platform::LRESULT classMainWindow::WindowProc(platform::HWND window, platform::U
     case WM_COMMAND:
       if (OnCommand(window, wParam & 0xFFFF)) return 0;
       break;
+    case MsgVolumeDialog:
+      DialogBox(window, VolumeDialogTemplate(), VolumeDialogProc);
+      return 0;
     default:
       break;
   }
