@@ -94,8 +94,12 @@ class ProgramMixer final : public Mixer {
     const std::optional<size_t> index = IndexOf(controlId);
     if (!IsOpen(mixer) || !index) return false;
     std::vector<OpenMixer> notified;
+    HWND changer = nullptr;
     {
       std::lock_guard lock(lock_);
+      for (const OpenMixer& m : open_) {
+        if (m.handle == mixer) changer = m.callback;
+      }
       values_[*index] = std::min(value, kMaxVolume);
       store_.Load();
       store_.SetNumber(kSources[*index].key, values_[*index]);
@@ -104,7 +108,9 @@ class ProgramMixer final : public Mixer {
     }
     ApplyWaveOut();
     for (const OpenMixer& m : notified) {
-      if (m.callback) PostMessage(m.callback, MM_MIXM_CONTROL_CHANGE, m.handle, static_cast<LPARAM>(controlId));
+      if (m.callback && m.callback != changer) {
+        PostMessage(m.callback, MM_MIXM_CONTROL_CHANGE, m.handle, static_cast<LPARAM>(controlId));
+      }
     }
     return true;
   }
@@ -158,7 +164,8 @@ std::unique_ptr<Mixer> MakeProgramMixer(std::string storePath) {
 Mixer& SystemMixer() {
   std::lock_guard lock(mixerLock);
   if (testMixer) return *testMixer;
-  static const std::unique_ptr<Mixer> program = MakeProgramMixer();
+  // Never destroyed: global objects may still close their mixers at exit.
+  static Mixer* const program = MakeProgramMixer().release();
   return *program;
 }
 

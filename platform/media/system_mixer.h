@@ -53,7 +53,9 @@ class Mixer {
 
   virtual uint32_t DeviceCount() = 0;
   // 0 when the device does not open. A callback window (null: none) gets
-  // MM_MIXM_CONTROL_CHANGE for every change of the device's controls until Close.
+  // MM_MIXM_CONTROL_CHANGE for every change of the device's controls made elsewhere
+  // until Close: a change through a mixer opened with the same window is not told to it,
+  // which would move its controls back to a value it has already passed.
   virtual MixerHandle Open(uint32_t device, HWND callback) = 0;
   virtual void Close(MixerHandle mixer) = 0;
   // The device's capabilities: how many destinations it has.
