@@ -10,6 +10,7 @@
 #include "shell/global_objects.h"
 #include "shell/private_messages.h"
 #include "resources/dialogs.h"
+#include "sound/midi.h"
 #include "sound/mixer_volume.h"
 
 namespace {
@@ -82,6 +83,9 @@ platform::LRESULT classMainWindow::WindowProc(platform::HWND window, platform::U
       break;
     case WM_COMMAND:
       if (OnCommand(window, wParam & 0xFFFF)) return 0;
+      break;
+    case MM_MCINOTIFY:
+      if (wParam == MCI_NOTIFY_SUCCESSFUL) MidiReplay(window, static_cast<uint32_t>(lParam));
       break;
     case MsgVolumeDialog:
       DialogBox(window, VolumeDialogTemplate(), VolumeDialogProc);
