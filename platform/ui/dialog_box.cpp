@@ -23,7 +23,7 @@ constexpr UINT kItemRequest = WM_USER + 0x3F10;
 constexpr int kCaptionHeight = 18;
 constexpr float kFontPixels = 12.0f;
 
-enum class ItemAction { Message, Enable, Show };
+enum class ItemAction { Message, Enable, Show, Rect };
 
 struct ItemRequest {
   ItemAction action;
@@ -76,7 +76,6 @@ class Dialog : public ModalPanel, public DialogHost {
   HWND self() const { return self_; }
   HWND owner() const { return owner_; }
   INT_PTR result() const { return result_; }
-  const Rect& client() const { return client_; }
 
   void End(INT_PTR result) {
     result_ = result;
@@ -146,6 +145,10 @@ class Dialog : public ModalPanel, public DialogHost {
   }
 
   LRESULT Serve(const ItemRequest& request) {
+    if (request.action == ItemAction::Rect && request.id == 0) {
+      *reinterpret_cast<Rect*>(request.lParam) = client_;
+      return 1;
+    }
     DialogControl* control = Control(request.id);
     if (!control) return 0;
     switch (request.action) {
@@ -157,6 +160,9 @@ class Dialog : public ModalPanel, public DialogHost {
       case ItemAction::Show:
         control->SetVisible(request.wParam != 0);
         break;
+      case ItemAction::Rect:
+        *reinterpret_cast<Rect*>(request.lParam) = control->rect;
+        return 1;
     }
     if (focus_ == control && !Focusable(*control)) FocusFirst();
     InvalidateWindow(owner_);
@@ -288,12 +294,9 @@ HWND DialogOf(HWND owner) {
 }
 
 std::optional<Rect> DialogItemRect(HWND dialog, int id) {
-  const Dialog* found = Find(dialog);
-  if (!found) return std::nullopt;
-  if (id == 0) return found->client();
-  const DialogControl* control = found->Control(id);
-  if (!control) return std::nullopt;
-  return control->rect;
+  Rect rect{0, 0, 0, 0};
+  if (!Request(dialog, ItemAction::Rect, id, 0, 0, reinterpret_cast<LPARAM>(&rect))) return std::nullopt;
+  return rect;
 }
 
 }  // namespace platform

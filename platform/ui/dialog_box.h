@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/message_box.h"  // IDOK, IDCANCEL
 #include "platform/ui/window_handle.h"
 #include "platform/ui/window_messages.h"
 
@@ -39,8 +40,6 @@ constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_HSCROLL = 0x0114;
 
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
 constexpr int IDC_STATIC = -1;
 constexpr WPARAM BN_CLICKED = 0;
 
@@ -107,7 +106,7 @@ bool ShowDlgItem(HWND dialog, int id, bool show);
 
 // UI thread. The running dialog over the owner; null when none.
 HWND DialogOf(HWND owner);
-// UI thread. Where the control lies in the owner's game coordinates; the dialog's
+// Any thread. Where the control lies in the owner's game coordinates; the dialog's
 // client area for id 0.
 std::optional<Rect> DialogItemRect(HWND dialog, int id);
 

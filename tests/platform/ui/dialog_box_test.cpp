@@ -57,12 +57,6 @@ struct Recorder {
         if (LowWord(wParam) == IDOK) EndDialog(dialog, 7);
         if (LowWord(wParam) == IDCANCEL) EndDialog(dialog, 8);
         return 1;
-      case WM_USER + 1:
-        *reinterpret_cast<std::optional<Rect>*>(lParam) = DialogItemRect(dialog, kBar);
-        return 1;
-      case WM_USER + 3:
-        *reinterpret_cast<std::optional<Rect>*>(lParam) = DialogItemRect(dialog, 0);
-        return 1;
       case WM_CLOSE:
         if (handleClose) EndDialog(dialog, 9);
         return handleClose;
@@ -144,8 +138,7 @@ TEST_F(DialogBoxTest, TheCloseBoxAndASendFromAnotherThreadReachTheProcedure) {
     SetDlgItemText(dialog, kLabel, "\x8F\xAC");
     text = GetDlgItemText(dialog, kLabel);
     SendMessage(dialog, WM_USER + 2, 0, 0);
-    std::optional<Rect> area;
-    SendMessage(dialog, WM_USER + 3, 0, reinterpret_cast<LPARAM>(&area));
+    const std::optional<Rect> area = DialogItemRect(dialog, 0);
     InjectClick(window_.handle(), {area->right - 10, area->top - 9}, InjectedButton::Left);
   });
   EXPECT_EQ(text, "\x8F\xAC");
@@ -168,9 +161,7 @@ TEST_F(DialogBoxTest, TrackbarKeysClicksAndDragsEachSendTheirScrollCode) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     }
-    std::optional<Rect> bar;
-    // Geometry is read on the UI thread, through a send.
-    SendMessage(dialog, WM_USER + 1, 0, reinterpret_cast<LPARAM>(&bar));
+    const std::optional<Rect> bar = DialogItemRect(dialog, kBar);
     const int y = bar->top + 8;
     // Position 0: the thumb is at the channel's left end; a click right of it pages.
     const int before = recorder.scrolls;
