@@ -118,9 +118,11 @@ void CUpdateDlg::OnBrowse() {
   request.folder = platform::GetDlgItemText(window_, kUpdateFolderEditId).substr(0, kFolderBytes);
   request.includeFiles = true;
   if (!platform::BrowseForFolder(request)) return;
-  std::string folder = request.folder;
-  if (!folder.empty() && !EndsInSeparator(folder)) folder += '/';
-  platform::SetDlgItemText(window_, kUpdateFolderEditId, folder.c_str());
+  platform::SetDlgItemText(window_, kUpdateFolderEditId, BrowsedFolder(request.folder).c_str());
+}
+
+std::string BrowsedFolder(const std::string& chosen) {
+  return chosen.empty() || EndsInSeparator(chosen) ? chosen : chosen + '/';
 }
 
 void CUpdateDlg::OnRun() {
@@ -179,8 +181,10 @@ void CUpdateDlg::EndDialogOnce() {
   if (ended_) return;
   ended_ = true;
   DestroyWindow();
-  platform::EndDialog(window_, platform::IDCANCEL);
+  EndModal();
 }
+
+void CUpdateDlg::EndModal() { platform::EndDialog(window_, platform::IDCANCEL); }
 
 bool StoredInstallFolder::KeyExists(const std::string& key) {
   return platform::ReadStoredValue(key).has_value() || Value(key, "Directory").has_value();

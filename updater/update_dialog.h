@@ -34,8 +34,8 @@ class CUpdateDlg : public UpdateDialogLink {
   platform::HWND window() const { return window_; }
 
  protected:
-  // Ends the dialog the first time only: the worker's close may come after the player's.
-  virtual void EndDialogOnce();
+  // Ends the modal loop of the dialog.
+  virtual void EndModal();
 
   platform::HWND owner_ = nullptr;
   platform::HWND window_ = nullptr;
@@ -43,11 +43,16 @@ class CUpdateDlg : public UpdateDialogLink {
  private:
   platform::INT_PTR Procedure(platform::HWND dialog, platform::UINT message, platform::WPARAM wParam,
                               platform::LPARAM lParam);
+  // The first time only: the worker's close may come after the player's.
+  void EndDialogOnce();
 
   InstallFolderStore& store_;
   bool questionOpen_ = false;
   bool ended_ = false;
 };
+
+// The folder the browser chose as the edit box shows it: with a separator at its end.
+std::string BrowsedFolder(const std::string& chosen);
 
 // Reads the settings store for the install folder: a key is there when a value of its
 // own name or a "Directory" under it is.
