@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/key_value_store.h"
 #include "platform/core/path.h"
@@ -50,6 +51,7 @@ bool EndsInSeparator(const std::string& path) {
 // The owner window: the dialog is drawn over it and the browser fills it.
 constexpr int kOwnerWidth = 480;
 constexpr int kOwnerHeight = 320;
+constexpr uint32_t kBackground = 0x00D4D0C8;
 
 // SIGINT and SIGTERM, taken by a thread of their own: a running update is cancelled
 // without the question, an idle dialog is closed.
@@ -208,10 +210,21 @@ int RunUpdateApp() {
   spec.title = resources::kUpdateDialogCaption;
   spec.width = kOwnerWidth;
   spec.height = kOwnerHeight;
-  spec.procedure = platform::DefWindowProc;
+  spec.style = platform::WS_VISIBLE | platform::WS_CAPTION | platform::WS_SYSMENU;
+  // The window's close box is the dialog's.
+  spec.procedure = [](platform::HWND window, platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
+    if (message == platform::WM_CLOSE && g_dialogWindow != nullptr) {
+      platform::PostMessage(g_dialogWindow, platform::WM_CLOSE, 0, 0);
+      return platform::LRESULT{0};
+    }
+    return platform::DefWindowProc(window, message, wParam, lParam);
+  };
   const platform::HWND owner = platform::CreateWindow(spec);
   int result = 1;
   if (owner != nullptr) {
+    // The dialog is drawn over the window's picture: a plain one of the dialog colour.
+    const std::vector<uint32_t> background(static_cast<size_t>(kOwnerWidth) * kOwnerHeight, kBackground);
+    platform::Present(owner, platform::FrameView{background.data(), kOwnerWidth, kOwnerHeight}, nullptr);
     StoredInstallFolder store;
     CUpdateDlg dialog(store);
     result = dialog.DoModal(owner) == -1 ? 1 : 0;
