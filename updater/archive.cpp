@@ -68,19 +68,6 @@ bool Fail(uint32_t code) {
   return false;
 }
 
-// The whole of a plain file of the current folder.
-bool ReadPlainFile(const std::string& name, std::vector<uint8_t>& bytes) {
-  platform::File file = platform::File::OpenRead(name.c_str(), platform::ShareMode::Shared);
-  if (!file.IsOpen()) return false;
-  const int64_t size = file.Size();
-  if (size < 0) return false;
-  if (static_cast<uint64_t>(size) > kMaxArchiveBytes) return Fail(platform::ERROR_FILE_TOO_LARGE);
-  bytes.resize(static_cast<size_t>(size));
-  if (file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size()) return true;
-  return Fail(platform::GetLastError() == platform::ERROR_SUCCESS ? platform::ERROR_HANDLE_EOF
-                                                                  : platform::GetLastError());
-}
-
 // The installed archive that UpdateArchiveEntry writes, kept between calls so that its
 // index is read once and its last header write can be synced with the next commit.
 std::unique_ptr<classArchive> writtenArchive;
@@ -264,7 +251,7 @@ bool UpdateArchiveEntry(const std::string& archivePath, const std::string& sourc
 
   std::vector<uint8_t> source;
   const bool fromArchive = g_patchArchive && g_patchArchive->ReadFile(sourceName.c_str(), source);
-  if (!fromArchive && !ReadPlainFile(sourceName, source)) return false;
+  if (!fromArchive && !ReadWholeFile(sourceName, platform::PathRules::Game, source)) return false;
   // An empty source adds nothing: the engine reads a missing entry and an empty one alike.
   if (existing >= 0 ? source == old : source.empty()) return true;
 
@@ -289,6 +276,19 @@ bool UpdateArchiveEntry(const std::string& archivePath, const std::string& sourc
                                        static_cast<uint32_t>(dataAt), size);
   if (committed) ++g_updatedCount;
   return committed;
+}
+
+bool ReadWholeFile(const std::string& name, platform::PathRules rules, std::vector<uint8_t>& bytes) {
+  platform::File file = platform::File::OpenRead(name.c_str(), platform::ShareMode::Shared, rules);
+  if (!file.IsOpen()) return false;
+  const int64_t size = file.Size();
+  if (size < 0) return false;
+  if (static_cast<uint64_t>(size) > kMaxArchiveBytes) return Fail(platform::ERROR_FILE_TOO_LARGE);
+  bytes.resize(static_cast<size_t>(size));
+  platform::SetLastError(platform::ERROR_SUCCESS);
+  if (file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size()) return true;
+  return Fail(platform::GetLastError() == platform::ERROR_SUCCESS ? platform::ERROR_HANDLE_EOF
+                                                                  : platform::GetLastError());
 }
 
 bool SyncArchiveHeaders() { return !writtenArchive || writtenArchive->SyncHeader(); }

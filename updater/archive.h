@@ -111,6 +111,9 @@ extern std::atomic<int32_t> g_updatedCount;
 // current folder) into the installed archive as the entry: true when the entry now holds
 // those bytes. A source that cannot be read whole is false, never an emptied entry.
 bool UpdateArchiveEntry(const std::string& archivePath, const std::string& sourceName, const std::string& entryName);
+// The whole of a file; false (the last error says why) when it cannot be opened, is
+// larger than an archive may be, or reads short.
+bool ReadWholeFile(const std::string& name, platform::PathRules rules, std::vector<uint8_t>& bytes);
 // Makes the header written by the last UpdateArchiveEntry durable.
 bool SyncArchiveHeaders();
 // Forgets the archive that UpdateArchiveEntry keeps between calls.

@@ -77,19 +77,6 @@ std::string RetryText(const std::string& path, uint32_t code) {
          "\nerrorcomment:" + platform::ErrorText(code);
 }
 
-// The whole of a file, when it can be read.
-bool ReadWhole(const std::string& path, platform::PathRules rules, std::vector<uint8_t>& bytes) {
-  platform::File file = platform::File::OpenRead(path.c_str(), platform::ShareMode::Shared, rules);
-  if (!file.IsOpen()) return false;
-  const int64_t size = file.Size();
-  if (size < 0 || static_cast<uint64_t>(size) > kMaxArchiveBytes) return false;
-  bytes.resize(static_cast<size_t>(size));
-  platform::SetLastError(platform::ERROR_SUCCESS);
-  if (file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size()) return true;
-  if (platform::GetLastError() == platform::ERROR_SUCCESS) platform::SetLastError(platform::ERROR_HANDLE_EOF);
-  return false;
-}
-
 // One run of the worker over UpdateList.
 class UpdateRun {
  public:
@@ -239,11 +226,11 @@ class UpdateRun {
     const std::string& name = UpdateList.lineNames[i];
     const std::string dest = Installed(name);
     std::vector<uint8_t> installed;
-    const bool existed = ReadWhole(dest, platform::PathRules::Player, installed);
+    const bool existed = ReadWholeFile(dest, platform::PathRules::Player, installed);
     if (replace && !existed) return false;
     std::vector<uint8_t> source;
     const bool fromArchive = g_patchArchive && g_patchArchive->ReadFile(name.c_str(), source);
-    if (!fromArchive && !ReadWhole(name, platform::PathRules::Game, source)) return false;
+    if (!fromArchive && !ReadWholeFile(name, platform::PathRules::Game, source)) return false;
     if (existed && installed == source) return true;
     if (!WriteInstalled(dest, source)) {
       // The plain file may still be copied where a new one could not be written.
