@@ -175,6 +175,8 @@ void CUpdateDlg::DestroyWindow() {
 void CUpdateDlg::SetProgress(int32_t position) {
   platform::SendDlgItemMessage(window_, kUpdateProgressId, platform::PBM_SETPOS, static_cast<platform::WPARAM>(position),
                                0);
+  // The overlay draws when the window does.
+  platform::InvalidateWindow(owner_);
 }
 
 void CUpdateDlg::Close() { platform::PostMessage(window_, platform::WM_CLOSE, 0, 0); }
