@@ -116,13 +116,13 @@ TEST_F(PathTest, GameNamesUnderAFolderThePlayerChose) {
     uint32_t code;
     std::string mapped;  // below the folder
   } cases[] = {
-      {"GAME\DATA\START.QNS", ERROR_SUCCESS, "game/data/start.qns"},
+      {"GAME\\DATA\\START.QNS", ERROR_SUCCESS, "game/data/start.qns"},
       {"game/new.txt", ERROR_SUCCESS, "game/new.txt"},
-      {"..\x", ERROR_ACCESS_DENIED, ""},
-      {"game\..\..\x", ERROR_ACCESS_DENIED, ""},
-      {"\x", ERROR_ACCESS_DENIED, ""},
+      {"..\\x", ERROR_ACCESS_DENIED, ""},
+      {"game\\..\\..\\x", ERROR_ACCESS_DENIED, ""},
+      {"\\x", ERROR_ACCESS_DENIED, ""},
       {"C:x", ERROR_ACCESS_DENIED, ""},
-      {"missing\x", ERROR_PATH_NOT_FOUND, ""},
+      {"missing\\x", ERROR_PATH_NOT_FOUND, ""},
       {std::string(4096, 'a'), ERROR_FILENAME_EXCED_RANGE, ""},
   };
   for (const auto& test : cases) {
