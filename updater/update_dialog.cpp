@@ -38,7 +38,7 @@ constexpr char kCancelCaption[] = "\x83" "A\x83" "b\x83v\x83" "f\x81[\x83g\x8f\x
 // インストールフォルダの選択
 constexpr char kBrowseTitle[] =
     "\x83" "C\x83\x93\x83X\x83g\x81[\x83\x8b\x83t\x83H\x83\x8b\x83_\x82\xcc\x91I\x91\xf0";
-// The Part's buffer for the folder text.
+// The folder text is taken at most this long, as the edit box's buffer holds it.
 constexpr size_t kFolderBytes = 256;
 constexpr int kProgressRange = 1000;
 
