@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "updater/update_dialog.h"
+
+int main() { return updater::RunUpdateApp(); }

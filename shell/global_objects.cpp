@@ -6,6 +6,9 @@
 // theAlreadyData
 AlreadyData theAlreadyData;
 
+// theCDPlayer
+classCDPlayer theCDPlayer;
+
 // theGraphicFontSurface
 classSurface theGraphicFontSurface;
 

@@ -7,6 +7,9 @@
 #include "shell/already_data.h"
 extern AlreadyData theAlreadyData;
 
+// theCDPlayer: the CD-audio player's state (declared beside its type).
+#include "sound/cd_player.h"
+
 // theGraphicFontSurface, theOriginalFontSurface: the graphic-font and original-font images.
 // theParticleSurface: the picture of the particle effect.
 // theSystemSurface: the system picture "system.qng", loaded by the game thread.

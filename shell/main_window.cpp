@@ -2,12 +2,16 @@
 
 #include "graphics/render_mode.h"
 #include "platform/core/clock.h"
+#include "platform/ui/dialog_box.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/virtual_keys.h"
 #include "platform/ui/window.h"
 #include "shell/global_objects.h"
 #include "shell/private_messages.h"
+#include "resources/dialogs.h"
+#include "sound/midi.h"
+#include "sound/mixer_volume.h"
 
 namespace {
 
@@ -80,6 +84,12 @@ platform::LRESULT classMainWindow::WindowProc(platform::HWND window, platform::U
     case WM_COMMAND:
       if (OnCommand(window, wParam & 0xFFFF)) return 0;
       break;
+    case MM_MCINOTIFY:
+      if (wParam == MCI_NOTIFY_SUCCESSFUL) MidiReplay(window, static_cast<uint32_t>(lParam));
+      break;
+    case MsgVolumeDialog:
+      DialogBox(window, VolumeDialogTemplate(), VolumeDialogProc);
+      return 0;
     default:
       break;
   }

@@ -1,5 +1,6 @@
 #include "shell/session_notifications.h"
 
+#include "sound/cd_player.h"
 #include "sound/sound_manager.h"
 
 uint8_t SessionDisconnected = 0;
@@ -12,12 +13,14 @@ constexpr int32_t kMasterFadeMs = 1000;
 
 void Mute() {
   SessionMuted = 1;
-  SessionSavedTrack = 0;  // no CD player plays yet
+  SessionSavedTrack = theCDPlayer.Track();
   theMasterVolume.VolumeToFade(0, kMasterFadeMs);
+  if (SessionSavedTrack != 0) theCDPlayer.Stop();
 }
 
 void Unmute() {
   SessionMuted = 0;
+  if (SessionSavedTrack != 0) theCDPlayer.Play(SessionSavedTrack, theCDPlayer.GetPlayMode());
   theMasterVolume.VolumeToFade(1000, kMasterFadeMs);
 }
 

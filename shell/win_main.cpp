@@ -14,6 +14,7 @@
 #include "shell/instance_lock.h"
 #include "shell/session_notifications.h"
 #include "shell/test_input.h"
+#include "sound/midi.h"
 #include "sound/sound_device.h"
 #include "sound/sound_thread.h"
 
@@ -189,7 +190,9 @@ int ShutDown(int exitCode, bool gameThreadStarted) {
   }
   if (!gameThreadStarted || theGameThread.Result() != 0) exitCode = kGameCouldNotRun;
   UnregisterSessionNotification(theSystemData.ApplicationWindow);
+  theCDPlayer.Shutdown();
   SoundSystemTerm();
+  MidiClose();
   if (!GraphicSystemShutdown()) EndProcess(exitCode, "the frame thread");
   MovieSystemRelease();
   return exitCode;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "sound/effect_ring.h"
+#include "sound/midi.h"
 #include "sound/sound.h"
 #include "sound/sound_d5.h"
 #include "sound/sound_device.h"
@@ -296,6 +297,8 @@ bool classSoundManager::Tick(uint32_t elapsedMs) {
   std::lock_guard lock(SoundLock);
   if (restrainVolume != 1000) Duck();
   bool changed = theMasterVolume.FadeStep(elapsedMs);
+  // The music leaves by the same device and follows the master volume too.
+  if (changed) MidiVolumeApply(theMasterVolume.volume);
   for (auto& [number, group] : groups) changed = group.FadeStep(elapsedMs) || changed;
   for (classSound* voice = voiceHead; voice != nullptr; voice = voice->next) {
     if (voice->startPending != 0) {

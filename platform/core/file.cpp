@@ -66,6 +66,14 @@ FaultTable& Faults() {
   return table;
 }
 
+std::atomic<FileOperationObserver> operationObserver{nullptr};
+
+void Observe(FileOp op, const std::string& path, int64_t offset, size_t size) {
+  if (const FileOperationObserver observer = operationObserver.load(std::memory_order_acquire)) {
+    observer(FileOperation{op, path, offset, size});
+  }
+}
+
 bool Fail(uint32_t code) {
   SetLastError(code);
   return false;
@@ -172,9 +180,9 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() { Close(); }
 
-File File::Open(const char* name, int flags, int lock) {
+File File::Open(const char* name, int flags, int lock, PathRules rules) {
   std::string path;
-  if (!MapName(name, path) || Faults().Take(path, FileOp::Open)) return File();
+  if (!MapName(name, path, rules) || Faults().Take(path, FileOp::Open)) return File();
   // O_NONBLOCK keeps a FIFO from blocking the open; it changes nothing for regular files.
   const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
@@ -198,14 +206,29 @@ File File::Open(const char* name, int flags, int lock) {
   return file;
 }
 
-File File::OpenRead(const char* name, ShareMode mode) {
-  return Open(name, O_RDONLY, mode == ShareMode::Shared ? LOCK_SH : LOCK_EX);
+File File::OpenRead(const char* name, ShareMode mode, PathRules rules) {
+  return Open(name, O_RDONLY, mode == ShareMode::Shared ? LOCK_SH : LOCK_EX, rules);
 }
 
-File File::OpenReadWrite(const char* name) { return Open(name, O_RDWR, LOCK_EX); }
+File File::OpenReadWrite(const char* name, ShareMode mode, PathRules rules) {
+  if (mode == ShareMode::Exclusive) return Open(name, O_RDWR, LOCK_EX, rules);
+  // Readers take the shared flock as well; writers keep each other out with a lock of
+  // another kind, which flock holders never see.
+  File file = Open(name, O_RDWR, LOCK_SH, rules);
+  if (file.IsOpen() && !file.TakeWriterLock()) file.Close();
+  return file;
+}
 
-File File::Create(const char* name, bool truncate) {
-  File file = Open(name, O_WRONLY | O_CREAT, LOCK_EX);
+bool File::TakeWriterLock() {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd_, F_OFD_SETLK, &lock) == 0) return true;
+  return Fail(errno == EAGAIN || errno == EACCES ? ERROR_SHARING_VIOLATION : ErrorFromErrno(errno));
+}
+
+File File::Create(const char* name, bool truncate, PathRules rules) {
+  File file = Open(name, O_WRONLY | O_CREAT, LOCK_EX, rules);
   // Emptied only once the lock shows that nobody else has the file open.
   if (file.IsOpen() && truncate && ftruncate(file.fd_, 0) != 0) {
     FailWithErrno();
@@ -232,9 +255,50 @@ uint32_t File::Read(void* buffer, uint32_t size) {
 
 bool File::Write(const void* data, uint32_t size) {
   if (!IsOpen()) return Fail(ERROR_INVALID_HANDLE);
+  Observe(FileOp::Write, path_, -1, size);
   if (Faults().Take(path_, FileOp::Write)) return false;
   const uint32_t code = WriteAll(fd_, data, size);
   return code == ERROR_SUCCESS || Fail(code);
+}
+
+uint32_t File::ReadAt(uint64_t offset, void* buffer, uint32_t size) {
+  if (!IsOpen()) {
+    Fail(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  uint32_t done = 0;
+  while (done < size) {
+    const ssize_t n = pread(fd_, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) FailWithErrno();
+    if (n <= 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+bool File::WriteAt(uint64_t offset, const void* data, size_t size) {
+  if (!IsOpen()) return Fail(ERROR_INVALID_HANDLE);
+  Observe(FileOp::Write, path_, static_cast<int64_t>(offset), size);
+  if (Faults().Take(path_, FileOp::Write)) return false;
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = pwrite(fd_, bytes, size, static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return FailWithErrno();
+    if (written == 0) return Fail(ERROR_DISK_FULL);
+    bytes += written;
+    offset += static_cast<uint64_t>(written);
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool File::Sync() {
+  if (!IsOpen()) return Fail(ERROR_INVALID_HANDLE);
+  Observe(FileOp::Sync, path_, -1, 0);
+  if (Faults().Take(path_, FileOp::Sync)) return false;
+  return fdatasync(fd_) == 0 || FailWithErrno();
 }
 
 bool File::Seek(int64_t offset, SeekOrigin origin, int64_t* newPos) {
@@ -310,6 +374,7 @@ bool ReplaceWriter::CreateTemporary(mode_t mode) {
 
 bool ReplaceWriter::Write(const void* data, size_t size) {
   if (tempFd_ < 0) return platform::Fail(ERROR_INVALID_HANDLE);
+  Observe(FileOp::Write, temp_, -1, size);
   if (Faults().Take(target_, FileOp::Write)) return Fail(GetLastError());
   const uint32_t code = WriteAll(tempFd_, data, size);
   return code == ERROR_SUCCESS || Fail(code);
@@ -317,6 +382,7 @@ bool ReplaceWriter::Write(const void* data, size_t size) {
 
 bool ReplaceWriter::Commit() {
   if (tempFd_ < 0) return platform::Fail(ERROR_INVALID_HANDLE);
+  Observe(FileOp::Commit, target_, -1, 0);
   if (Faults().Take(target_, FileOp::Write) || Faults().Take(target_, FileOp::Commit)) return Fail(GetLastError());
   if (fsync(tempFd_) != 0 || rename(temp_.c_str(), target_.c_str()) != 0) {
     return Fail(ErrorFromErrno(errno));
@@ -342,9 +408,9 @@ bool ReplaceWriter::Fail(uint32_t code) {
   return platform::Fail(code);
 }
 
-size_t RemoveAbandonedReplaceFiles(const char* folder) {
+size_t RemoveAbandonedReplaceFiles(const char* folder, PathRules rules) {
   std::string path;
-  if (!MapName(folder, path)) return 0;
+  if (!MapName(folder, path, rules)) return 0;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
   if (!dir) return 0;
   size_t removed = 0;
@@ -358,14 +424,14 @@ size_t RemoveAbandonedReplaceFiles(const char* folder) {
   return removed;
 }
 
-bool CopyFile(const char* from, const char* to, bool failIfExists) {
+bool CopyFile(const char* from, const char* to, bool failIfExists, PathRules toRules) {
   File source = File::OpenRead(from, ShareMode::Shared);
   if (!source.IsOpen()) return false;
-  if (failIfExists && GetPathKind(to) != PathKind::None) return Fail(ERROR_FILE_EXISTS);
+  if (failIfExists && GetPathKind(to, toRules) != PathKind::None) return Fail(ERROR_FILE_EXISTS);
   struct stat st;
   if (fstat(source.fd_, &st) != 0) return FailWithErrno();
   ReplaceWriter writer;
-  if (!writer.Open(to)) return false;
+  if (!writer.Open(to, toRules)) return false;
   std::vector<char> buffer(1 << 16);
   SetLastError(ERROR_SUCCESS);
   while (const uint32_t n = source.Read(buffer.data(), static_cast<uint32_t>(buffer.size()))) {
@@ -397,9 +463,9 @@ bool MoveFile(const char* from, const char* to) {
   return rename(fromPath.c_str(), toPath.c_str()) == 0 || FailWithErrno();
 }
 
-PathKind GetPathKind(const char* name) {
+PathKind GetPathKind(const char* name, PathRules rules) {
   std::string path;
-  if (!MapName(name, path)) return PathKind::None;
+  if (!MapName(name, path, rules)) return PathKind::None;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     FailWithErrno();
@@ -442,11 +508,15 @@ bool GetFileTimes(const char* name, FileTimes* out) {
   return true;
 }
 
-void InjectFileFault(const char* name, FileOp op, uint32_t code, int count) {
+void InjectFileFault(const char* name, FileOp op, uint32_t code, int count, PathRules rules) {
   std::string path;
-  if (MapName(name, path)) Faults().Set(path, op, code, count);
+  if (MapName(name, path, rules)) Faults().Set(path, op, code, count);
 }
 
 void ClearFileFaults() { Faults().Clear(); }
+
+void SetFileOperationObserver(FileOperationObserver observer) {
+  operationObserver.store(observer, std::memory_order_release);
+}
 
 }  // namespace platform

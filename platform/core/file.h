@@ -20,6 +20,11 @@ enum class ShareMode {
 
 enum class SeekOrigin { Begin, Current, End };
 
+// Which mapping a name goes through: MapGamePath, or MapPlayerPath for a name the
+// player chose.
+enum class PathRules { Game, Player };
+
+
 class File {
  public:
   File() = default;
@@ -29,18 +34,25 @@ class File {
 
   // An existing file for reading. ERROR_SHARING_VIOLATION when another handle holds
   // it in a conflicting way, ERROR_ACCESS_DENIED for a folder.
-  static File OpenRead(const char* name, ShareMode mode);
-  // An existing file for reading and writing, held exclusively.
-  static File OpenReadWrite(const char* name);
+  static File OpenRead(const char* name, ShareMode mode, PathRules rules = PathRules::Game);
+  // An existing file for reading and writing. Shared lets readers in while keeping
+  // out every other writer and every exclusive handle.
+  static File OpenReadWrite(const char* name, ShareMode mode = ShareMode::Exclusive,
+                            PathRules rules = PathRules::Game);
   // A file for writing, held exclusively: emptied when truncate is set, else kept as
   // it is (created in both cases when missing).
-  static File Create(const char* name, bool truncate);
+  static File Create(const char* name, bool truncate, PathRules rules = PathRules::Game);
 
   bool IsOpen() const { return fd_ >= 0; }
   // The number of bytes read; fewer than asked at the end of the file or on an error.
   uint32_t Read(void* buffer, uint32_t size);
   // True only when every byte was written.
   bool Write(const void* data, uint32_t size);
+  // At an absolute offset, leaving the position alone.
+  uint32_t ReadAt(uint64_t offset, void* buffer, uint32_t size);
+  bool WriteAt(uint64_t offset, const void* data, size_t size);
+  // Makes the written data durable (fdatasync).
+  bool Sync();
   // ERROR_NEGATIVE_SEEK (position unchanged) when the result would be before the start.
   bool Seek(int64_t offset, SeekOrigin origin, int64_t* newPos = nullptr);
   // -1 on error.
@@ -48,19 +60,16 @@ class File {
   void Close();
 
  private:
-  friend bool CopyFile(const char* from, const char* to, bool failIfExists);
+  friend bool CopyFile(const char* from, const char* to, bool failIfExists, PathRules toRules);
   friend bool GetFileTimes(const char* name, FileTimes* out);
 
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  static File Open(const char* name, int flags, int lock);
+  static File Open(const char* name, int flags, int lock, PathRules rules = PathRules::Game);
+  bool TakeWriterLock();
 
   int fd_ = -1;
   std::string path_;
 };
-
-// Which mapping a name goes through: MapGamePath, or MapPlayerPath for a name the
-// player chose.
-enum class PathRules { Game, Player };
 
 // Writes a whole file that replaces a stored one: the bytes go to a temporary file in
 // the same folder, which Commit renames over the target, so that a failure at any
@@ -83,7 +92,7 @@ class ReplaceWriter {
   void Abandon();
 
  private:
-  friend bool CopyFile(const char* from, const char* to, bool failIfExists);
+  friend bool CopyFile(const char* from, const char* to, bool failIfExists, PathRules toRules);
 
   bool Fail(uint32_t code);
   bool CreateTemporary(mode_t mode);
@@ -97,11 +106,11 @@ class ReplaceWriter {
 // Removes from the folder (a game name, "." for the current folder) the temporary files
 // that ReplaceWriters of killed processes left: only regular files named exactly as a
 // writer names them, whose process no longer runs. Returns how many were removed.
-size_t RemoveAbandonedReplaceFiles(const char* folder);
+size_t RemoveAbandonedReplaceFiles(const char* folder, PathRules rules = PathRules::Game);
 
 // ERROR_FILE_EXISTS when failIfExists is set and the target exists. The copy keeps the
 // source's last-write time and replaces the target as ReplaceWriter does.
-bool CopyFile(const char* from, const char* to, bool failIfExists);
+bool CopyFile(const char* from, const char* to, bool failIfExists, PathRules toRules = PathRules::Game);
 // ERROR_ACCESS_DENIED for a folder, ERROR_SHARING_VIOLATION while a handle holds it.
 bool DeleteFile(const char* name);
 // ERROR_ALREADY_EXISTS when the target exists, ERROR_SHARING_VIOLATION while a handle
@@ -109,7 +118,7 @@ bool DeleteFile(const char* name);
 bool MoveFile(const char* from, const char* to);
 
 enum class PathKind { None, File, Folder };
-PathKind GetPathKind(const char* name);
+PathKind GetPathKind(const char* name, PathRules rules = PathRules::Game);
 
 // ERROR_ALREADY_EXISTS when it exists, ERROR_PATH_NOT_FOUND when its parent is missing.
 bool CreateDirectory(const char* name);
@@ -130,10 +139,22 @@ bool GetFileTimes(const char* name, FileTimes* out);
 
 // For tests: the next count operations of the kind on the file that the name maps to
 // fail with the code. Open is every opening or creation (ReplaceWriter::Open too);
-// Write is File::Write, ReplaceWriter::Write and ReplaceWriter::Commit; Commit is
-// ReplaceWriter::Commit alone.
-enum class FileOp { Open, Write, Commit };
-void InjectFileFault(const char* name, FileOp op, uint32_t code, int count);
+// Write is File::Write, File::WriteAt, ReplaceWriter::Write and ReplaceWriter::Commit;
+// Commit is ReplaceWriter::Commit alone; Sync is File::Sync.
+enum class FileOp { Open, Write, Commit, Sync };
+void InjectFileFault(const char* name, FileOp op, uint32_t code, int count, PathRules rules = PathRules::Game);
 void ClearFileFaults();
+
+// For tests: told of every write, sync and commit of this layer before it is done, on
+// the thread doing it. path is the disk path of the file (of the target for a commit);
+// offset is -1 for a write at the current position.
+struct FileOperation {
+  FileOp op;
+  const std::string& path;
+  int64_t offset;
+  size_t size;
+};
+using FileOperationObserver = void (*)(const FileOperation& operation);
+void SetFileOperationObserver(FileOperationObserver observer);
 
 }  // namespace platform

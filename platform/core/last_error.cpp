@@ -35,6 +35,7 @@ const char* ErrorText(uint32_t code) {
     case ERROR_FILENAME_EXCED_RANGE: return "The file name is too long.";
     case ERROR_FILE_TOO_LARGE: return "The file is too large.";
     case ERROR_DIRECTORY: return "The folder name is not valid.";
+    case ERROR_FILE_CORRUPT: return "The file is damaged.";
     case ERROR_CANT_RESOLVE_FILENAME: return "The file name could not be resolved.";
     default: return "An unknown error occurred.";
   }

@@ -27,6 +27,7 @@ constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
 constexpr uint32_t ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr uint32_t ERROR_FILE_TOO_LARGE = 223;
 constexpr uint32_t ERROR_DIRECTORY = 267;
+constexpr uint32_t ERROR_FILE_CORRUPT = 1392;
 constexpr uint32_t ERROR_CANT_RESOLVE_FILENAME = 1921;
 
 uint32_t GetLastError();

@@ -126,15 +126,23 @@ uint32_t Resolve(const std::vector<std::string>& components, std::string path, s
   return ERROR_SUCCESS;
 }
 
+bool IsRefusedGameName(const std::string& name, const std::vector<std::string>& components) {
+  return IsRooted(name) || HasDrive(name) || std::find(components.begin(), components.end(), "..") != components.end();
+}
+
 uint32_t CheckedResolve(const std::string& name, bool gameFolder, std::string& utf8Path) {
   if (name.size() > (gameFolder ? kMaxPathBytes : kMaxPlayerPathBytes)) return ERROR_FILENAME_EXCED_RANGE;
   if (name.empty()) return ERROR_PATH_NOT_FOUND;
   const std::vector<std::string> components = SplitComponents(name);
-  if (gameFolder && (IsRooted(name) || HasDrive(name) ||
-                     std::find(components.begin(), components.end(), "..") != components.end())) {
-    return ERROR_ACCESS_DENIED;
-  }
+  if (gameFolder && IsRefusedGameName(name, components)) return ERROR_ACCESS_DENIED;
   return Resolve(components, IsRooted(name) ? "/" : "", utf8Path);
+}
+
+// Whether the text's last character is a single-byte separator.
+bool EndsInSeparator(const std::string& text) {
+  const char* last = nullptr;
+  for (const char* p = text.c_str(); *p != '\0'; p = NextNameChar(p)) last = p;
+  return last != nullptr && NextNameChar(last) == last + 1 && IsSeparator(*last);
 }
 
 uint32_t Map(std::string_view sjisName, bool gameFolder, std::string& utf8Path) {
@@ -237,6 +245,26 @@ uint32_t MapGamePath(std::string_view sjisName, std::string& utf8Path) {
 
 uint32_t MapPlayerPath(std::string_view sjisName, std::string& utf8Path) {
   return Map(sjisName, false, utf8Path);
+}
+
+uint32_t CheckGameName(std::string_view sjisName) {
+  const std::string name(sjisName.substr(0, sjisName.find('\0')));
+  return IsRefusedGameName(name, SplitComponents(name)) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
+std::string JoinShiftJisPath(std::string_view sjisFolder, std::string_view sjisName) {
+  std::string joined(sjisFolder.substr(0, sjisFolder.find('\0')));
+  if (!joined.empty() && !EndsInSeparator(joined)) joined += '\\';
+  joined += sjisName.substr(0, sjisName.find('\0'));
+  return joined;
+}
+
+uint32_t MapPathUnder(std::string_view sjisFolder, std::string_view sjisName, std::string& utf8Path) {
+  if (const uint32_t code = CheckGameName(sjisName); code != ERROR_SUCCESS) {
+    SetLastError(code);
+    return code;
+  }
+  return MapPlayerPath(JoinShiftJisPath(sjisFolder, sjisName), utf8Path);
 }
 
 bool GameFileMatches(std::string_view sjisName) {

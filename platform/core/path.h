@@ -34,6 +34,19 @@ std::string ToShiftJisPath(std::string_view utf8Path);
 // player's to use, and the name may be as long as kMaxPlayerPathBytes.
 uint32_t MapPlayerPath(std::string_view sjisName, std::string& utf8Path);
 
+// Whether MapGamePath would refuse the name for its form alone (".." components,
+// rooted names, drive forms): ERROR_ACCESS_DENIED, else ERROR_SUCCESS. The disk is not
+// touched and the last error is left alone.
+uint32_t CheckGameName(std::string_view sjisName);
+
+// folder and name with one separator between them: none is added when the folder is
+// empty or already ends in one (a 0x5C trail byte is part of its character, not one).
+std::string JoinShiftJisPath(std::string_view sjisFolder, std::string_view sjisName);
+
+// A game name under a folder the player chose: the name is refused as MapGamePath
+// refuses it, then the joined path is mapped as MapPlayerPath maps it.
+uint32_t MapPathUnder(std::string_view sjisFolder, std::string_view sjisName, std::string& utf8Path);
+
 // True when the game name (MapGamePath's rules) names an existing file, never a folder.
 // Its last component may be a pattern in which "*" stands for any run of characters
 // and "?" for one; the folder's entries are matched with the ASCII letters folded, and

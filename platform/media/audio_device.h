@@ -49,6 +49,11 @@ class AudioDevice {
   std::shared_ptr<AudioMixer> mixer_;
 };
 
+// The gain of the whole mix of every device, 0..1 (the wave-out volume of the program's
+// mixer, platform/media/system_mixer.h); 1 at start. Any thread.
+void SetAudioOutputGain(float gain);
+float AudioOutputGain();
+
 // No output: nothing is heard, and the mix moves only when Render is called.
 class NullAudioDevice final : public AudioDevice {
  public:

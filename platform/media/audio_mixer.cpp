@@ -257,6 +257,13 @@ void AudioMixer::Render(int16_t* out, uint32_t frames) {
   }
 }
 
+namespace {
+std::atomic<float> outputGain{1.0f};
+}  // namespace
+
+void SetAudioOutputGain(float gain) { outputGain.store(std::clamp(gain, 0.0f, 1.0f)); }
+float AudioOutputGain() { return outputGain.load(); }
+
 void AudioMixer::RenderBlock(int16_t* out, uint32_t frames) {
   size_t jobs = 0;
   uint64_t pass;
@@ -270,7 +277,8 @@ void AudioMixer::RenderBlock(int16_t* out, uint32_t frames) {
   }
   std::fill(mix_.begin(), mix_.begin() + frames * kChannels, 0.0f);
   for (size_t i = 0; i < jobs; ++i) MixBuffer(jobs_[i], frames);
-  for (uint32_t i = 0; i < frames * kChannels; ++i) out[i] = Saturated(mix_[i]);
+  const float gain = outputGain.load(std::memory_order_relaxed);
+  for (uint32_t i = 0; i < frames * kChannels; ++i) out[i] = Saturated(mix_[i] * gain);
   passesEnded_.store(pass, std::memory_order_release);
 }
 

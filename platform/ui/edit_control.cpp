@@ -286,8 +286,9 @@ void EditControl::DrawOverlay(const OverlayView& view) {
   ImGui::Begin(name, nullptr, kWindowFlags);
   if (imFont_) ImGui::PushFont(imFont_);
   const ImGuiID id = ImGui::GetID("##text");
-  // Kept active, so that text wider than the box stays scrolled to the caret.
-  if (ImGui::GetActiveID() != id) ImGui::SetKeyboardFocusHere();
+  // Kept active, so that text wider than the box stays scrolled to the caret; a modal
+  // panel over the parent has the keyboard meanwhile.
+  if (ImGui::GetActiveID() != id && !self_.parent->modal) ImGui::SetKeyboardFocusHere();
   if (ImGuiInputTextState* state = ImGui::GetInputTextState(id); state && !focused_) {
     // Out of the blink's shown phase: no caret without the focus.
     state->CursorAnim = 1.0f;

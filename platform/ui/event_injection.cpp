@@ -119,6 +119,22 @@ bool InjectClick(HWND handle, Point game, InjectedButton button) {
          PushButton(*window, at, sdlButton, false);
 }
 
+bool InjectDrag(HWND handle, Point from, Point to, InjectedButton button) {
+  Window* window = ui::OnScreen(handle);
+  if (!window) return false;
+  const uint8_t sdlButton = button == InjectedButton::Left ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
+  const uint32_t held = SDL_BUTTON(sdlButton);
+  const Point start = ui::GamePointToWindow(*window, from);
+  const Point end = ui::GamePointToWindow(*window, to);
+  if (!PushMotion(*window, start, 0) || !PushButton(*window, start, sdlButton, true)) return false;
+  constexpr int kSteps = 4;
+  for (int step = 1; step <= kSteps; ++step) {
+    const Point at{start.x + (end.x - start.x) * step / kSteps, start.y + (end.y - start.y) * step / kSteps};
+    if (!PushMotion(*window, at, held)) return false;
+  }
+  return PushButton(*window, end, sdlButton, false);
+}
+
 bool InjectMove(HWND handle, Point game) {
   Window* window = ui::OnScreen(handle);
   return window && PushMotion(*window, ui::GamePointToWindow(*window, game), 0);

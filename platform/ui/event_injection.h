@@ -23,6 +23,9 @@ bool InjectClick(HWND window, Point game, InjectedButton button);
 // The pointer moves to the game point, then the wheel turns by notches (positive:
 // away from the player).
 bool InjectWheel(HWND window, Point game, int notches);
+// The button goes down at `from`, the pointer moves to `to` in a few steps with it held,
+// and it goes up there.
+bool InjectDrag(HWND window, Point from, Point to, InjectedButton button);
 // The pointer moves to the game point, nothing pressed.
 bool InjectMove(HWND window, Point game);
 // Whether input events pushed so far still wait in SDL's queue for the UI thread.

@@ -172,6 +172,7 @@ void TranslateWheel(const SDL_MouseWheelEvent& event) {
   if (!window) return;
   float delta = event.preciseY != 0.0f ? event.preciseY : static_cast<float>(event.y);
   if (event.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
+  if (ui::FeedModalWheel(*window, delta)) return;
   window->wheelRemainder += static_cast<int>(std::lround(delta * WHEEL_DELTA));
   const int notches = std::clamp(window->wheelRemainder / WHEEL_DELTA, -273, 273);
   if (notches == 0) return;

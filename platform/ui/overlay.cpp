@@ -255,6 +255,14 @@ ImWchar NextCodepoint(std::string_view& utf8) {
   return static_cast<ImWchar>(c <= 0xFFFF ? c : IM_UNICODE_CODEPOINT_INVALID);
 }
 
+// The frame that takes the input, then one that lets what it started settle: a focus
+// asked for takes effect a frame later, and the next input must find it in place.
+void RunModalFrames(Window& window) {
+  RunFrame(window, false);
+  RunFrame(window, false);
+  InvalidateWindow(&window);
+}
+
 }  // namespace
 
 namespace ui {
@@ -275,8 +283,7 @@ void CloseOverlay(Window& window) {
 bool FeedModalKey(Window& window, int virtualKey, bool down) {
   if (!window.modal) return false;
   OverlayKey(&window, virtualKey, down);
-  RunFrame(window, false);
-  InvalidateWindow(&window);
+  RunModalFrames(window);
   return true;
 }
 
@@ -287,16 +294,24 @@ bool FeedModalPointer(Window& window, int x, int y, int button, bool down) {
     ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
   }
   OverlayMouseButton(&window, button, down);
-  RunFrame(window, false);
-  InvalidateWindow(&window);
+  RunModalFrames(window);
   return true;
 }
 
 bool FeedModalText(Window& window, const char* utf8) {
   if (!window.modal) return false;
   OverlayText(&window, utf8);
-  RunFrame(window, false);
-  InvalidateWindow(&window);
+  RunModalFrames(window);
+  return true;
+}
+
+bool FeedModalWheel(Window& window, float notches) {
+  if (!window.modal || !window.overlayState) return false;
+  {
+    ContextScope scope(*window.overlayState);
+    ImGui::GetIO().MouseWheel += notches;
+  }
+  RunModalFrames(window);
   return true;
 }
 

@@ -4,10 +4,13 @@
 //
 // Who answers, first that applies: the in-process responder (tests); the next entry of
 // the QUONGAME_SAVE_FILE_ANSWERS list (UTF-8 paths or "cancel", separated by "|", used
-// in order across the run); else the chooser, which is not drawn yet: the request is
-// written to standard error and cancelled. A responder stands for the whole chooser,
-// its overwrite question included: the path it gives is the player's final choice.
-// Every request and its answer is written to standard error.
+// in order across the run); else the chooser, a panel over the owner window run by
+// RunModal on the UI thread: a folder list that starts at the suggested name's folder
+// (else the current folder), a name field holding the suggested name, and, with
+// OFN_OVERWRITEPROMPT, the question whether to replace a file that exists. With no
+// owner on screen, or off the UI thread, the request is cancelled. A responder stands
+// for the whole chooser, its overwrite question included: the path it gives is the
+// player's final choice. Every request and its answer is written to standard error.
 
 #include <cstdint>
 #include <functional>

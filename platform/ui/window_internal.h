@@ -108,6 +108,8 @@ Window* ChildAt(const Window& window, Point game);
 bool FeedModalKey(Window& window, int virtualKey, bool down);
 bool FeedModalPointer(Window& window, int x, int y, int button, bool down);
 bool FeedModalText(Window& window, const char* utf8);
+// Notches, positive away from the player.
+bool FeedModalWheel(Window& window, float notches);
 
 // Turns one SDL event into window messages (UI thread).
 void TranslateEvent(const SDL_Event& event);

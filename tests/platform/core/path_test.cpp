@@ -109,6 +109,47 @@ TEST_F(PathTest, PlayerPathsMayBeAbsoluteOrClimb) {
   EXPECT_EQ(MapPlayerPath("\\" + std::string(259, 'a'), mapped), ERROR_FILENAME_EXCED_RANGE);
 }
 
+TEST_F(PathTest, GameNamesUnderAFolderThePlayerChose) {
+  const std::string folder = ToShiftJisPath(dir_.path().string());
+  const struct {
+    std::string name;
+    uint32_t code;
+    std::string mapped;  // below the folder
+  } cases[] = {
+      {"GAME\\DATA\\START.QNS", ERROR_SUCCESS, "game/data/start.qns"},
+      {"game/new.txt", ERROR_SUCCESS, "game/new.txt"},
+      {"..\\x", ERROR_ACCESS_DENIED, ""},
+      {"game\\..\\..\\x", ERROR_ACCESS_DENIED, ""},
+      {"\\x", ERROR_ACCESS_DENIED, ""},
+      {"C:x", ERROR_ACCESS_DENIED, ""},
+      {"missing\\x", ERROR_PATH_NOT_FOUND, ""},
+      {std::string(4096, 'a'), ERROR_FILENAME_EXCED_RANGE, ""},
+  };
+  for (const auto& test : cases) {
+    std::string mapped;
+    SetLastError(12345);
+    EXPECT_EQ(MapPathUnder(folder, test.name, mapped), test.code) << test.name;
+    EXPECT_EQ(GetLastError(), test.code);
+    if (test.code == ERROR_SUCCESS) {
+      EXPECT_EQ(mapped, (dir_.path() / test.mapped).string());
+    }
+  }
+}
+
+TEST(PathJoin, OneSeparatorBetweenFolderAndName) {
+  const struct {
+    std::string folder, name, joined;
+  } cases[] = {
+      {"C:\\Game", "a.txt", "C:\\Game\\a.txt"},
+      {"C:\\Game\\", "a.txt", "C:\\Game\\a.txt"},
+      {"/games/glass/", "a.txt", "/games/glass/a.txt"},
+      {"", "a.txt", "a.txt"},
+      // 表 ends in the byte of the backslash: a separator is still needed.
+      {"/games/\x95\x5c", "a.txt", "/games/\x95\x5c\\a.txt"},
+  };
+  for (const auto& test : cases) EXPECT_EQ(JoinShiftJisPath(test.folder, test.name), test.joined) << test.folder;
+}
+
 TEST(PathToShiftJis, KeepsUtf8OfCharactersWithoutOwnForm) {
   EXPECT_EQ(ToShiftJisPath("/a/表/😀/¥"), "\\a\\\x95\x5C\\😀\\¥");
 }

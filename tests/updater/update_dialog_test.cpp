@@ -1,0 +1,211 @@
+#include "updater/update_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <semaphore>
+#include <string>
+#include <vector>
+
+#include "platform/ui/message_box.h"
+#include "updater/update_worker.h"
+
+namespace {
+
+using updater::g_cancelEvent;
+using updater::g_updating;
+using updater::theUpdateThread;
+
+// アップデート処理の中止
+const std::string kCancelCaption = "\x83" "A\x83" "b\x83v\x83" "f\x81[\x83g\x8f\x88\x97\x9d\x82\xcc\x92\x86\x8e~";
+
+class NoStore : public updater::InstallFolderStore {
+ public:
+  bool KeyExists(const std::string&) override { return false; }
+  std::optional<std::string> Value(const std::string&, const std::string&) override { return std::nullopt; }
+};
+
+// A worker of five lines behind the real gate, each held until the test lets it end.
+struct FakeWorker {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int> lines;
+  std::counting_semaphore<16> steps{0};
+  std::atomic<bool> abortAfterLine{false};
+
+  void Record(int line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+    changed.notify_all();
+  }
+  void WaitForLines(size_t count) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return lines.size() >= count; });
+  }
+  std::vector<int> Lines() {
+    std::lock_guard lock(mutex);
+    return lines;
+  }
+};
+
+FakeWorker* fake = nullptr;
+
+uint32_t Ends(uint32_t result) {
+  g_updating = 0;
+  updater::g_dialog->Close();
+  return result;
+}
+
+uint32_t FakeProcedure(updater::UpdateThread& thread) {
+  g_cancelEvent.Set();
+  for (int line = 0; line < 5; ++line) {
+    g_cancelEvent.Wait(platform::INFINITE);
+    if (thread.stop.load() != 0) return Ends(0);
+    fake->Record(line);
+    fake->steps.acquire();
+    if (fake->abortAfterLine) return Ends(0);
+  }
+  return Ends(1);
+}
+
+class TestDialog : public updater::CUpdateDlg {
+ public:
+  using CUpdateDlg::CUpdateDlg;
+  void Close() override { ++closeRequests; }
+  void EndModal() override { ++ends; }
+
+  std::atomic<int> closeRequests{0};
+  int ends = 0;
+};
+
+class UpdateDialog : public ::testing::Test {
+ protected:
+  UpdateDialog() {
+    updater::ResetUpdaterForTest();
+    fake = &worker;
+    theUpdateThread.procedure = FakeProcedure;
+  }
+  ~UpdateDialog() override {
+    worker.steps.release(8);
+    g_cancelEvent.Set();
+    theUpdateThread.Wait();
+    updater::ResetUpdaterForTest();
+    fake = nullptr;
+  }
+
+  // Presses run (answered OK) and waits for the first line.
+  void Run() {
+    onCancelQuestion = nullptr;
+    dialog.OnRun();
+    worker.WaitForLines(1);
+  }
+
+  void Finish() {
+    worker.steps.release(8);
+    theUpdateThread.Wait();
+  }
+
+  int Questions() const {
+    int count = 0;
+    for (const auto& request : asked) count += request.caption == kCancelCaption;
+    return count;
+  }
+
+  NoStore store;
+  TestDialog dialog{store};
+  FakeWorker worker;
+  std::vector<platform::MessageBoxRequest> asked;
+  std::function<int()> onCancelQuestion;
+  platform::ScopedMessageBoxResponder boxes{[this](const platform::MessageBoxRequest& request) {
+    asked.push_back(request);
+    if (request.caption == kCancelCaption && onCancelQuestion) return onCancelQuestion();
+    return platform::IDOK;
+  }};
+};
+
+TEST_F(UpdateDialog, CancelAnsweredCancelResumesAtTheLineItPaused) {
+  Run();
+  onCancelQuestion = [&] {
+    EXPECT_FALSE(g_cancelEvent.IsSet()) << "the worker is paused while the question is open";
+    worker.steps.release();  // line 0 ends; line 1 waits at the gate
+    dialog.OnCancel();       // pressed again while the question is open
+    EXPECT_EQ(worker.Lines(), std::vector<int>{0});
+    return platform::IDCANCEL;
+  };
+  dialog.OnCancel();
+  worker.WaitForLines(2);
+  EXPECT_EQ(worker.Lines(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(Questions(), 1);
+  Finish();
+  EXPECT_EQ(worker.Lines(), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(dialog.closeRequests.load(), 1);
+  EXPECT_EQ(dialog.ends, 0) << "the worker's close ends the dialog";
+}
+
+TEST_F(UpdateDialog, CancelAnsweredOkStopsBeforeTheNextLine) {
+  Run();
+  onCancelQuestion = [&] {
+    worker.steps.release();
+    return platform::IDOK;
+  };
+  dialog.OnCancel();
+  theUpdateThread.Wait();
+  EXPECT_EQ(worker.Lines(), std::vector<int>{0});
+  EXPECT_EQ(dialog.closeRequests.load(), 1);
+  dialog.OnCancel();  // the worker's WM_CLOSE
+  dialog.OnCancel();
+  EXPECT_EQ(dialog.ends, 1);
+  EXPECT_EQ(Questions(), 1);
+}
+
+TEST_F(UpdateDialog, WorkerAbortDuringTheQuestionClosesOnce) {
+  Run();
+  onCancelQuestion = [&] {
+    worker.abortAfterLine = true;
+    worker.steps.release();
+    theUpdateThread.Wait();
+    return platform::IDOK;
+  };
+  dialog.OnCancel();
+  EXPECT_EQ(dialog.ends, 1) << "the worker had ended: OK closes the dialog";
+  dialog.OnCancel();  // the worker's WM_CLOSE, served after the question
+  EXPECT_EQ(dialog.ends, 1);
+  EXPECT_EQ(dialog.closeRequests.load(), 1);
+}
+
+TEST_F(UpdateDialog, CancelBeforeTheWorkerRunsAsksFirst) {
+  // The worker has not yet set anything when the player presses Cancel.
+  theUpdateThread.procedure = [](updater::UpdateThread&) -> uint32_t {
+    fake->steps.acquire();
+    return Ends(0);
+  };
+  dialog.OnRun();
+  onCancelQuestion = [] { return platform::IDCANCEL; };
+  dialog.OnCancel();
+  EXPECT_EQ(Questions(), 1);
+  EXPECT_EQ(dialog.ends, 0) << "the dialog stays while its worker runs";
+}
+
+TEST_F(UpdateDialog, IdleCancelCloses) {
+  dialog.OnCancel();
+  EXPECT_EQ(dialog.ends, 1);
+  EXPECT_TRUE(asked.empty());
+}
+
+TEST(UpdateDialogBrowse, ChosenFolderGetsASeparator) {
+  const struct {
+    std::string chosen, shown;
+  } cases[] = {
+      {"/games/glass", "/games/glass/"},
+      {"/games/glass/", "/games/glass/"},
+      {"C:\\Games\\", "C:\\Games\\"},
+      {"", ""},
+      // 表 ends in the byte of the backslash, which is no separator.
+      {"/games/\x95\x5c", "/games/\x95\x5c/"},
+  };
+  for (const auto& test : cases) EXPECT_EQ(updater::BrowsedFolder(test.chosen), test.shown) << test.chosen;
+}
+
+}  // namespace
