@@ -64,7 +64,7 @@ CommandResult CommandSnowEffect(ScriptEngine& engine, const CommandArguments& ar
     const platform::Rect area = {arguments.Int(2), arguments.Int(3), arguments.Int(4), arguments.Int(5)};
     StartParticles(engine, arguments, kParticlesSnow, area, kSnowLayersFrom);
   }
-  return EmptyResult();
+  return nullptr;
 }
 
 CommandResult CommandSakuraEffect(ScriptEngine& engine, const CommandArguments& arguments) {
@@ -76,5 +76,5 @@ CommandResult CommandSakuraEffect(ScriptEngine& engine, const CommandArguments& 
     const platform::Rect area = {0, 0, theMainWindow.width, theMainWindow.height};
     StartParticles(engine, arguments, kParticlesCherry, area, kCherryLayersFrom);
   }
-  return EmptyResult();
+  return nullptr;
 }
