@@ -10,27 +10,28 @@ namespace quon_test {
 
 // A particle picture of three cell groups in a row, one cell each: group i is a
 // kParticleCellWidth-wide cell of height kParticleCellHeight[i] in colour
-// kParticleColour[i], on black.
+// kParticleColour[i], on black; with a scale every side is that many times as long.
 constexpr int32_t kParticleCellWidth = 4;
 constexpr int32_t kParticleCellHeight[3] = {2, 3, 4};
 constexpr uint32_t kParticleColour[3] = {0xFFFFFF, 0xFFC0E0, 0xC0E0FF};
 
-inline std::string ParticleQng() {
-  constexpr int32_t kWidth = 3 * kParticleCellWidth;
-  constexpr int32_t kHeight = 4;
+inline std::string ParticleQng(int32_t scale = 1) {
+  const int32_t cellWidth = kParticleCellWidth * scale;
+  const int32_t width = 3 * cellWidth;
+  const int32_t height = 4 * scale;
   std::vector<uint32_t> pixels;
-  for (int32_t y = 0; y < kHeight; ++y) {
-    for (int32_t x = 0; x < kWidth; ++x) {
-      const int32_t group = x / kParticleCellWidth;
-      pixels.push_back(y < kParticleCellHeight[group] ? kParticleColour[group] : 0);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t group = x / cellWidth;
+      pixels.push_back(y < kParticleCellHeight[group] * scale ? kParticleColour[group] : 0);
     }
   }
   QngSpec spec;
-  spec.image = Bmp24(kWidth, kHeight, pixels);
+  spec.image = Bmp24(width, height, pixels);
   const std::string groupEnd = CellRecord(0, 0, 0, 0);
   for (int32_t group = 0; group < 3; ++group) {
     if (group > 0) spec.cells += groupEnd;
-    spec.cells += CellRecord(group * kParticleCellWidth, 0, kParticleCellWidth, kParticleCellHeight[group]);
+    spec.cells += CellRecord(group * cellWidth, 0, cellWidth, kParticleCellHeight[group] * scale);
   }
   return WriteQng(spec);
 }

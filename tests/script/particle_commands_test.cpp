@@ -165,31 +165,30 @@ TEST_F(ParticleCommands, AMissingPictureLogsItsLineAndGivesNoParticles) {
   EXPECT_EQ(list_.FindLayer(20)->SpriteCount, 0);
 }
 
-// The frame thread ticks and draws 1000 flakes while the script starts the snow again
-// and again with another picture each time; the sanitizer watches the pictures.
+// The frame thread ticks and draws up to 1000 flakes, spawning every millisecond and
+// going at the bottom, while the script starts the snow again and again; the sanitizer
+// watches the picture. The flakes are large, so that drawing them takes most of the
+// frame thread's time.
 TEST_F(ParticleCommands, SnowAgainWhileTheFrameThreadDrawsFromThePicture) {
-  call_("Snow", {std::string("snow.qng"), 1, 0, 0, 64, 100000, 20});
-  {
-    std::lock_guard lock(ScreenLock);
-    list_.TickLayers(2000);
-  }
-  ASSERT_EQ(list_.FindLayer(20)->SpriteCount, kMaxSpritesPerLayer);
+  folder_.Write("large.qng", ParticleQng(16));
+  const std::vector<Argument> snow = {std::string("large.qng"), 1, 0, 0, 64, 48, 20};
+  call_("Snow", snow);
   std::atomic<bool> stop{false};
+  std::atomic<int32_t> most{0};
   std::thread frames([&] {
     classSurface screen;
     screen.Create(64, 48, 32);
     while (!stop) {
       std::lock_guard lock(ScreenLock);
       list_.TickLayers(16);
+      most = std::max(most.load(), list_.FindLayer(20)->SpriteCount);
       list_.Compose(screen, {0, 0, 64, 48}, INT32_MAX, INT32_MIN, kComposeSoftware);
     }
   });
-  for (int again = 0; again < 30; ++again) {
-    call_("Snow", {std::string("snow.qng"), 1, 0, 0, 64, 100000, 20});
-  }
+  for (int again = 0; again < 100; ++again) call_("Snow", snow);
   stop = true;
   frames.join();
-  EXPECT_EQ(list_.FindLayer(20)->SpriteCount, kMaxSpritesPerLayer);
+  EXPECT_GT(most.load(), 100);
 }
 
 }  // namespace
