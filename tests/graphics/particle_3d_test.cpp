@@ -43,7 +43,7 @@ int Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
 // Pixels of the frame in one of the flakes' colours.
 int FlakePixels(const std::vector<uint32_t>& frame) {
   return static_cast<int>(std::ranges::count_if(frame, [](uint32_t pixel) {
-    return std::ranges::find(quon_test::kParticleColour, pixel) != std::end(quon_test::kParticleColour);
+    return std::ranges::find(quon_test::kParticleColour, pixel) != quon_test::kParticleColour.end();
   }));
 }
 

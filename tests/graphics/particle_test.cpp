@@ -16,6 +16,7 @@
 #include "platform/core/crt.h"
 #include "platform/ui/message_box.h"
 #include "shell/global_objects.h"
+#include "shell/window.h"
 #include "support/temp_dir.h"
 
 namespace quon_test {
@@ -350,6 +351,20 @@ TEST_F(Particles, ShowingTheLayerDirtiesTheScreenOnceNotAtEverySpawn) {
   const platform::Rect dirty = list_.Dirty();
   EXPECT_LT(dirty.right - dirty.left, 20);
   EXPECT_LT(dirty.bottom - dirty.top, 20);
+}
+
+// Each run of the scenario starts without particles: the effect off, its picture gone,
+// the particle layers deleted.
+TEST_F(Particles, ANewSceneStartsWithoutParticles) {
+  classWindow window;
+  EffectLayerTable[0] = 20;
+  ASSERT_EQ(ParticleMode, kParticlesSnow);
+  ASSERT_NE(theParticleSurface.imagePixels, nullptr);
+  StartSceneOn(window);
+  EXPECT_EQ(ParticleMode, kParticlesOff);
+  EXPECT_EQ(theParticleSurface.imagePixels, nullptr);
+  EXPECT_EQ(theParticleSurface.cellTable.groupCount, 0);
+  EXPECT_EQ(EffectLayerTable[0], -1);
 }
 
 class ParticleSave : public Particles {
