@@ -1,11 +1,15 @@
 // The software compositor against pixman composing the same pictures.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
 
 #include "graphics/graphic_layer_list.h"
+#include "graphics/particles.h"
 #include "pixman_scene.h"
 
 namespace {
@@ -186,6 +190,93 @@ const bool registered = [] {
                           benchmark::RegisterBenchmark("ComposeRotatedMoving/pixman", BM_PixmanRotatedMoving)}) {
     benchmark->Arg(0)->Arg(250)->Unit(benchmark::kMicrosecond);
   }
+  return true;
+}();
+
+}  // namespace
+
+namespace {
+
+// The particle cases, each against the software compose of two full-screen layers (one
+// masked): the particles should cost a frame no more than that.
+void BM_ComposeTwoLayers(benchmark::State& state) {
+  classGraphicLayerList list;
+  FillScene(list, 2);
+  TimeOurs(state, list, kScreen, kScreen);
+}
+
+// A 16 x 16 flake, opaque in a disc and clear around it, as cell group 0.
+void PaintFlake(classSurface& picture) {
+  constexpr int32_t kSide = 16;
+  picture.Create(kSide, kSide, 32);
+  picture.CreateMaskPlane();
+  for (int32_t y = 0; y < kSide; ++y) {
+    for (int32_t x = 0; x < kSide; ++x) {
+      const int32_t dx = 2 * x - kSide + 1;
+      const int32_t dy = 2 * y - kSide + 1;
+      picture.imagePixels[picture.IndexOf(x, y)] = 0xFFFFFF;
+      picture.maskPixels[picture.IndexOf(x, y)] = dx * dx + dy * dy < kSide * kSide ? 0 : 0xFFFFFF;
+    }
+  }
+  picture.kind = SurfaceMasked;
+  picture.cellTable.records = {{0, 0, kSide, kSide, 0, 0, 0, 0}};
+  picture.cellTable.groupFirstRecord = {0};
+  picture.cellTable.groupRecordCount = {1};
+  picture.cellTable.groupCount = 1;
+}
+
+// count flakes on the shown layer, scattered over the screen, falling.
+void Scatter(classGraphicLayer& layer, classSurface& flake, int32_t count) {
+  srand(11);
+  for (int32_t n = 0; n < count; ++n) {
+    auto sprite = std::make_unique<classSprite>();
+    sprite->SetCell(&flake, 0, rand() % kWidth, rand() % kHeight, 0, 1);
+    sprite->PosX = sprite->X;
+    sprite->PosY = sprite->Y;
+    sprite->VelocityX = (rand() % 11 - 5) / 100.0;
+    sprite->VelocityY = 0.05 / (n % 3 + 1);
+    layer.AddSprite(std::move(sprite));
+  }
+  layer.Visible = 1;
+}
+
+// One frame's tick of three full particle layers of snow at effect quality 2, the
+// spawns refused for want of room.
+void BM_ParticleTick(benchmark::State& state) {
+  classSurface flake;
+  PaintFlake(flake);
+  classGraphicLayerList list;
+  for (int32_t depth = 0; depth < 3; ++depth) {
+    classGraphicLayer* layer = list.CreateLayer(depth + 1);
+    EffectLayerTable[depth] = depth + 1;
+    Scatter(*layer, flake, kMaxSpritesPerLayer);
+  }
+  ParticleMode = kParticlesSnow;
+  ParticleArea = {0, 0, kWidth, INT32_MAX};
+  ParticleInterval = 16;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(list.TickLayers(16));
+    list.ClearDirty();
+  }
+  ParticleMode = kParticlesOff;
+  std::fill(std::begin(EffectLayerTable), std::end(EffectLayerTable), -1);
+}
+
+// 300 flakes over a full-screen picture, composed in software.
+void BM_ParticleCompose(benchmark::State& state) {
+  classSurface flake;
+  PaintFlake(flake);
+  classGraphicLayerList list;
+  FillScene(list, 1);
+  Scatter(*list.CreateLayer(1), flake, 300);
+  TimeOurs(state, list, kScreen, kScreen);
+}
+
+const bool particlesRegistered = [] {
+  benchmark::RegisterBenchmark("ParticleTick/ours", BM_ParticleTick)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ParticleTick/twoLayers", BM_ComposeTwoLayers)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ParticleCompose/ours", BM_ParticleCompose)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ParticleCompose/twoLayers", BM_ComposeTwoLayers)->Unit(benchmark::kMicrosecond);
   return true;
 }();
 

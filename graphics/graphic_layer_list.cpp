@@ -1,11 +1,14 @@
 #include "graphics/graphic_layer_list.h"
 
 #include <algorithm>
-#include <utility>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "graphics/frame_thread.h"
 #include "graphics/layer_animation.h"
+#include "graphics/particles.h"
+#include "graphics/saturating_math.h"
 #include "shell/global_objects.h"
 
 int32_t EffectLayerTable[kEffectLayerTableSize] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -189,24 +192,67 @@ void classGraphicLayerList::ClearDirty() {
   dirty_ = {0, 0, 0, 0};
 }
 
+void classGraphicLayerList::DeleteParticleLayers() {
+  std::lock_guard lock(ScreenLock);
+  for (int32_t& number : EffectLayerTable) {
+    if (number == -1) continue;
+    if (classGraphicLayer* layer = FindLayer(number)) layer->SetVisible(0);
+    DeleteLayer(number);
+    number = -1;
+  }
+}
+
 bool classGraphicLayerList::ParticleEffectOn() {
   return std::ranges::any_of(EffectLayerTable, [](int32_t number) { return number != -1; });
 }
 
+namespace {
+
+// The motion (when moveMs is 0 or more) and cell frames of the layer's sprites;
+// particles past the area's bottom go.
+bool TickSprites(classGraphicLayer& layer, uint32_t elapsedMs, int32_t moveMs) {
+  bool changed = false;
+  // Taken off only after the walk: a deletion closes the gap, which would skip the
+  // next sprite this tick.
+  std::vector<classSprite*> leaving;
+  ForEachSprite(layer, [&](classSprite& sprite) {
+    if (sprite.Source == nullptr || !sprite.Visible) return;
+    if (moveMs >= 0 && MoveParticle(sprite, moveMs)) {
+      changed = true;
+      if (PastParticleArea(sprite, layer)) {
+        leaving.push_back(&sprite);
+        return;
+      }
+    }
+    if (sprite.AnimMode == 0 || sprite.AnimMode == 1 || sprite.AnimationHold) return;
+    if (sprite.Elapse(elapsedMs) && sprite.Tick()) {
+      sprite.Invalidate();
+      changed = true;
+    }
+  });
+  for (classSprite* sprite : leaving) layer.DeleteSprite(sprite);
+  return changed;
+}
+
+}  // namespace
+
 bool classGraphicLayerList::TickLayers(uint32_t elapsedMs) {
   bool changed = false;
   const int32_t quality = theSystemData.TransitionMode;
+  const int32_t spawns = ParticleSpawnCount(elapsedMs);
+  // Particles move on the raw time, with that of the ticks they sat out.
+  const int32_t moveMs = TickSkip <= 0 ? SaturateToInt(int64_t{TickCarry} + elapsedMs) : -1;
   for (classGraphicLayer* layer = First; layer != nullptr; layer = layer->Next) {
     if (AnimateLayer(*layer, elapsedMs, TimeScale, quality)) changed = true;
-    if (layer->Visible != 1) continue;
-    ForEachSprite(*layer, [&](classSprite& sprite) {
-      if (sprite.Source == nullptr || !sprite.Visible) return;
-      if (sprite.AnimMode == 0 || sprite.AnimMode == 1 || sprite.AnimationHold) return;
-      if (sprite.Elapse(elapsedMs) && sprite.Tick()) {
-        sprite.Invalidate();
-        changed = true;
-      }
-    });
+    if (spawns > 0) SpawnParticles(*layer, spawns);
+    if (layer->Visible == 1 && TickSprites(*layer, elapsedMs, moveMs)) changed = true;
+  }
+  if (TickSkip <= 0) {
+    TickCarry = 0;
+    TickSkip = ParticleStep(quality);
+  } else {
+    TickCarry = SaturateToInt(int64_t{TickCarry} + elapsedMs);
+    --TickSkip;
   }
   return changed;
 }
@@ -225,13 +271,9 @@ classGraphicLayerList* StartSceneOn(classWindow& window) {
     std::lock_guard lock(ScreenLock);
     std::unique_ptr<WindowLayers> old = std::exchange(window.layers, std::move(fresh));
     old.reset();
+    ResetParticleState();
     list->FreeBackBuffers();
-    for (int32_t& number : EffectLayerTable) {
-      if (number == -1) continue;
-      if (classGraphicLayer* layer = list->FindLayer(number)) layer->SetVisible(0);
-      list->DeleteLayer(number);
-      number = -1;
-    }
+    list->DeleteParticleLayers();
   }
   return list;
 }

@@ -95,11 +95,15 @@ class classGraphicLayerList final : public WindowLayers {
   // Each visible particle layer, highest first, alone and through its back buffer.
   void RenderEffectLayers(classSurface& target, const platform::Rect& clip);
   bool FreeBackBuffers();
+  // Hides and deletes the layer of each EffectLayerTable entry in use, which becomes -1.
+  void DeleteParticleLayers();
   bool BuildCache(int32_t upTo, int32_t width, int32_t height);
 
-  // One frame of every layer's scroll, fade, scale, rotation and raster wave and of the
-  // cell animation of the sprites on shown layers. True when a scroll moved a layer by a
-  // whole pixel or a sprite changed its frame; the other steps only mark the screen dirty.
+  // One frame of every layer's scroll, fade, scale, rotation and raster wave, of the
+  // particles' spawns and motion and of the cell animation of the sprites on shown
+  // layers. True when a scroll moved a layer by a whole pixel or a sprite moved or
+  // changed its frame; the other steps only mark the screen dirty. Particles move only
+  // every (ParticleStep + 1)-th tick, counted by TickSkip, by the time TickCarry saved.
   bool TickLayers(uint32_t elapsedMs);
 
   // WindowLayers.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "graphics/decoded_picture.h"
 #include "graphics/surface_list.h"
@@ -80,6 +81,21 @@ bool classSurface::ClearMaskPlane() {
     std::fill_n(maskPixels, PlaneAllocation(), 0x00FFFFFFu);
   }
   return true;
+}
+
+void classSurface::SwapContents(classSurface& other) {
+  std::swap(kind, other.kind);
+  std::swap(imagePixels, other.imagePixels);
+  std::swap(maskPixels, other.maskPixels);
+  std::swap(ruleMode, other.ruleMode);
+  std::swap(bitsPerPixel, other.bitsPerPixel);
+  std::swap(height, other.height);
+  std::swap(width, other.width);
+  std::swap(imageFileName, other.imageFileName);
+  std::swap(alphaFileName, other.alphaFileName);
+  std::swap(cellTable, other.cellTable);
+  std::swap(tiles, other.tiles);
+  std::swap(memoryPlanes_, other.memoryPlanes_);
 }
 
 bool classSurface::SwapPlanes() {

@@ -61,6 +61,8 @@ class classSurface {
   // Kinds 2, 4 and 5 only: the whole mask becomes transparent.
   bool ClearMaskPlane();
   bool SwapPlanes();
+  // Everything the two surfaces hold changes places; each keeps its address.
+  void SwapContents(classSurface& other);
   // Whether the planes were made by CreateMemory.
   bool HasMemoryPlanes() const { return memoryPlanes_; }
   // colour is 0x00BBGGRR.

@@ -51,10 +51,9 @@ void CopyField(const char* field, const char* end, char* buffer, size_t capacity
 // The largest (rand() << 16) + rand().
 constexpr int64_t kLargestDraw = 0x7FFF7FFF;
 
-int64_t DrawFullRange(int64_t n) {
+int64_t DrawFullRange(int (*draw)(), int64_t n) {
   // Three draws give 45 bits; taken modulo n (at most 2^32) the bias stays below 2^-13.
-  const int64_t r = (static_cast<int64_t>(platform::rand()) << 30) |
-                    (static_cast<int64_t>(platform::rand()) << 15) | platform::rand();
+  const int64_t r = (static_cast<int64_t>(draw()) << 30) | (static_cast<int64_t>(draw()) << 15) | draw();
   return r % n;
 }
 
@@ -73,15 +72,17 @@ uint32_t GetDelimitedField(const char* text, char* buffer, size_t capacity, char
   return static_cast<uint32_t>(end - field) + 1;
 }
 
-int32_t RandomRange(int32_t low, int32_t high) {
+int32_t RandomRange(int32_t low, int32_t high) { return RandomRangeFrom(platform::rand, low, high); }
+
+int32_t RandomRangeFrom(int (*draw)(), int32_t low, int32_t high) {
   if (high <= low) return high;
   const int64_t n = static_cast<int64_t>(high) - low + 1;
   // From this n on no draw passes the limit below, so the loop would never end; every
   // smaller range keeps its draws, however many they take.
-  if (n >= kLargestDraw) return static_cast<int32_t>(int64_t{low} + DrawFullRange(n));
+  if (n >= kLargestDraw) return static_cast<int32_t>(int64_t{low} + DrawFullRange(draw, n));
   int32_t r;
   do {
-    r = (platform::rand() << 16) + platform::rand();
+    r = (draw() << 16) + draw();
   } while (r >= kLargestDraw - n);
   return static_cast<int32_t>(low + r % n);
 }

@@ -31,3 +31,5 @@ uint32_t GetDelimitedField(const char* text, char* buffer, size_t capacity, char
 // A random integer in low..high inclusive from the run-time generator; high when
 // high <= low, without drawing.
 int32_t RandomRange(int32_t low, int32_t high);
+// The same over another generator of values 0..32767.
+int32_t RandomRangeFrom(int (*draw)(), int32_t low, int32_t high);

@@ -312,3 +312,7 @@ CommandResult CommandMouseSelectFunctionGet(ScriptEngine& engine, const CommandA
 CommandResult CommandSelectID(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandSelectMode(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandSelectPosition(ScriptEngine& engine, const CommandArguments& arguments);
+
+// Snow and cherry blossoms.
+CommandResult CommandSnowEffect(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSakuraEffect(ScriptEngine& engine, const CommandArguments& arguments);

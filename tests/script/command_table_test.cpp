@@ -113,6 +113,7 @@ const char* const kInterruptNames[] = {
 
 // The commands built so far; every other row does nothing yet.
 const std::set<std::string> kBuilt = {
+    "SnowEffect", "SakuraEffect", "Snow",
     "SoundLoad", "SoundLoadStream", "SoundDelete", "SoundDeleteToFade", "SoundPlayLoop", "SoundPlay",
     "SoundPlayOneOnly", "SoundStop", "SoundStopToFade", "SoundLoopSet", "SoundLoopGet", "SoundVolume",
     "SoundVolumeToFade", "SoundStopALL", "SoundPlayWait", "SoundPlayCheck", "SoundSilentSet", "SoundSilentGet",
