@@ -222,29 +222,14 @@ bool CrossFadeTimedDirect3D(TransitionRun& run) {
   return true;
 }
 
-// Hard: new where L + k reaches 255. Soft: v = L + k - 255 weights the blend, so the
-// front trails an edge 256 levels wide.
 void RuleStep(TransitionRun& run, const classSurface& old, const std::vector<uint8_t>& levels, int32_t k, bool soft) {
-  ScreenPlane& screen = run.window.currentScreen;
-  const ScreenPlane& fresh = run.window.newScreen;
+  uint32_t* screen = run.window.currentScreen.pixels.data();
+  const uint32_t* fresh = run.window.newScreen.pixels.data();
   const auto width = static_cast<size_t>(run.window.width);
-  for (int32_t y = run.rect.top; y < run.rect.bottom; ++y) {
-    const uint8_t* level = levels.data() + static_cast<size_t>(y) * width;
-    for (int32_t x = run.rect.left; x < run.rect.right; ++x) {
-      const uint32_t oldPixel = old.imagePixels[old.IndexOf(x, y)];
-      const int32_t v = level[x] + k - kRuleLevels;
-      uint32_t& out = screen.At(x, y);
-      if (!soft) {
-        out = v < 0 ? oldPixel : fresh.At(x, y);
-      } else if (v < 1) {
-        out = oldPixel;
-      } else if (v >= kTimedSteps) {
-        out = fresh.At(x, y);
-      } else {
-        out = BlendPixel(oldPixel, fresh.At(x, y), static_cast<uint32_t>(v), kTimedShift);
-      }
-    }
-  }
+  ForEachRectRow(run, [&](int32_t y, size_t at) {
+    const uint8_t* level = levels.data() + static_cast<size_t>(y) * width + static_cast<size_t>(run.rect.left);
+    RuleRow(screen + at, old.imagePixels + at, fresh + at, level, run.Width(), k, soft);
+  });
 }
 
 bool RuleSoftware(TransitionRun& run, bool soft) {
@@ -332,6 +317,24 @@ void BlendRow(uint32_t* out, const uint32_t* oldRow, const uint32_t* newRow, int
   }
 #endif
   for (; i < count; ++i) out[i] = BlendPixel(oldRow[i], newRow[i], w, n);
+}
+
+// Hard: new where L + k reaches 255. Soft: v = L + k - 255 weights the blend, so the
+// front trails an edge 256 levels wide.
+void RuleRow(uint32_t* out, const uint32_t* oldRow, const uint32_t* newRow, const uint8_t* levels, int32_t count,
+             int32_t k, bool soft) {
+  for (int32_t x = 0; x < count; ++x) {
+    const int32_t v = levels[x] + k - kRuleLevels;
+    if (!soft) {
+      out[x] = v < 0 ? oldRow[x] : newRow[x];
+    } else if (v < 1) {
+      out[x] = oldRow[x];
+    } else if (v >= kTimedSteps) {
+      out[x] = newRow[x];
+    } else {
+      out[x] = BlendPixel(oldRow[x], newRow[x], static_cast<uint32_t>(v), kTimedShift);
+    }
+  }
 }
 
 CrossFadeSteps CrossFadeStepsFor(int32_t transitionMode, uint32_t s) {

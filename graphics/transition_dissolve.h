@@ -37,6 +37,11 @@ uint32_t BlendPixel(uint32_t oldPixel, uint32_t newPixel, uint32_t w, uint32_t n
 void BlendRow(uint32_t* out, const uint32_t* oldRow, const uint32_t* newRow, int32_t count, uint32_t w,
               uint32_t n);
 
+// One row of a rule step k: hard, new where level + k reaches 255; soft, blended by
+// level + k - 255 (scale 256) where that lies in 1..255.
+void RuleRow(uint32_t* out, const uint32_t* oldRow, const uint32_t* newRow, const uint8_t* levels, int32_t count,
+             int32_t k, bool soft);
+
 // The rule picture's level at each pixel of a width x height window, rows from the top:
 // (B + G + R) / 3, or the blue channel alone for the 3D mask. Where the picture does not
 // reach, the level is 0 (the pixel changes last).
