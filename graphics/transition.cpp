@@ -97,8 +97,10 @@ void TransitionPacing::SleepUntil(int64_t dueMs) const {
   TransitionSleep(dueMs - static_cast<int64_t>(SinceStart()));
 }
 
+// Any request flag ends the transition as it ends every other wait: what the player
+// asked for (quit, load, title, the application closing) follows at once.
 void TransitionSleep(int64_t ms) {
-  while (ms > 0 && theSystemData.QuitRequested != 1) {
+  while (ms > 0 && !theSystemData.RequestPending()) {
     const auto slice = static_cast<uint32_t>(std::min<int64_t>(ms, kTransitionSleepSliceMs));
     platform::Sleep(slice);
     ms -= slice;
@@ -108,7 +110,7 @@ void TransitionSleep(int64_t ms) {
 bool TransitionRun::Direct3D() const { return Direct3DMode() && theD3DDevice != nullptr; }
 
 bool TransitionRun::ShouldStop(bool softwarePath) const {
-  if (theSystemData.QuitRequested == 1 || window.IsSkipRequested()) return true;
+  if (theSystemData.RequestPending() || window.IsSkipRequested()) return true;
   return softwarePath && window.transitionRunning == 0;
 }
 

@@ -26,8 +26,8 @@ constexpr int32_t kTransitionTypeCount = 32;
 constexpr int32_t kRuleTransitionHard = 1;
 constexpr int32_t kRuleTransitionSoft = 2;
 
-// The pacing sleeps never longer than this at a time, so that a quit ends a transition
-// within it.
+// The pacing sleeps never longer than this at a time, so that a request ends a
+// transition within it.
 constexpr uint32_t kTransitionSleepSliceMs = 100;
 
 enum class TransitionPacingKind : uint8_t {
@@ -91,7 +91,7 @@ class TransitionPacing {
 };
 
 // Sleeps ms (nothing for 0 or less) in slices of at most kTransitionSleepSliceMs, ending
-// early once QuitRequested is set.
+// early once a request flag (quit, load, title, closing) is set.
 void TransitionSleep(int64_t ms);
 
 // What a kernel gets: the window with its screens and layers, the rectangle, the
@@ -114,8 +114,8 @@ struct TransitionRun {
   // Whether the 3D path runs: 3D mode with a device. Types without a 3D path run their
   // software steps on the off-screen planes then, unseen.
   bool Direct3D() const;
-  // After each step: a quit, the player's skip request, and on the software path also
-  // transitionRunning cleared by someone else.
+  // After each step: a request flag, the player's skip request, and on the software path
+  // also transitionRunning cleared by someone else.
   bool ShouldStop(bool softwarePath) const;
   // Software: shows the rectangle, or the whole window.
   void PresentRect() const;

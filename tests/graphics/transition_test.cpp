@@ -365,8 +365,8 @@ TEST_F(Transition, CrossFadeCatchUpEndsOnTheLastStep) {
   }
 }
 
-// Quit, a click where skipping is allowed, and a freeze lifted by someone else stop the
-// software paths within a step; a click where it is not allowed does not.
+// A request flag, a click where skipping is allowed, and a freeze lifted by someone else
+// stop the software paths within a step; a click where it is not allowed does not.
 TEST_F(Transition, StopsEarlyWithinAStep) {
   struct Case {
     const char* what;
@@ -375,6 +375,8 @@ TEST_F(Transition, StopsEarlyWithinAStep) {
   };
   const Case cases[] = {
       {"quit", [] { theSystemData.QuitRequested = 1; }, true},
+      {"load", [] { theSystemData.LoadRequested = 1; }, true},
+      {"closing", [] { theSystemData.AppClosing = 1; }, true},
       {"click", [this] {
          window_.skippable = 1;
          ++window_.decide.presses;
@@ -403,6 +405,8 @@ TEST_F(Transition, StopsEarlyWithinAStep) {
         EXPECT_GE(clock_.Raw() - before, 800u);
       }
       theSystemData.QuitRequested = 0;
+      theSystemData.LoadRequested = 0;
+      theSystemData.AppClosing = 0;
       window_.decide.Take();
       window_.skippable = 0;
     }

@@ -15,6 +15,7 @@
 #include "graphics/surface_helpers.h"
 #include "graphics/transition_fixture.h"
 #include "script/commands/screen_commands.h"
+#include "script/key_waits.h"
 #include "script_run_support.h"
 #include "shell/global_objects.h"
 #include "support/picture_writer.h"
@@ -178,6 +179,21 @@ TEST_F(ScreenCommands, TransitionIsSkippableOnlyWhereTheFrameAllows) {
     EXPECT_EQ(clock_.Raw() - before < 16u * 100u, skipMode != 0);
     theMainWindow.leftButton.Take();
   }
+}
+
+// A choice that appears from a freeze shows itself by the transition asked for, which no
+// click cuts short outside a skippable frame.
+TEST_F(ScreenCommands, ChoiceAppearsByItsTransition) {
+  KeyWaitHost host;
+  theMainWindow.transitionRunning = 1;
+  theMainWindow.skippable = 1;
+  ++theMainWindow.leftButton.presses;
+  const uint64_t before = clock_.Raw();
+  host.ChoiceAppearanceTransition(1, 10);
+  EXPECT_EQ(clock_.Raw() - before, 16u * 10u);
+  EXPECT_EQ(theMainWindow.transitionRunning, 0);
+  EXPECT_TRUE(ScreenShows(kNew));
+  theMainWindow.leftButton.Take();
 }
 
 // In 3D the freeze hands the capture to the frame thread and waits for it to be cleared;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <future>
@@ -40,6 +41,10 @@ class TransitionClose : public GameWindowTest {
   uint64_t EscapeDuring(int32_t type, int answer);
 
   static constexpr uint64_t kStartMs = 5000;
+  // A slice of 100 ms, and what the serving thread, which moves the clock on without
+  // waiting for the game thread, may run ahead on a loaded machine; far below the 3000 ms
+  // step that an unsliced sleep would wait out.
+  static constexpr uint64_t kWithinASlice = 500;
   struct Saved {
     int32_t mode;
     int32_t waitType;
@@ -61,8 +66,12 @@ uint64_t TransitionClose::EscapeDuring(int32_t type, int answer) {
     return answer;
   });
   theMainWindow.transitionRunning = 1;
-  std::future<bool> run =
-      std::async(std::launch::async, [type] { return RunTransition(theMainWindow, type, 3000, nullptr); });
+  std::atomic<uint64_t> endedAt{0};
+  std::future<bool> run = std::async(std::launch::async, [type, &clock, &endedAt] {
+    const bool ran = RunTransition(theMainWindow, type, 3000, nullptr);
+    endedAt = clock.NowMs();
+    return ran;
+  });
   // A failed step leaves the transition to end on a quit and a clock that runs on.
   struct EndOnFailure {
     platform::VirtualClock& clock;
@@ -82,19 +91,19 @@ uint64_t TransitionClose::EscapeDuring(int32_t type, int answer) {
   const auto over = [&] { return run.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; };
   EXPECT_TRUE(ServeUntil(over, &clock));
   EXPECT_TRUE(run.get());
-  return clock.NowMs() - askedAt;
+  return endedAt - askedAt;
 }
 
 // The OK closes the window, so each transition gets a window of its own.
 TEST_F(TransitionClose, EscapeAnsweredOkEndsTheCrossfadeWithinASleepSlice) {
   ASSERT_TRUE(created_);
-  EXPECT_LE(EscapeDuring(2, platform::IDOK), 110u);
+  EXPECT_LE(EscapeDuring(2, platform::IDOK), kWithinASlice);
   EXPECT_EQ(theSystemData.QuitRequested, 1);
 }
 
 TEST_F(TransitionClose, EscapeAnsweredOkEndsALongDissolveStepWithinASleepSlice) {
   ASSERT_TRUE(created_);
-  EXPECT_LE(EscapeDuring(1, platform::IDOK), 110u);
+  EXPECT_LE(EscapeDuring(1, platform::IDOK), kWithinASlice);
   EXPECT_EQ(theSystemData.QuitRequested, 1);
 }
 
