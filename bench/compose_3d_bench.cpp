@@ -74,16 +74,7 @@ void FillScene(classGraphicLayerList& list, classSurface& spriteSource, int64_t 
 // and its sprites, then the read-back that hands the frame on (and waits for the
 // drawing). The tiles are uploaded at a first frame before the timing, as a static
 // scene keeps them.
-void BM_Frame3D(benchmark::State& state, int32_t spritesPerLayer) {
-  platform::GraphicsDevice* device = BenchDevice();
-  if (device == nullptr) {
-    state.SkipWithError("no GL device");
-    return;
-  }
-  classSurface spriteSource;
-  spriteSource.Create(48, 24, 32);
-  classGraphicLayerList list;
-  FillScene(list, spriteSource, state.range(0), spritesPerLayer);
+void TimeFrame3D(benchmark::State& state, platform::GraphicsDevice* device, classGraphicLayerList& list) {
   std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
   const auto draw = [&] {
     D3DBeginFrame(0, 0, 0);
@@ -95,7 +86,57 @@ void BM_Frame3D(benchmark::State& state, int32_t spritesPerLayer) {
     draw();
     benchmark::DoNotOptimize(frame.data());
   }
+}
+
+void BM_Frame3D(benchmark::State& state, int32_t spritesPerLayer) {
+  platform::GraphicsDevice* device = BenchDevice();
+  if (device == nullptr) {
+    state.SkipWithError("no GL device");
+    return;
+  }
+  classSurface spriteSource;
+  spriteSource.Create(48, 24, 32);
+  classGraphicLayerList list;
+  FillScene(list, spriteSource, state.range(0), spritesPerLayer);
+  TimeFrame3D(state, device, list);
   state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// A full-screen opaque picture on the top layer, as a transition shows the old frame;
+// with a rule, its tiles' alpha holds a mask of every level and the soft rule draws it.
+void AddTopLayer(classGraphicLayerList& list, bool softRule) {
+  classGraphicLayer* layer = list.CreateLayer(TransitionLayerNumber);
+  classSurface& picture = layer->Image;
+  picture.Create(kWidth, kHeight, 32);
+  picture.kind = SurfaceOpaque;
+  const size_t pixels = static_cast<size_t>(kWidth) * kHeight;
+  std::vector<uint32_t> mask(pixels);
+  for (size_t i = 0; i < pixels; ++i) {
+    picture.imagePixels[i] = static_cast<uint32_t>(rand()) & 0xFFFFFF;
+    mask[i] = static_cast<uint32_t>(rand()) & 0xFF;
+  }
+  picture.EnsureTextureTiles();
+  if (softRule) {
+    picture.SetTilesAlpha(mask.data());
+    picture.ruleMode = 2;
+    layer->Transparency = 500;
+  }
+  layer->Visible = 1;
+}
+
+// Arg: the layers under the top one.
+void BM_TopLayerFrame3D(benchmark::State& state, bool softRule) {
+  platform::GraphicsDevice* device = BenchDevice();
+  if (device == nullptr) {
+    state.SkipWithError("no GL device");
+    return;
+  }
+  classSurface spriteSource;
+  spriteSource.Create(48, 24, 32);
+  classGraphicLayerList list;
+  FillScene(list, spriteSource, state.range(0));
+  AddTopLayer(list, softRule);
+  TimeFrame3D(state, device, list);
 }
 
 void BM_PixmanFrame(benchmark::State& state) {
@@ -159,6 +200,12 @@ const bool registered = [] {
   for (auto* benchmark : {benchmark::RegisterBenchmark("SpriteCost3D/ours", BM_Frame3D, kSpritesPerLayer),
                           benchmark::RegisterBenchmark("SpriteCost3D/without_sprites", BM_Frame3D, 0)}) {
     benchmark->Arg(16)->Unit(benchmark::kMillisecond);
+  }
+  // A transition frame: the top layer in soft-rule mode against the same layer drawn
+  // plainly, one more layer of the frame.
+  for (auto* benchmark : {benchmark::RegisterBenchmark("RuleLayer3D/ours", BM_TopLayerFrame3D, true),
+                          benchmark::RegisterBenchmark("RuleLayer3D/one_more_layer", BM_TopLayerFrame3D, false)}) {
+    benchmark->Arg(4)->Unit(benchmark::kMillisecond);
   }
   for (auto* benchmark : {benchmark::RegisterBenchmark("ReadBack3D/ours", BM_ReadBack3D),
                           benchmark::RegisterBenchmark("ReadBack3D/opengl", BM_GlReadBack)}) {

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "graphics/graphic_layer_list.h"
 #include "graphics/particles.h"
+#include "graphics/transition_dissolve.h"
 #include "pixman_scene.h"
 
 namespace {
@@ -173,6 +175,48 @@ void BM_PixmanRotatedMoving(benchmark::State& state) {
   pixman_image_unref(source);
 }
 
+// One drawn step of a 640 x 480 transition from an old to a new picture: the crossfade
+// at weight 100 of 256, the rule steps at k 128 over a rule of every level. The drawing
+// of a step must cost no more than composing two layers.
+struct TransitionPictures {
+  TransitionPictures() : oldPixels(kPixels), newPixels(kPixels), out(kPixels), levels(kPixels) {
+    srand(11);
+    for (size_t i = 0; i < kPixels; ++i) {
+      oldPixels[i] = static_cast<uint32_t>(rand()) & 0xFFFFFF;
+      newPixels[i] = static_cast<uint32_t>(rand()) & 0xFFFFFF;
+      levels[i] = static_cast<uint8_t>(rand());
+    }
+  }
+  static constexpr size_t kPixels = static_cast<size_t>(kWidth) * kHeight;
+  std::vector<uint32_t> oldPixels;
+  std::vector<uint32_t> newPixels;
+  std::vector<uint32_t> out;
+  std::vector<uint8_t> levels;
+};
+
+void BM_CrossFadeStep(benchmark::State& state) {
+  TransitionPictures pictures;
+  for (auto _ : state) {
+    for (int32_t y = 0; y < kHeight; ++y) {
+      const size_t at = static_cast<size_t>(y) * kWidth;
+      BlendRow(&pictures.out[at], &pictures.oldPixels[at], &pictures.newPixels[at], kWidth, 100, 8);
+    }
+    benchmark::DoNotOptimize(pictures.out.data());
+  }
+}
+
+void BM_RuleStep(benchmark::State& state, bool soft) {
+  TransitionPictures pictures;
+  for (auto _ : state) {
+    for (int32_t y = 0; y < kHeight; ++y) {
+      const size_t at = static_cast<size_t>(y) * kWidth;
+      RuleRow(&pictures.out[at], &pictures.oldPixels[at], &pictures.newPixels[at], &pictures.levels[at], kWidth, 128,
+              soft);
+    }
+    benchmark::DoNotOptimize(pictures.out.data());
+  }
+}
+
 const bool registered = [] {
   for (auto* benchmark : {benchmark::RegisterBenchmark("ComposeLayers/ours", BM_ComposeLayers),
                           benchmark::RegisterBenchmark("ComposeLayers/pixman", BM_PixmanLayers)}) {
@@ -185,6 +229,15 @@ const bool registered = [] {
   for (auto* benchmark : {benchmark::RegisterBenchmark("ComposeDirtyArea/ours", BM_ComposeDirtyArea),
                           benchmark::RegisterBenchmark("ComposeDirtyArea/pixman", BM_PixmanDirtyArea)}) {
     benchmark->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+  }
+  // Each step against BM_ComposeLayers with two layers.
+  for (auto* benchmark : {benchmark::RegisterBenchmark("CrossFadeStep/ours", BM_CrossFadeStep),
+                          benchmark::RegisterBenchmark("CrossFadeStep/two_layers", BM_ComposeLayers),
+                          benchmark::RegisterBenchmark("HardRuleStep/ours", BM_RuleStep, false),
+                          benchmark::RegisterBenchmark("HardRuleStep/two_layers", BM_ComposeLayers),
+                          benchmark::RegisterBenchmark("SoftRuleStep/ours", BM_RuleStep, true),
+                          benchmark::RegisterBenchmark("SoftRuleStep/two_layers", BM_ComposeLayers)}) {
+    benchmark->Arg(2)->Unit(benchmark::kMicrosecond);
   }
   for (auto* benchmark : {benchmark::RegisterBenchmark("ComposeRotatedMoving/ours", BM_ComposeRotatedMoving),
                           benchmark::RegisterBenchmark("ComposeRotatedMoving/pixman", BM_PixmanRotatedMoving)}) {

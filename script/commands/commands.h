@@ -316,3 +316,13 @@ CommandResult CommandSelectPosition(ScriptEngine& engine, const CommandArguments
 // Snow and cherry blossoms.
 CommandResult CommandSnowEffect(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandSakuraEffect(ScriptEngine& engine, const CommandArguments& arguments);
+
+// Screen freeze, transitions, waits and timers.
+CommandResult CommandDrawStop(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandDrawStart(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandTransition(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandUserTransition(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandWait(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandTimerStart(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandTimerWait(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandTimerGet(ScriptEngine& engine, const CommandArguments& arguments);
