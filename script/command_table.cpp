@@ -154,7 +154,7 @@ const CommandTableRow CommandTable[kCommandCount + 1] = {
     {"OriginalFontSet", CommandOriginalFontSet, 0},
     {"OriginalFont", CommandOriginalFont, 0},
     {"Wait", CommandNotYetBuilt, 0},
-    {"Effect", CommandNotYetBuilt, 0},
+    {"Effect", CommandEffect, 0},
     {"SnowEffect", CommandNotYetBuilt, 1},
     {"SakuraEffect", CommandNotYetBuilt, 1},
     {"Snow", CommandNotYetBuilt, 1},
