@@ -207,12 +207,13 @@ TEST_F(ShakeTest, RefusedShakesMoveNothingAndRecomposeTheScreen) {
   }
 }
 
+// Nothing is composed, frozen or drawn.
 TEST_F(ShakeTest, WindowWithoutLayersRefusesBeforeComposing) {
   window_.layers.reset();
-  window_.transitionRunning = 1;
   EXPECT_FALSE(RunEffect(window_, 1, 10, 3));
   EXPECT_TRUE(seen_.empty());
-  EXPECT_EQ(window_.transitionRunning, 1);
+  EXPECT_EQ(window_.transitionRunning, 0);
+  EXPECT_EQ(window_.currentScreen.At(0, 0), OldPixel(0, 0));
 }
 
 // Frames sleep in slices, so a quit or a closing application ends even a shake of
