@@ -1,0 +1,218 @@
+#include "graphics/transition.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+#include "graphics/direct3d.h"
+#include "graphics/frame_thread.h"
+#include "graphics/graphic_layer_list.h"
+#include "graphics/render_mode.h"
+#include "graphics/transition_dissolve.h"
+#include "platform/core/clock.h"
+#include "shell/global_objects.h"
+#include "shell/window.h"
+
+namespace {
+
+// Frame-based step times (or durations) of types 1..32.
+constexpr std::array<int32_t, kTransitionTypeCount> kDefaultDurations = {
+    50,  100, 50,  50,  50,  50,  100, 100, 100, 100, 50,  50,   50,   50,   50,   50,
+    50,  50,  50,  10,  100, 100, 100, 100, 100, 100, 100, 100, 1000, 1000, 1000, 1000,
+};
+
+constexpr int32_t kCrossFadeType = 2;
+constexpr int32_t kFirstScrollOutType = 29;
+constexpr int32_t kMissingDefaultMs = 1000;
+constexpr double kOpaque = 0;
+
+// Every side inside the window; an inverted rectangle becomes an empty one at its left
+// and top.
+platform::Rect ClampedRect(const platform::Rect* rect, int32_t width, int32_t height) {
+  platform::Rect clamped = rect != nullptr ? *rect : platform::Rect{0, 0, width, height};
+  clamped.left = std::clamp(clamped.left, 0, std::max(width, 0));
+  clamped.top = std::clamp(clamped.top, 0, std::max(height, 0));
+  clamped.right = std::clamp(clamped.right, clamped.left, std::max(width, clamped.left));
+  clamped.bottom = std::clamp(clamped.bottom, clamped.top, std::max(height, clamped.top));
+  return clamped;
+}
+
+int32_t RequestedDuration(int32_t type, int32_t duration) {
+  if (duration >= 0) return duration;
+  const int32_t waitType = theSystemData.TransitionWaitType;
+  const bool frameDefault = waitType == 0 || (waitType == 1 && type != kCrossFadeType);
+  return frameDefault ? TransitionDefaultDuration(type) : kMissingDefaultMs;
+}
+
+// Speed priority quarters the duration, normal halves it; a duration of 0 stays 0 only
+// in quality priority.
+int32_t ScaledByEffectQuality(int32_t d) {
+  const int32_t mode = theSystemData.TransitionMode;
+  if (mode == 0) return std::max(d / 4, 1);
+  if (mode == 1) return std::max(d / 2, 1);
+  return d;
+}
+
+TransitionPacingKind PacingOf(int32_t type) {
+  const int32_t waitType = theSystemData.TransitionWaitType;
+  if (waitType >= 2) return TransitionPacingKind::TimeBased;
+  if (type == kCrossFadeType && waitType != 0) return TransitionPacingKind::TimeBased;
+  if (type >= kFirstScrollOutType) return TransitionPacingKind::TimeBased;
+  return TransitionPacingKind::FrameBased;
+}
+
+bool TransitionsOff() { return theSystemData.TransitionSkip != 0 || theSystemData.TransitionMode == -1; }
+
+classGraphicLayerList* LayerListOf(classWindow& window) {
+  return dynamic_cast<classGraphicLayerList*>(window.layers.get());
+}
+
+// The new scene into newScreen within the rectangle. In 3D the frame thread draws it
+// live, and there is no software picture to compose.
+void ComposeNewScreen(classWindow& window, classGraphicLayerList& list, const platform::Rect& rect) {
+  if (Direct3DMode()) return;
+  std::lock_guard lock(ScreenLock);
+  list.Compose(window.newScreen, rect, 0);
+}
+
+}  // namespace
+
+TransitionPacing::TransitionPacing(TransitionPacingKind kind, int64_t duration)
+    : kind_(kind), duration_(std::max<int64_t>(duration, 0)) {}
+
+void TransitionPacing::Start() { start_ = platform::timeGetTime(); }
+void TransitionPacing::BeginStep() { stepStart_ = platform::timeGetTime(); }
+uint32_t TransitionPacing::SinceStart() const { return platform::timeGetTime() - start_; }
+uint32_t TransitionPacing::SinceStep() const { return platform::timeGetTime() - stepStart_; }
+
+int64_t TransitionPacing::DueTime(int64_t k, int64_t n) const { return n > 0 ? k * duration_ / n : 0; }
+
+bool TransitionPacing::Ahead(int64_t dueMs) const { return dueMs > static_cast<int64_t>(SinceStart()); }
+
+void TransitionPacing::SleepRestOfStep(int64_t stepMs) const {
+  TransitionSleep(stepMs - static_cast<int64_t>(SinceStep()));
+}
+
+void TransitionPacing::SleepUntil(int64_t dueMs) const {
+  TransitionSleep(dueMs - static_cast<int64_t>(SinceStart()));
+}
+
+void TransitionSleep(int64_t ms) {
+  while (ms > 0 && theSystemData.QuitRequested != 1) {
+    const auto slice = static_cast<uint32_t>(std::min<int64_t>(ms, kTransitionSleepSliceMs));
+    platform::Sleep(slice);
+    ms -= slice;
+  }
+}
+
+bool TransitionRun::Direct3D() const { return Direct3DMode() && theD3DDevice != nullptr; }
+
+bool TransitionRun::ShouldStop(bool softwarePath) const {
+  if (theSystemData.QuitRequested == 1 || window.IsSkipRequested()) return true;
+  return softwarePath && window.transitionRunning == 0;
+}
+
+// In 3D the frame thread presents the device's frames; currentScreen is not the screen.
+void TransitionRun::PresentRect() const {
+  if (!Direct3D() && !Empty()) window.PresentRect(&rect);
+}
+
+void TransitionRun::PresentAll() const {
+  if (!Direct3D()) window.PresentRect(nullptr);
+}
+
+int32_t TransitionDefaultDuration(int32_t type) {
+  if (type < 1 || type > kTransitionTypeCount) return kMissingDefaultMs;
+  return kDefaultDurations[static_cast<size_t>(type - 1)];
+}
+
+TransitionLayer::TransitionLayer(TransitionRun& run) : run_(run) {
+  std::lock_guard lock(ScreenLock);
+  layer_ = run_.layers.FindLayer(TransitionLayerNumber);
+  if (layer_ == nullptr) layer_ = run_.layers.CreateLayer(TransitionLayerNumber);
+  if (layer_ == nullptr) return;
+  classSurface& image = layer_->Image;
+  if (image.imagePixels == nullptr || image.width != run_.window.width || image.height != run_.window.height) {
+    image.Create(run_.window.width, run_.window.height, 32);
+  }
+}
+
+TransitionLayer::~TransitionLayer() { run_.layers.DeleteLayer(TransitionLayerNumber); }
+
+bool TransitionLayer::Load(const ScreenPlane* mask, uint32_t ruleMode) {
+  std::lock_guard lock(ScreenLock);
+  if (layer_ == nullptr || layer_->Image.imagePixels == nullptr) return false;
+  classSurface& image = layer_->Image;
+  image.kind = SurfaceOpaque;
+  image.LoadTilesFromCapture();
+  const bool masked = mask != nullptr && mask->width == image.width && mask->height == image.height;
+  if (masked) image.SetTilesAlpha(mask->pixels.data());
+  image.ruleMode = masked ? ruleMode : 0;
+  layer_->Transparency = kOpaque;
+  layer_->X = 0;
+  layer_->Y = 0;
+  layer_->SetVisible(1);
+  run_.window.transitionRunning = 0;
+  run_.window.updatesPaused = 0;
+  return true;
+}
+
+void TransitionLayer::SetTransparency(double t) {
+  if (layer_ != nullptr) layer_->Transparency = t;
+}
+
+void TransitionLayer::SetPosition(double x, double y) {
+  if (layer_ == nullptr) return;
+  layer_->X = x;
+  layer_->Y = y;
+}
+
+bool RunTransition(classWindow& window, int32_t type, int32_t duration, const platform::Rect* rect) {
+  const platform::Rect area = ClampedRect(rect, window.width, window.height);
+  int32_t d = RequestedDuration(type, duration);
+  classGraphicLayerList* list = LayerListOf(window);
+  if (list == nullptr) return false;
+  window.transitionRunning = 1;
+  bool result = false;
+  const TransitionKernel kernel = TransitionKernelFor(type);
+  if (!TransitionsOff()) {
+    d = ScaledByEffectQuality(d);
+    ComposeNewScreen(window, *list, area);
+    if (kernel != nullptr) {
+      TransitionPacing pacing(PacingOf(type), d);
+      TransitionRun run{window, *list, area, d, pacing, nullptr};
+      result = kernel(run);
+    }
+  }
+  window.transitionRunning = 0;
+  list->InvalidateAll();
+  return result;
+}
+
+bool RunUserTransition(classWindow& window, int32_t type, const classSurface* rule, int32_t duration,
+                       const platform::Rect* rect) {
+  const platform::Rect area = ClampedRect(rect, window.width, window.height);
+  classGraphicLayerList* list = LayerListOf(window);
+  if (list == nullptr) return false;
+  {
+    std::lock_guard lock(ScreenLock);
+    window.transitionRunning = 1;
+    window.updatesPaused = 1;
+  }
+  bool result = false;
+  const TransitionKernel kernel = type == kRuleTransitionHard   ? RuleTransitionHard
+                                  : type == kRuleTransitionSoft ? RuleTransitionSoft
+                                                                : nullptr;
+  if (!TransitionsOff() && kernel != nullptr && rule != nullptr) {
+    ComposeNewScreen(window, *list, area);
+    const int32_t d = std::max(duration, 0);
+    TransitionPacing pacing(TransitionPacingKind::TimeBased, d);
+    TransitionRun run{window, *list, area, d, pacing, rule};
+    result = kernel(run);
+  }
+  window.transitionRunning = 0;
+  window.updatesPaused = 0;
+  list->InvalidateAll();
+  window.UpdateScreenLocked();
+  return result;
+}
