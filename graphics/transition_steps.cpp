@@ -44,6 +44,17 @@ platform::Rect Intersection(const platform::Rect& a, const platform::Rect& b) {
           std::min(a.bottom, b.bottom)};
 }
 
+platform::Rect Shifted(const platform::Rect& rect, int64_t dx, int64_t dy) {
+  const auto move = [](int32_t v, int64_t by) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v + by, INT32_MIN, INT32_MAX));
+  };
+  return {move(rect.left, dx), move(rect.top, dy), move(rect.right, dx), move(rect.bottom, dy)};
+}
+
+void DrawOldWithin(TransitionRun& run, const ScreenPlane& old, const platform::Rect& area, int64_t dx, int64_t dy) {
+  DrawDisplaced(run.window.currentScreen, old, Intersection(area, Shifted(area, dx, dy)), dx, dy);
+}
+
 void CopyNew(TransitionRun& run, const platform::Rect& band) {
   CopyRect(run.window.currentScreen, run.window.newScreen, band);
 }

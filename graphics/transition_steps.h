@@ -29,6 +29,11 @@ platform::Rect BandOf(const platform::Rect& rect, SweepAxis axis, int64_t from, 
 // Every pixel of a and b.
 platform::Rect Intersection(const platform::Rect& a, const platform::Rect& b);
 
+// The rectangle moved by dx, dy, saturated at the i32 limits.
+platform::Rect Shifted(const platform::Rect& rect, int64_t dx, int64_t dy);
+// Draws the area's own pixels of old into the picture on screen, moved by dx, dy and
+// clipped to the area: what leaves the area is gone, nothing from outside comes in.
+void DrawOldWithin(TransitionRun& run, const ScreenPlane& old, const platform::Rect& area, int64_t dx, int64_t dy);
 // Copies the band of the new picture into the picture on screen.
 void CopyNew(TransitionRun& run, const platform::Rect& band);
 // Shows one band in software; nothing in 3D.

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/displaced_copy.h"
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/transition_steps.h"
@@ -55,11 +54,6 @@ struct SlidingQuadrant {
   int64_t sy;
 };
 
-platform::Rect Shifted(const platform::Rect& r, int64_t dx, int64_t dy) {
-  const auto move = [](int32_t v, int64_t by) { return static_cast<int32_t>(std::clamp<int64_t>(v + by, INT32_MIN, INT32_MAX)); };
-  return {move(r.left, dx), move(r.top, dy), move(r.right, dx), move(r.bottom, dy)};
-}
-
 // The band at the quadrant's inner edge that its old picture uncovered, reach deep.
 platform::Rect UncoveredBand(const SlidingQuadrant& q, int64_t reach) {
   const platform::Rect& a = q.area;
@@ -94,8 +88,7 @@ bool QuadrantSlide(TransitionRun& run, bool pinwheelB) {
     for (const SlidingQuadrant& q : quadrants) {
       const int64_t dx = q.sx * i * steps.dx;
       const int64_t dy = q.sy * i * steps.dy;
-      // Only old content of the quadrant itself is drawn into it.
-      DrawDisplaced(run.window.currentScreen, old, Intersection(q.area, Shifted(q.area, dx, dy)), dx, dy);
+      DrawOldWithin(run, old, q.area, dx, dy);
       CopyNew(run, UncoveredBand(q, (i + 1) * (q.sx != 0 ? steps.dx : steps.dy)));
     }
     PaceStep(run, steps.stepMs, run.pacing.DueTime(i, steps.count), [&] { run.PresentRect(); });
@@ -178,8 +171,7 @@ bool ScrollOut(TransitionRun& run, SweepAxis axis, int64_t sign) {
     RecomposeParticles(run);
     CopyNew(run, run.rect);
     const int64_t moved = sign * offset;
-    DrawDisplaced(run.window.currentScreen, old, run.rect, axis == SweepAxis::X ? moved : 0,
-                  axis == SweepAxis::Y ? moved : 0);
+    DrawOldWithin(run, old, run.rect, axis == SweepAxis::X ? moved : 0, axis == SweepAxis::Y ? moved : 0);
     run.PresentRect();
     int64_t position = ScrollPosition(run, extent);
     // Until the position moves on; the clock drives it, a millisecond at a time.
