@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -86,8 +87,8 @@ TEST(TransitionWipeCoverage, EveryTypeEndsNewInsideAndChangesNothingOutside) {
             if (!Inside(rect, x, y)) {
               ASSERT_EQ(pixel, OldAt(x, y)) << "type " << type << " outside at " << x << "," << y;
             } else if (IsQuadrantSlide(type) && !IsNew(pixel) && QuadrantOf(rect, x, y) >= 0) {
-              const int fromX = static_cast<int>((pixel >> 8) & 0xFF);
-              const int fromY = static_cast<int>(pixel & 0xFF);
+              const int fromX = quon_test::OldX(pixel);
+              const int fromY = quon_test::OldY(pixel);
               ASSERT_EQ(QuadrantOf(rect, fromX, fromY), QuadrantOf(rect, x, y)) << "type " << type << " at " << x << "," << y;
             }
           }
@@ -176,6 +177,19 @@ TEST(TransitionWipeCoverage, DegenerateRectanglesKeepTheirTiming) {
   theSystemData.TransitionWaitType = 0;
 }
 
+// Called directly, past the framework's clamp, an inverted rectangle times as an
+// empty one and divides by nothing.
+TEST(TransitionWipeCoverage, InvertedRectanglesReachingTheKernelsCountAsEmpty) {
+  for (int32_t type = 3; type <= 32; ++type) {
+    TransitionRig inverted(kWidth, kHeight);
+    ASSERT_TRUE(inverted.Run(type, {40, 28, 3, 5}, 1000, true)) << type;
+    TransitionRig empty(kWidth, kHeight);
+    ASSERT_TRUE(empty.Run(type, {3, 5, 3, 5}, 1000, true)) << type;
+    EXPECT_EQ(inverted.Elapsed(), empty.Elapsed()) << "type " << type;
+    EXPECT_EQ(Snapshot(inverted.window.currentScreen), Snapshot(empty.window.currentScreen)) << "type " << type;
+  }
+}
+
 // A quit during a step ends every kernel within that step, even one of INT32_MAX ms.
 TEST(TransitionWipeCoverage, QuitEndsEveryTypeWithinAStep) {
   for (int32_t type = 3; type <= 32; ++type) {
@@ -199,3 +213,83 @@ TEST(TransitionWipeCoverage, QuitEndsEveryTypeWithinAStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the scroll-out showed at each read of the clock (every frame reads it): the
+// offset of the old picture (the extent once it has gone) and the time since the start.
+struct ScrollFrame {
+  uint64_t at;
+  int offset;
+};
+
+std::vector<ScrollFrame> RunScrollOut(TransitionRig& rig, int32_t mode, int32_t d, uint64_t lagAt) {
+  theSystemData.TransitionMode = mode;
+  std::vector<ScrollFrame> frames;
+  bool lagged = false;
+  rig.clock.onRead = [&] {
+    if (rig.start == 0) return;
+    const uint32_t pixel = rig.window.currentScreen.At(0, 0);
+    const int offset = IsNew(pixel) ? rig.window.width : quon_test::OldX(pixel);
+    if (frames.empty() || frames.back().offset != offset) frames.push_back({rig.Elapsed(), offset});
+    // One slow frame: the clock jumps on while it is drawn.
+    if (!lagged && lagAt != 0 && rig.Elapsed() >= lagAt) {
+      lagged = true;
+      rig.clock.Advance(100);
+    }
+  };
+  EXPECT_TRUE(rig.Run(29, {0, 0, rig.window.width, rig.window.height}, d, true));
+  rig.clock.onRead = nullptr;
+  return frames;
+}
+
+int LargestStep(const std::vector<ScrollFrame>& frames) {
+  int largest = 0;
+  for (size_t i = 1; i < frames.size(); ++i) largest = std::max(largest, frames[i].offset - frames[i - 1].offset);
+  return largest;
+}
+
+}  // namespace
+
+// Speed priority: the offset follows 0.64 px/ms and the scroll ends once it passes 640.
+TEST(TransitionWipeScroll, SpeedPriorityFollowsTheClock) {
+  TransitionRig rig(640, 4);
+  const std::vector<ScrollFrame> frames = RunScrollOut(rig, 0, 1000, 0);
+  ASSERT_FALSE(frames.empty());
+  for (const ScrollFrame& frame : frames) {
+    EXPECT_NEAR(frame.offset, 0.64 * static_cast<double>(frame.at), 2.0) << frame.at;
+  }
+  EXPECT_GE(rig.Elapsed(), 1001u);
+  EXPECT_LE(rig.Elapsed(), 1003u);
+}
+
+// After a slow frame speed priority jumps to the position; normal priority moves at
+// most about 66 ms of distance a frame, quality priority 33 ms.
+TEST(TransitionWipeScroll, QualityLimitsTheStepAfterALag) {
+  struct Case {
+    int32_t mode;
+    int atLeast;
+    int atMost;
+  };
+  for (const Case c : {Case{0, 60, 70}, Case{1, 22, 42}, Case{2, 21, 21}}) {
+    TransitionRig rig(640, 4);
+    const std::vector<ScrollFrame> frames = RunScrollOut(rig, c.mode, 1000, 300);
+    const int largest = LargestStep(frames);
+    EXPECT_GE(largest, c.atLeast) << "mode " << c.mode;
+    EXPECT_LE(largest, c.atMost) << "mode " << c.mode;
+    EXPECT_EQ(frames.back().offset, 640) << "mode " << c.mode;
+  }
+}
+
+// 64 x 33 / 30000 is 0: without a floor the offset would never move in quality and
+// normal priority.
+TEST(TransitionWipeScroll, LongScrollsEndInEveryQuality) {
+  for (const int32_t mode : {0, 1, 2}) {
+    TransitionRig rig(64, 2);
+    const std::vector<ScrollFrame> frames = RunScrollOut(rig, mode, 30000, 0);
+    EXPECT_GE(rig.Elapsed(), 30000u) << "mode " << mode;
+    EXPECT_LE(rig.Elapsed(), 30000u + 470) << "mode " << mode;
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().offset, 64) << "mode " << mode;
+  }
+}

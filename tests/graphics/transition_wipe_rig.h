@@ -28,14 +28,29 @@ class SleepHookClock : public platform::ScopedVirtualClock {
     if (beforeSleep) beforeSleep(ms);
     ScopedVirtualClock::SleepMs(ms);
   }
+  // Each read of the clock, but those made from within the hook.
+  uint64_t NowMs() override {
+    if (onRead && !reading_) {
+      reading_ = true;
+      onRead();
+      reading_ = false;
+    }
+    return ScopedVirtualClock::NowMs();
+  }
   std::function<void(uint32_t)> beforeSleep;
+  std::function<void()> onRead;
+
+ private:
+  bool reading_ = false;
 };
 
-// Old pixels carry their own position (x in the green byte, y in the blue); new pixels
-// have red 0x80 and the number of sleeps so far in the low bytes, so a pixel copied
-// twice shows it.
+// Old pixels carry their own position (x in the red and green bytes, y in the blue); new
+// pixels have red 0x80 and the number of sleeps so far in the low bytes, so a pixel
+// copied twice shows it.
 constexpr uint32_t kNewMark = 0x800000;
-inline uint32_t OldAt(int x, int y) { return (static_cast<uint32_t>(x & 0xFF) << 8) | static_cast<uint32_t>(y & 0xFF); }
+inline uint32_t OldAt(int x, int y) { return (static_cast<uint32_t>(x & 0x7FFF) << 8) | static_cast<uint32_t>(y & 0xFF); }
+inline int OldX(uint32_t pixel) { return static_cast<int>((pixel >> 8) & 0x7FFF); }
+inline int OldY(uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
 inline bool IsNew(uint32_t pixel) { return (pixel & 0xFF0000) == kNewMark; }
 
 class TransitionRig {
