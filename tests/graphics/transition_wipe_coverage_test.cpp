@@ -110,6 +110,44 @@ TEST(TransitionWipeCoverage, EveryTypeEndsNewInsideAndChangesNothingOutside) {
   }
 }
 
+// The step in which a line is copied, from the step number the new picture carries:
+// the direction of each member and the order of the blinds' band offsets.
+TEST(TransitionWipeCoverage, EachMemberCopiesItsLinesInItsOrder) {
+  struct Case {
+    int32_t type;
+    platform::Rect rect;
+    int32_t d;  // 1: strips of 8 (64 for the halving kinds); 100: halved to 8
+    int x;
+    int y;
+    uint32_t step;
+  };
+  const platform::Rect window{0, 0, kWidth, kHeight};
+  const platform::Rect fromFive{5, 5, 60, 40};
+  const Case cases[] = {
+      {3, window, 1, 0, 0, 0},      {3, window, 1, 8, 9, 1},      {4, {0, 0, 60, 48}, 1, 59, 0, 0},
+      {4, {0, 0, 60, 48}, 1, 52, 0, 0}, {4, {0, 0, 60, 48}, 1, 51, 0, 1}, {4, {0, 0, 60, 48}, 1, 3, 0, 7},
+      {5, window, 1, 4, 8, 1},      {6, window, 1, 4, 47, 0},     {6, window, 1, 4, 39, 1},
+      {7, fromFive, 1, 5, 9, 0},    {7, fromFive, 1, 21, 9, 0},   {7, fromFive, 1, 6, 9, 1},
+      {7, fromFive, 1, 20, 9, 15},  {8, fromFive, 1, 5, 9, 0},    {8, fromFive, 1, 20, 9, 1},
+      {8, fromFive, 1, 36, 9, 1},   {8, fromFive, 1, 6, 9, 15},   {9, fromFive, 1, 9, 6, 1},
+      {10, fromFive, 1, 9, 20, 1},  {10, fromFive, 1, 9, 6, 15},  {11, window, 1, 0, 3, 0},
+      {11, window, 1, 1, 3, 16},    {11, window, 1, 16, 3, 1},    {12, window, 1, 63, 3, 0},
+      {12, window, 1, 62, 3, 16},   {13, window, 1, 3, 1, 16},    {14, window, 1, 3, 47, 0},
+      {23, window, 100, 8, 0, 1},   {23, window, 100, 63, 47, 0}, {23, window, 100, 55, 47, 1},
+      {24, window, 100, 63, 0, 0},  {24, window, 100, 0, 47, 0},  {25, window, 100, 0, 8, 1},
+      {25, window, 100, 63, 47, 0}, {26, window, 100, 0, 47, 0},  {26, window, 100, 63, 0, 0},
+      {27, window, 100, 31, 0, 0},  {27, window, 100, 24, 0, 0},  {27, window, 100, 23, 0, 1},
+      {27, window, 100, 40, 0, 1},  {28, window, 100, 0, 23, 0},  {28, window, 100, 0, 32, 1},
+  };
+  for (const Case& c : cases) {
+    TransitionRig rig(kWidth, kHeight);
+    ASSERT_TRUE(rig.Run(c.type, c.rect, c.d, false)) << c.type;
+    const uint32_t pixel = rig.window.currentScreen.At(c.x, c.y);
+    ASSERT_TRUE(IsNew(pixel)) << "type " << c.type << " at " << c.x << "," << c.y;
+    EXPECT_EQ(pixel & 0xFFFF, c.step) << "type " << c.type << " at " << c.x << "," << c.y;
+  }
+}
+
 TEST(TransitionWipeCoverage, RandomTilesComeInTheGeneratorsOrder) {
   std::set<std::vector<uint32_t>> orders;
   for (uint32_t seed : {1u, 2u, 3u}) {
