@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "graphics/frame_thread.h"
+#include "graphics/transition.h"
 #include "platform/core/clock.h"
 #include "script/click_areas.h"
+#include "script/commands/screen_commands.h"
 #include "script/modes.h"
 #include "script/script_loader.h"
 #include "script/skipping.h"
@@ -550,7 +552,10 @@ void KeyWaitHost::UpdateScreen() { theMainWindow.UpdateScreenLocked(); }
 void KeyWaitHost::WaitFrame() { theFrameThread.WaitFrame(); }
 void KeyWaitHost::WriteSnapshot(ScriptEngine&) {}
 void KeyWaitHost::WriteSelectPointSave(ScriptEngine&) {}
-void KeyWaitHost::ChoiceAppearanceTransition(int32_t, int32_t) { UpdateScreen(); }
+void KeyWaitHost::ChoiceAppearanceTransition(int32_t type, int32_t durationMs) {
+  SetTransitionSkippable(g_scriptEngine);
+  RunTransition(theMainWindow, type, durationMs, nullptr);
+}
 bool KeyWaitHost::HistoryStore(ScriptEngine&) { return false; }
 void KeyWaitHost::HistoryView(ScriptEngine&) {}
 void KeyWaitHost::HistoryTakeBackPage(ScriptEngine&) {}

@@ -61,7 +61,8 @@ class KeyWaitHost {
   // Writes the select-point save, slot 000; nothing until save data is built.
   virtual void WriteSelectPointSave(ScriptEngine& engine);
   // Shows a choice that appears from frozen drawing by the transition of that type
-  // (duration -1: its default); draws it at once until transitions are built.
+  // (duration -1: its default), which the player may cut short where the running
+  // script lets them skip.
   virtual void ChoiceAppearanceTransition(int32_t type, int32_t durationMs);
   // Records the page on screen in the backlog; true when a page was recorded. Records
   // nothing until the backlog is built.

@@ -315,3 +315,13 @@ CommandResult CommandMouseSelectFunctionGet(ScriptEngine& engine, const CommandA
 CommandResult CommandSelectID(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandSelectMode(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandSelectPosition(ScriptEngine& engine, const CommandArguments& arguments);
+
+// Screen freeze, transitions, waits and timers.
+CommandResult CommandDrawStop(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandDrawStart(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandTransition(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandUserTransition(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandWait(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandTimerStart(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandTimerWait(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandTimerGet(ScriptEngine& engine, const CommandArguments& arguments);

@@ -169,7 +169,8 @@ const std::set<std::string> kBuilt = {
     "Confirmation", "CursorShow", "CursorHide", "CursorLoad", "CursorAutoHide", "NowScriptStateGet",
     "MouseXPointGet", "MouseYPointGet", "MousePointSet", "FileExtract", "FileExtractDialog", "FileExistCheck",
     "FileExistCheckFromQNC", "WindowIconChange", "DebugModeCheck", "ExclusiveCheck", "Year", "Month", "Day",
-    "Hour", "Minute", "Second", "Millisecond", "Week", "PlayTime", "PlayTimeReset", "Execute"};
+    "Hour", "Minute", "Second", "Millisecond", "Week", "PlayTime", "PlayTimeReset", "Execute",
+    "DrawStop", "DrawStart", "Transition", "UserTransition", "Wait", "TimerStart", "TimerWait", "TimerGet"};
 
 int RowOf(const std::string& name) {
   for (int row = 0; row < kCommandCount; ++row) {

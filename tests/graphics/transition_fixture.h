@@ -1,0 +1,138 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "graphics/direct3d.h"
+#include "graphics/graphic_layer_list.h"
+#include "graphics/render_mode.h"
+#include "graphics/transition.h"
+#include "platform/core/clock.h"
+#include "platform/ui/event_injection.h"
+#include "platform/ui/ui_fixture.h"
+#include "shell/global_objects.h"
+#include "shell/window.h"
+#include "support/recording_graphics_device.h"
+#include "surface_helpers.h"
+
+namespace quon_test {
+
+// Sleeps move the clock on at once, each by lag ms more than asked (a loaded machine),
+// and are shown to onSleep first, with the transition as it stands then.
+class SteppingClock : public platform::VirtualClock {
+ public:
+  explicit SteppingClock(uint64_t startMs) : VirtualClock(startMs, 0, true), previous_(&platform::CurrentTimeSource()) {
+    platform::SetTimeSource(this);
+  }
+  ~SteppingClock() override { platform::SetTimeSource(previous_); }
+
+  // Every read of the clock costs readCost ms, as drawing between reads would.
+  uint64_t NowMs() override {
+    if (readCost != 0) Advance(readCost);
+    return VirtualClock::NowMs();
+  }
+  uint64_t Raw() { return VirtualClock::NowMs(); }
+
+  void SleepMs(uint32_t ms) override {
+    sleeps.push_back(ms);
+    if (onSleep) onSleep(ms);
+    VirtualClock::SleepMs(ms + lag);
+  }
+
+  std::function<void(uint32_t)> onSleep;
+  uint32_t lag = 0;
+  uint32_t readCost = 0;
+  std::vector<uint32_t> sleeps;
+
+ private:
+  platform::TimeSource* previous_;
+};
+
+// Old picture on screen, new picture in layer 0; channel differences stay below 128 so
+// that a few milliseconds of pacing apart move a blend by at most a level or two.
+inline uint32_t OldAt(int x, int y) {
+  return static_cast<uint32_t>(20 + x * 2) << 16 | static_cast<uint32_t>(30 + y * 3) << 8 |
+         static_cast<uint32_t>(200 - x - y);
+}
+inline uint32_t NewAt(int x, int y) {
+  return static_cast<uint32_t>(140 - x) << 16 | static_cast<uint32_t>(150 - y * 2) << 8 |
+         static_cast<uint32_t>(90 + x + y);
+}
+
+// A small game window whose screen shows the old picture and whose layers compose the new
+// one, on a clock that the sleeps move.
+class TransitionFixture : public platform::UiTest {
+ protected:
+  static constexpr int kWidth = 40;
+  static constexpr int kHeight = 30;
+  static constexpr uint64_t kStartMs = 10000;
+
+  void SetUp() override {
+    UiTest::SetUp();
+    saved_ = {theSystemData.TransitionMode, theSystemData.TransitionSkip, theSystemData.TransitionWaitType};
+    theSystemData.TransitionMode = 2;
+    theSystemData.TransitionSkip = 0;
+    theSystemData.TransitionWaitType = 0;
+    theSystemData.QuitRequested = 0;
+    window_.width = kWidth;
+    window_.height = kHeight;
+    auto list = std::make_unique<classGraphicLayerList>();
+    classGraphicLayer* layer = list->CreateLayer(0);
+    Paint(layer->Image, kWidth, kHeight, Picture(NewAt));
+    layer->Visible = 1;
+    list_ = list.get();
+    window_.layers = std::move(list);
+    ASSERT_TRUE(window_.Create());
+    ShowOld();
+  }
+  void TearDown() override {
+    window_.Destroy();
+    window_.layers.reset();
+    theSystemData.TransitionMode = saved_.mode;
+    theSystemData.TransitionSkip = saved_.skip;
+    theSystemData.TransitionWaitType = saved_.waitType;
+    theSystemData.QuitRequested = 0;
+    UiTest::TearDown();
+  }
+
+  static std::vector<uint32_t> Picture(uint32_t (*at)(int, int)) {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(at(x, y));
+    }
+    return pixels;
+  }
+  void ShowOld() {
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) window_.currentScreen.At(x, y) = OldAt(x, y);
+    }
+  }
+  // The screen, top row first.
+  std::vector<uint32_t> Screen() const {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(window_.currentScreen.At(x, y) & 0xFFFFFF);
+    }
+    return pixels;
+  }
+  uint64_t Elapsed() { return clock_.Raw() - kStartMs; }
+  uint64_t Presents() const { return platform::PresentedFrameCount(window_.hwnd); }
+
+  SteppingClock clock_{kStartMs};
+  classWindow window_;
+  classGraphicLayerList* list_ = nullptr;
+
+ private:
+  struct Saved {
+    int32_t mode;
+    uint8_t skip;
+    int32_t waitType;
+  };
+  Saved saved_{};
+};
+
+}  // namespace quon_test
