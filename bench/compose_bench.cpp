@@ -1,11 +1,16 @@
 // The software compositor against pixman composing the same pictures.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 #include "graphics/graphic_layer_list.h"
+#include "graphics/transition.h"
+#include "platform/core/clock.h"
+#include "shell/global_objects.h"
+#include "shell/window.h"
 #include "pixman_scene.h"
 
 namespace {
@@ -186,6 +191,67 @@ const bool registered = [] {
                           benchmark::RegisterBenchmark("ComposeRotatedMoving/pixman", BM_PixmanRotatedMoving)}) {
     benchmark->Arg(0)->Arg(250)->Unit(benchmark::kMicrosecond);
   }
+  return true;
+}();
+
+// One step of a sweeping transition over the screen, timed as the whole transition over
+// its steps (manual time), on a clock that its sleeps move at once so that only the
+// drawing counts. Args: type, step time, steps.
+void BM_TransitionStep(benchmark::State& state) {
+  platform::ScopedVirtualClock clock(0, 0, true);
+  theSystemData.TransitionMode = 2;
+  classWindow window;
+  window.width = kWidth;
+  window.height = kHeight;
+  window.currentScreen.Create(kWidth, kHeight);
+  window.newScreen.Create(kWidth, kHeight);
+  window.newScreen.Fill(0x336699);
+  classGraphicLayerList list;
+  const auto duration = static_cast<int32_t>(state.range(1));
+  const TransitionKernel kernel = TransitionKernelFor(static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) {
+    window.currentScreen.Fill(0x996633);
+    window.transitionRunning = 1;
+    TransitionPacing pacing(TransitionPacingKind::FrameBased, duration);
+    TransitionRun run{window, list, kScreen, duration, pacing, nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    kernel(run);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(window.currentScreen.pixels[0]);
+    state.SetIterationTime(spent.count() / static_cast<double>(state.range(2)));
+  }
+}
+
+// What a step must not exceed: one frame of two layers composed as BM_ComposeLayers at
+// 2 does, timed the same way as the steps.
+void BM_ComposeTwoLayers(benchmark::State& state) {
+  classGraphicLayerList list;
+  FillScene(list, 2);
+  classSurface target;
+  target.Create(kWidth, kHeight, 32);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    list.ComposeAll(target, kScreen);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(target.imagePixels[0]);
+    state.SetIterationTime(spent.count());
+  }
+}
+
+const bool transitionsRegistered = [] {
+  // Type 11 (56 steps of 50 ms), 15 with s = 8 (172 of 25), 21 (80 of 12).
+  benchmark::RegisterBenchmark("TransitionStep/ours", BM_TransitionStep)
+      ->Args({11, 50, 56})
+      ->Args({15, 25, 172})
+      ->Args({21, 100, 80})
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("TransitionStep/compose", BM_ComposeTwoLayers)
+      ->Args({11, 50, 56})
+      ->Args({15, 25, 172})
+      ->Args({21, 100, 80})
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
   return true;
 }();
 

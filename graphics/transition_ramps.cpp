@@ -17,8 +17,17 @@ const uint32_t* RowOf(const ScreenPlane& plane, int64_t y) {
   return plane.pixels.data() + static_cast<size_t>(plane.height - 1 - y) * static_cast<size_t>(plane.width);
 }
 
+// The row's pixels x0 <= x <= x1 blended with levels rising or falling by one a pixel
+// from level0 at x0.
+void BlendRun(uint32_t* target, const uint32_t* from, const uint32_t* to, int64_t x0, int64_t x1, int64_t level0,
+              int64_t step) {
+  for (int64_t x = x0; x <= x1; ++x) {
+    target[x] = BlendLevel(from[x], to[x], static_cast<int32_t>(level0 + step * (x - x0)));
+  }
+}
+
 // Rewrites only the band of levels 1..band + 255 of each row: level L = front - δ, with
-// δ the diagonal distance from the starting corner.
+// δ the diagonal distance from the starting corner; levels from 256 on are new.
 void DrawDiagonalStep(TransitionRun& run, const ScreenPlane& old, int64_t front, int64_t band, bool fromRight,
                       bool fromBottom) {
   const platform::Rect& r = run.rect;
@@ -26,18 +35,27 @@ void DrawDiagonalStep(TransitionRun& run, const ScreenPlane& old, int64_t front,
   const int64_t height = ExtentAlong(r, SweepAxis::Y);
   ScreenPlane& screen = run.window.currentScreen;
   const ScreenPlane& fresh = run.window.newScreen;
+  // Column c lies at x = left + c, or right - 1 - c from the right.
+  const auto xOf = [&](int64_t column) { return fromRight ? r.right - 1 - column : r.left + column; };
   for (int64_t row = 0; row < height; ++row) {
     const int64_t y = fromBottom ? r.bottom - 1 - row : r.top + row;
     const int64_t first = std::max<int64_t>(0, front - band - (kEdgeLevels - 1) - row);
     const int64_t last = std::min<int64_t>(width - 1, front - 1 - row);
     if (first > last) continue;
+    const int64_t lastNew = std::min(last, front - row - kEdgeLevels);
     uint32_t* target = RowOf(screen, y);
-    const uint32_t* from = RowOf(old, y);
     const uint32_t* to = RowOf(fresh, y);
-    for (int64_t column = first; column <= last; ++column) {
-      const int64_t x = fromRight ? r.right - 1 - column : r.left + column;
-      const int64_t level = front - column - row;
-      target[x] = level >= kEdgeLevels ? to[x] : BlendLevel(from[x], to[x], static_cast<int32_t>(level));
+    if (first <= lastNew) {
+      const int64_t x0 = std::min(xOf(first), xOf(lastNew));
+      std::copy_n(to + x0, static_cast<size_t>(lastNew - first + 1), target + x0);
+    }
+    const int64_t firstBlend = std::max(first, lastNew + 1);
+    if (firstBlend > last) continue;
+    const uint32_t* from = RowOf(old, y);
+    if (fromRight) {
+      BlendRun(target, from, to, xOf(last), xOf(firstBlend), front - last - row, 1);
+    } else {
+      BlendRun(target, from, to, xOf(firstBlend), xOf(last), front - firstBlend - row, -1);
     }
   }
 }
@@ -146,14 +164,14 @@ SplitSteps SplitWipeSetup(int64_t duration, int32_t quality, bool timeBased, int
   return {halved.strip, halved.stepMs};
 }
 
+// old + floor((new - old) w / 256) = floor((old (256 - w) + new w) / 256), which fits
+// each channel's 16-bit lane, so red and blue go together.
 uint32_t BlendLevel(uint32_t oldPixel, uint32_t newPixel, int32_t weight) {
-  uint32_t result = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const int32_t o = static_cast<int32_t>((oldPixel >> shift) & 0xFF);
-    const int32_t n = static_cast<int32_t>((newPixel >> shift) & 0xFF);
-    result |= static_cast<uint32_t>(o + (((n - o) * weight) >> 8)) << shift;
-  }
-  return result;
+  const auto w = static_cast<uint32_t>(weight);
+  const uint32_t keep = 256 - w;
+  const uint32_t redBlue = ((oldPixel & 0xFF00FF) * keep + (newPixel & 0xFF00FF) * w) >> 8;
+  const uint32_t green = ((oldPixel & 0xFF00) * keep + (newPixel & 0xFF00) * w) >> 8;
+  return (redBlue & 0xFF00FF) | (green & 0xFF00);
 }
 
 bool TransitionDiagonalA(TransitionRun& run) { return DiagonalRamp(run, false, false); }

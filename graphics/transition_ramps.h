@@ -34,5 +34,5 @@ struct SplitSteps {
 };
 SplitSteps SplitWipeSetup(int64_t duration, int32_t quality, bool timeBased, int64_t extent);
 
-// old + ((new - old) x weight) >> 8 in each 8-bit channel, the top byte 0.
+// old + ((new - old) x weight) >> 8 in each 8-bit channel, weight 0..256, the top byte 0.
 uint32_t BlendLevel(uint32_t oldPixel, uint32_t newPixel, int32_t weight);

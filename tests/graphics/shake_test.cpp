@@ -14,11 +14,14 @@
 #include "platform/ui/window.h"
 #include "shell/global_objects.h"
 #include "shell/window.h"
+#include "transition_wipe_rig.h"
 
 namespace {
 
 constexpr int kWidth = 8;
 constexpr int kHeight = 6;
+// Where the test clock starts.
+constexpr uint64_t kStart = 5000;
 
 // A picture in which every pixel differs: x in the green byte, y + 1 in the blue.
 uint32_t OldPixel(int x, int y) { return (static_cast<uint32_t>(x) << 8) | static_cast<uint32_t>(y + 1); }
@@ -52,18 +55,6 @@ class CountingLayers : public WindowLayers {
 
   platform::Rect dirty{0, 0, 0, 0};
   int composed = 0;
-};
-
-// The virtual clock, moved on by every sleep; before each sleep it tells the test, which
-// reads what the shake shows then.
-class SleepWatchingClock : public platform::ScopedVirtualClock {
- public:
-  SleepWatchingClock() : ScopedVirtualClock(1000, 0, true) {}
-  void SleepMs(uint32_t ms) override {
-    if (beforeSleep) beforeSleep(ms);
-    ScopedVirtualClock::SleepMs(ms);
-  }
-  std::function<void(uint32_t)> beforeSleep;
 };
 
 struct Seen {
@@ -107,7 +98,7 @@ class ShakeTest : public platform::UiTest {
   }
   CountingLayers& counting() { return static_cast<CountingLayers&>(*window_.layers); }
 
-  SleepWatchingClock clock_;
+  quon_test::SleepHookClock clock_;
   classWindow window_;
   std::vector<Seen> seen_;
 };
@@ -167,11 +158,11 @@ TEST_F(ShakeTest, SoftwareFramesShowTheOldPictureMovedOverBlackThenAtRest) {
   const ShakeOffset offsets[] = {{2, -2}, {-2, 2}, {2, -2}, {-2, 2}};
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(seen_[i].presented, Shifted(offsets[i].x, offsets[i].y)) << i;
-    EXPECT_EQ(seen_[i].at, 1000 + 40 * i) << i;
+    EXPECT_EQ(seen_[i].at, kStart + 40 * i) << i;
     EXPECT_EQ(seen_[i].frozen, 1) << i;
   }
   EXPECT_EQ(platform::PresentedPixels(window_.hwnd), atRest);
-  EXPECT_EQ(clock_.NowMs(), 1160u);
+  EXPECT_EQ(clock_.NowMs(), kStart + 160);
   EXPECT_EQ(window_.transitionRunning, 0);
   EXPECT_EQ(counting().composed, 2);
   EXPECT_EQ(counting().dirty.right, kWholeScreen.right);
@@ -258,7 +249,7 @@ TEST_F(CameraShakeTest, CameraTakesEachOffsetForAFrameThenRests) {
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(seen_[i].cameraX, 0) << i;
     EXPECT_EQ(seen_[i].cameraY, ys[i]) << i;
-    EXPECT_EQ(seen_[i].at, 1000 + 15 * i) << i;
+    EXPECT_EQ(seen_[i].at, kStart + 15 * i) << i;
     EXPECT_EQ(seen_[i].frozen, 0) << i;
   }
   EXPECT_EQ(list().CameraX, 0);
@@ -271,7 +262,7 @@ TEST_F(CameraShakeTest, LongFramesSleepTheirWholeTime) {
   theSystemData.TransitionWaitType = 1;
   ASSERT_TRUE(RunEffect(window_, 6, 600, 8));
   ASSERT_GE(seen_.size(), 12u);
-  EXPECT_EQ(clock_.NowMs(), 1000u + 12 * 50);
+  EXPECT_EQ(clock_.NowMs(), kStart + 12 * 50);
   EXPECT_EQ(seen_[0].cameraX, -8);
   EXPECT_EQ(seen_[0].cameraY, -8);
 }

@@ -8,6 +8,7 @@
 
 #include "graphics/graphic_layer_list.h"
 #include "platform/core/clock.h"
+#include "graphics/transition_wipe_rig.h"
 #include "script_run_support.h"
 #include "shell/global_objects.h"
 
@@ -26,17 +27,6 @@ class NoLayers : public WindowLayers {
   bool Tick(uint32_t) override { return false; }
   bool Compose(ScreenPlane&, const platform::Rect&, uint32_t) override { return true; }
   bool ParticleEffectOn() override { return false; }
-};
-
-// Sleeps move the clock; each one is shown to the test first.
-class WatchedClock : public platform::ScopedVirtualClock {
- public:
-  WatchedClock() : ScopedVirtualClock(0, 0, true) {}
-  void SleepMs(uint32_t ms) override {
-    if (beforeSleep) beforeSleep(ms);
-    ScopedVirtualClock::SleepMs(ms);
-  }
-  std::function<void(uint32_t)> beforeSleep;
 };
 
 struct Frame {
@@ -71,7 +61,7 @@ class EffectCommand : public ScriptRunTest {
     theMainWindow.currentScreen.Release();
   }
 
-  WatchedClock clock_;
+  SleepHookClock clock_;
   std::vector<Frame> frames_;
 };
 
