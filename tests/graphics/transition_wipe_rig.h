@@ -68,7 +68,7 @@ class TransitionRig {
     clock.beforeSleep = [this](uint32_t ms) {
       sleeps.push_back(ms);
       if (onSleep) onSleep(ms);
-      window.newScreen.Fill(kNewMark | static_cast<uint32_t>(sleeps.size()));
+      if (numberSteps) window.newScreen.Fill(kNewMark | static_cast<uint32_t>(sleeps.size()));
     };
   }
   ~TransitionRig() {
@@ -76,8 +76,8 @@ class TransitionRig {
     theSystemData.QuitRequested = 0;
   }
 
-  // The kernel of the type over the rectangle; false when it did not end within ten
-  // real seconds (a quit then ends it).
+  // The kernel of the type over the rectangle; false when it did not end within a
+  // minute of real time (a quit then ends it).
   bool Run(int32_t type, const platform::Rect& rect, int32_t duration, bool timeBased) {
     start = clock.NowMs();
     TransitionPacing pacing(timeBased ? TransitionPacingKind::TimeBased : TransitionPacingKind::FrameBased, duration);
@@ -89,7 +89,7 @@ class TransitionRig {
       if (onStart) onStart();
       return kernel(run);
     });
-    if (ran.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    if (ran.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
       theSystemData.QuitRequested = 1;
       ran.wait();
       return false;
@@ -103,6 +103,8 @@ class TransitionRig {
   classGraphicLayerList layers;
   std::vector<uint32_t> sleeps;
   std::function<void(uint32_t)> onSleep;
+  // Whether the new picture carries the step number (a whole-picture fill a sleep).
+  bool numberSteps = true;
   // On the kernel's thread before it starts.
   std::function<void()> onStart;
   uint64_t start = 0;

@@ -49,6 +49,7 @@ TEST(TransitionWipeSteps, FrameBasedRunsTakeTheirStepsAndStepTimes) {
   };
   for (const Case& c : cases) {
     TransitionRig rig(c.width, c.height);
+    rig.numberSteps = false;
     theSystemData.TransitionMode = c.mode;
     ASSERT_TRUE(rig.Run(c.type, {0, 0, c.width, c.height}, c.d, false)) << c.type;
     EXPECT_EQ(rig.sleeps.size(), c.steps) << c.type << " mode " << c.mode;
