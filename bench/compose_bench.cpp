@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,10 @@
 #include "graphics/graphic_layer_list.h"
 #include "graphics/particles.h"
 #include "graphics/transition_dissolve.h"
+#include "graphics/transition.h"
+#include "platform/core/clock.h"
+#include "shell/global_objects.h"
+#include "shell/window.h"
 #include "pixman_scene.h"
 
 namespace {
@@ -246,17 +251,67 @@ const bool registered = [] {
   return true;
 }();
 
-}  // namespace
+// One step of a sweeping transition over the screen, timed as the whole transition over
+// its steps (manual time), on a clock that its sleeps move at once so that only the
+// drawing counts. Args: type, step time, steps.
+void BM_TransitionStep(benchmark::State& state) {
+  platform::ScopedVirtualClock clock(0, 0, true);
+  theSystemData.TransitionMode = 2;
+  classWindow window;
+  window.width = kWidth;
+  window.height = kHeight;
+  window.currentScreen.Create(kWidth, kHeight);
+  window.newScreen.Create(kWidth, kHeight);
+  window.newScreen.Fill(0x336699);
+  classGraphicLayerList list;
+  const auto duration = static_cast<int32_t>(state.range(1));
+  const TransitionKernel kernel = TransitionKernelFor(static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) {
+    window.currentScreen.Fill(0x996633);
+    window.transitionRunning = 1;
+    TransitionPacing pacing(TransitionPacingKind::FrameBased, duration);
+    TransitionRun run{window, list, kScreen, duration, pacing, nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    kernel(run);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(window.currentScreen.pixels[0]);
+    state.SetIterationTime(spent.count() / static_cast<double>(state.range(2)));
+  }
+}
 
-namespace {
-
-// The particle cases, each against the software compose of two full-screen layers (one
-// masked): the particles should cost a frame no more than that.
+// What a step must not exceed: one frame of two layers composed as BM_ComposeLayers at
+// 2 does, timed the same way as the steps.
 void BM_ComposeTwoLayers(benchmark::State& state) {
   classGraphicLayerList list;
   FillScene(list, 2);
-  TimeOurs(state, list, kScreen, kScreen);
+  classSurface target;
+  target.Create(kWidth, kHeight, 32);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    list.ComposeAll(target, kScreen);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(target.imagePixels[0]);
+    state.SetIterationTime(spent.count());
+  }
 }
+
+const bool transitionsRegistered = [] {
+  // Type 11 (56 steps of 50 ms), 15 with s = 8 (172 of 25), 21 (80 of 12).
+  benchmark::RegisterBenchmark("TransitionStep/ours", BM_TransitionStep)
+      ->Args({11, 50, 56})
+      ->Args({15, 25, 172})
+      ->Args({21, 100, 80})
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("TransitionStep/compose", BM_ComposeTwoLayers)
+      ->Args({11, 50, 56})
+      ->Args({15, 25, 172})
+      ->Args({21, 100, 80})
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
+  return true;
+}();
+
 
 // A 16 x 16 flake, opaque in a disc and clear around it, as cell group 0.
 void PaintFlake(classSurface& picture) {
@@ -325,11 +380,17 @@ void BM_ParticleCompose(benchmark::State& state) {
   TimeOurs(state, list, kScreen, kScreen);
 }
 
+// The particle cases, each against the software compose of two full-screen layers (one
+// masked): the particles should cost a frame no more than that.
 const bool particlesRegistered = [] {
   benchmark::RegisterBenchmark("ParticleTick/ours", BM_ParticleTick)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("ParticleTick/twoLayers", BM_ComposeTwoLayers)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ParticleTick/twoLayers", BM_ComposeTwoLayers)
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("ParticleCompose/ours", BM_ParticleCompose)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("ParticleCompose/twoLayers", BM_ComposeTwoLayers)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ParticleCompose/twoLayers", BM_ComposeTwoLayers)
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
   return true;
 }();
 

@@ -2,43 +2,46 @@
 
 #include "graphics/transition.h"
 #include "graphics/transition_dissolve.h"
+#include "graphics/transition_ramps.h"
+#include "graphics/transition_tiles.h"
+#include "graphics/transition_wipes.h"
 
 namespace {
 
-// Entry type - 1; null where no kernel is built, which cuts to the new scene.
+// Entry type - 1.
 constexpr std::array<TransitionKernel, kTransitionTypeCount> kKernels = {
     TransitionDither,     // 1
     TransitionCrossFade,  // 2
-    nullptr,              // 3
-    nullptr,              // 4
-    nullptr,              // 5
-    nullptr,              // 6
-    nullptr,              // 7
-    nullptr,              // 8
-    nullptr,              // 9
-    nullptr,              // 10
-    nullptr,              // 11
-    nullptr,              // 12
-    nullptr,              // 13
-    nullptr,              // 14
-    nullptr,              // 15
-    nullptr,              // 16
-    nullptr,              // 17
-    nullptr,              // 18
-    nullptr,              // 19
-    nullptr,              // 20
-    nullptr,              // 21
-    nullptr,              // 22
-    nullptr,              // 23
-    nullptr,              // 24
-    nullptr,              // 25
-    nullptr,              // 26
-    nullptr,              // 27
-    nullptr,              // 28
-    nullptr,              // 29
-    nullptr,              // 30
-    nullptr,              // 31
-    nullptr,              // 32
+    TransitionWipeLeftToRight,  // 3
+    TransitionWipeRightToLeft,  // 4
+    TransitionWipeTopToBottom,  // 5
+    TransitionWipeBottomToTop,  // 6
+    TransitionBlindsVertical,  // 7
+    TransitionBlindsVerticalReverse,  // 8
+    TransitionBlindsHorizontal,  // 9
+    TransitionBlindsHorizontalReverse,  // 10
+    TransitionSoftWipeLeftToRight,  // 11
+    TransitionSoftWipeRightToLeft,  // 12
+    TransitionSoftWipeTopToBottom,  // 13
+    TransitionSoftWipeBottomToTop,  // 14
+    TransitionDiagonalA,  // 15
+    TransitionDiagonalB,  // 16
+    TransitionDiagonalC,  // 17
+    TransitionDiagonalD,  // 18
+    TransitionRandomTiles64,  // 19
+    TransitionRandomTiles32,  // 20
+    TransitionQuadrantSlideA,  // 21
+    TransitionQuadrantSlideB,  // 22
+    TransitionSplitWipeHorizontal,  // 23
+    TransitionSplitWipeHorizontalReverse,  // 24
+    TransitionSplitWipeVertical,  // 25
+    TransitionSplitWipeVerticalReverse,  // 26
+    TransitionCenterOutHorizontal,  // 27
+    TransitionCenterOutVertical,  // 28
+    TransitionScrollOutLeft,  // 29
+    TransitionScrollOutRight,  // 30
+    TransitionScrollOutUp,  // 31
+    TransitionScrollOutDown,  // 32
 };
 
 }  // namespace

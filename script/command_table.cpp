@@ -154,7 +154,7 @@ const CommandTableRow CommandTable[kCommandCount + 1] = {
     {"OriginalFontSet", CommandOriginalFontSet, 0},
     {"OriginalFont", CommandOriginalFont, 0},
     {"Wait", CommandWait, 0},
-    {"Effect", CommandNotYetBuilt, 0},
+    {"Effect", CommandEffect, 0},
     {"SnowEffect", CommandSnowEffect, 1},
     {"SakuraEffect", CommandSakuraEffect, 1},
     {"Snow", CommandSnowEffect, 1},

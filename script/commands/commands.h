@@ -297,6 +297,9 @@ CommandResult CommandTextWindowInvisible(ScriptEngine& engine, const CommandArgu
 CommandResult CommandMoviePlay(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandMovieVolume(ScriptEngine& engine, const CommandArguments& arguments);
 
+// Screen shakes.
+CommandResult CommandEffect(ScriptEngine& engine, const CommandArguments& arguments);
+
 // Choices and the looks of their items.
 CommandResult CommandSelect(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandMouseSelect(ScriptEngine& engine, const CommandArguments& arguments);

@@ -146,6 +146,7 @@ const std::set<std::string> kBuilt = {
     "GraphicRotateScrollLoop", "GraphicRasterScroll",
     "SpriteCreate", "SpriteCreateHide", "SpriteShow", "SpriteHide", "SpriteMove", "SpriteDelete",
     "SpriteMotionWait", "MoviePlay", "MovieVolumeSet", "MovieVolumeGet",
+    "Effect",
     "AreaSetHistoryMode", "AreaSetSkip", "AreaSetAlreadySkip", "AreaSetAutoMode", "AreaSetAutoModeExecute",
     "AreaSetWindowErase", "AreaSetHistoryNext", "AreaSetHistoryPrev", "AreaSetHistoryPageNext",
     "AreaSetHistoryPagePrev", "AreaSetHistoryPageSize", "AreaSetHistoryLast", "AreaSetHistoryHead",

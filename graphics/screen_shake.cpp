@@ -1,0 +1,132 @@
+#include "graphics/screen_shake.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "graphics/displaced_copy.h"
+#include "graphics/frame_thread.h"
+#include "graphics/graphic_layer_list.h"
+#include "graphics/render_mode.h"
+#include "platform/core/clock.h"
+#include "shell/global_objects.h"
+#include "shell/window.h"
+
+namespace {
+
+constexpr uint32_t kCameraFrameMs = 15;
+// A shake sleeps no longer than this between looks at the quit flags.
+constexpr uint32_t kSleepSliceMs = 100;
+
+bool QuitOrClosing() { return theSystemData.QuitRequested == 1 || theSystemData.AppClosing == 1; }
+
+size_t FrameCount(int32_t type) { return type <= 4 ? 4 : 12; }
+
+std::vector<ShakeOffset> PatternFrames(int64_t f, int64_t g) {
+  return {{-f, -f}, {f, -f}, {-f, f}, {f, f}, {-g, -g}, {f, f},
+          {f, -f},  {-f, -f}, {-f, g}, {0, -f}, {-g, f}, {f, -f}};
+}
+
+// Sleeps until ms have passed since start, in slices; false once a quit is asked.
+bool SleepUntilElapsed(uint32_t start, uint32_t ms) {
+  for (;;) {
+    if (QuitOrClosing()) return false;
+    const uint32_t elapsed = platform::timeGetTime() - start;
+    if (elapsed >= ms) return true;
+    platform::Sleep(std::min(ms - elapsed, kSleepSliceMs));
+  }
+}
+
+void ComposeScene(classWindow& window) {
+  std::lock_guard lock(ScreenLock);
+  window.layers->Compose(window.newScreen, kWholeScreen, 0);
+}
+
+void ShowShifted(classWindow& window, const ScreenPlane& old, ShakeOffset offset) {
+  window.currentScreen.Fill(0x000000);
+  DrawDisplaced(window.currentScreen, old, kWholeScreen, offset.x, offset.y);
+  window.PresentRect(nullptr);
+}
+
+void SetCamera(classGraphicLayerList* list, ShakeOffset offset) {
+  if (list == nullptr) return;
+  std::lock_guard lock(ScreenLock);
+  list->CameraX = static_cast<float>(offset.x);
+  list->CameraY = static_cast<float>(offset.y);
+  list->CameraZ = 0;
+}
+
+void RunSoftwareShake(classWindow& window, const std::vector<ShakeOffset>& frames, uint32_t frameMs) {
+  const ScreenPlane old = window.currentScreen;
+  for (const ShakeOffset& offset : frames) {
+    const uint32_t t0 = platform::timeGetTime();
+    ShowShifted(window, old, offset);
+    if (!SleepUntilElapsed(t0, frameMs)) break;
+  }
+  window.currentScreen = old;
+  window.PresentRect(nullptr);
+}
+
+// A positive camera y moves the picture up, so the vertical offsets are mirrored against
+// the software shake's.
+void RunCameraShake(classWindow& window, const std::vector<ShakeOffset>& frames, uint32_t frameMs) {
+  auto* list = dynamic_cast<classGraphicLayerList*>(window.layers.get());
+  for (const ShakeOffset& offset : frames) {
+    const uint32_t t0 = platform::timeGetTime();
+    SetCamera(list, offset);
+    if (!SleepUntilElapsed(t0, kCameraFrameMs) || !SleepUntilElapsed(t0, frameMs)) break;
+  }
+  SetCamera(list, {0, 0});
+}
+
+}  // namespace
+
+std::vector<ShakeOffset> ShakeFrames(int32_t type, int32_t b) {
+  const int64_t v = b;
+  switch (type) {
+    case 1:
+      return {{0, v}, {0, -v}, {0, v}, {0, -v}};
+    case 2:
+      return {{v, 0}, {-v, 0}, {v, 0}, {-v, 0}};
+    case 3:
+      return {{v, -v}, {-v, v}, {v, -v}, {-v, v}};
+    case 4:
+      return {{-v, -v}, {v, v}, {-v, -v}, {v, v}};
+    case 5:
+      return PatternFrames(b / 2, b / 2 / 2);
+    case 6:
+      return PatternFrames(b, b / 2);
+    default:
+      return {};
+  }
+}
+
+uint32_t ShakeFrameTime(int32_t type, int32_t a, int32_t transitionWaitType) {
+  if (transitionWaitType == 1) return static_cast<uint32_t>(std::max(a, 1)) / FrameCount(type);
+  if (a >= 0) return static_cast<uint32_t>(a);
+  return type <= 4 ? 100 : 50;
+}
+
+bool RunEffect(classWindow& window, int32_t type, int32_t a, int32_t b) {
+  if (!window.layers) return false;
+  const bool software = !Direct3DMode();
+  if (software) {
+    ComposeScene(window);
+    std::lock_guard lock(ScreenLock);
+    window.transitionRunning = 1;
+  }
+  const std::vector<ShakeOffset> frames = theSystemData.TransitionSkip ? std::vector<ShakeOffset>{} : ShakeFrames(type, b);
+  if (!frames.empty()) {
+    const uint32_t frameMs = ShakeFrameTime(type, a, theSystemData.TransitionWaitType);
+    if (software) {
+      RunSoftwareShake(window, frames, frameMs);
+    } else {
+      RunCameraShake(window, frames, frameMs);
+    }
+  }
+  if (software) {
+    window.transitionRunning = 0;
+    ComposeScene(window);
+    window.layers->InvalidateAll();
+  }
+  return !frames.empty();
+}

@@ -1,0 +1,83 @@
+#include "graphics/transition_steps.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "graphics/displaced_copy.h"
+#include "shell/global_objects.h"
+#include "shell/window.h"
+
+int64_t SaturatedProduct(int64_t a, int64_t b) {
+  int64_t product = 0;
+  if (!__builtin_mul_overflow(a, b, &product)) return product;
+  return (a < 0) != (b < 0) ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+}
+
+int64_t DivideOrZero(int64_t a, int64_t b) { return b > 0 ? a / b : 0; }
+
+int64_t CeilDivide(int64_t a, int64_t b) { return a > 0 && b > 0 ? (a - 1) / b + 1 : 0; }
+
+int64_t ExtentAlong(const platform::Rect& rect, SweepAxis axis) {
+  const int64_t extent = axis == SweepAxis::X ? int64_t{rect.right} - rect.left : int64_t{rect.bottom} - rect.top;
+  return std::max<int64_t>(extent, 0);
+}
+
+int64_t StartAlong(const platform::Rect& rect, SweepAxis axis) { return axis == SweepAxis::X ? rect.left : rect.top; }
+
+platform::Rect BandOf(const platform::Rect& rect, SweepAxis axis, int64_t from, int64_t to) {
+  const auto clamp = [](int64_t v, int32_t lo, int32_t hi) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, lo, std::max(lo, hi)));
+  };
+  platform::Rect band = rect;
+  if (axis == SweepAxis::X) {
+    band.left = clamp(from, rect.left, rect.right);
+    band.right = clamp(to, rect.left, rect.right);
+  } else {
+    band.top = clamp(from, rect.top, rect.bottom);
+    band.bottom = clamp(to, rect.top, rect.bottom);
+  }
+  return band;
+}
+
+platform::Rect Intersection(const platform::Rect& a, const platform::Rect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+platform::Rect Shifted(const platform::Rect& rect, int64_t dx, int64_t dy) {
+  const auto move = [](int32_t v, int64_t by) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v + by, INT32_MIN, INT32_MAX));
+  };
+  return {move(rect.left, dx), move(rect.top, dy), move(rect.right, dx), move(rect.bottom, dy)};
+}
+
+void DrawOldWithin(TransitionRun& run, const ScreenPlane& old, const platform::Rect& area, int64_t dx, int64_t dy) {
+  DrawDisplaced(run.window.currentScreen, old, Intersection(area, Shifted(area, dx, dy)), dx, dy);
+}
+
+void CopyNew(TransitionRun& run, const platform::Rect& band) {
+  CopyRect(run.window.currentScreen, run.window.newScreen, band);
+}
+
+void PresentBand(const TransitionRun& run, const platform::Rect& band) {
+  if (run.Direct3D() || band.right <= band.left || band.bottom <= band.top) return;
+  run.window.PresentRect(&band);
+}
+
+int32_t EffectQuality() {
+  const int32_t mode = theSystemData.TransitionMode;
+  return mode == 0 || mode == 1 ? mode : 2;
+}
+
+HalvedStrip HalveByQuality(int64_t stepMs, int64_t strip, int32_t quality) {
+  const int64_t limit = quality == 0 ? 66 : quality == 1 ? 33 : 16;
+  while (stepMs > limit && strip >= 2) {
+    stepMs /= 2;
+    strip /= 2;
+  }
+  return {stepMs, strip};
+}
+
+int64_t TimedStrip(int64_t extent, int64_t duration) {
+  return DivideOrZero(SaturatedProduct(extent, 10), duration + 1) + 1;
+}

@@ -1,0 +1,146 @@
+// The 3D paths of the wipes, blinds, soft-edge wipes and scroll-outs on a device that
+// records what it is asked: the mask in the transition layer's tile alpha, the layer's
+// transparency or position at each step, and no layer left at the end.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <memory>
+#include <vector>
+
+#include "graphics/compositor_3d.h"
+#include "graphics/direct3d.h"
+#include "graphics/render_mode.h"
+#include "graphics/transition.h"
+#include "graphics/transition_wipes.h"
+#include "transition_fixture.h"
+
+namespace {
+
+using platform::testing::RecordingGraphicsContext;
+using quon_test::OldAt;
+
+platform::HWND DeviceWindow() {
+  static int window = 0;
+  return reinterpret_cast<platform::HWND>(&window);
+}
+
+class TransitionWipe3D : public quon_test::TransitionFixture {
+ protected:
+  void SetUp() override {
+    TransitionFixture::SetUp();
+    ResetDirect3DForTest();
+    theDirect3D = std::make_unique<RecordingGraphicsContext>();
+    D3DServeDeviceRequest();
+    ASSERT_TRUE(D3DCreateDevice(DeviceWindow(), kWidth, kHeight, false, false, false));
+    ASSERT_TRUE(Direct3DMode());
+    theCaptureSurface = std::make_unique<classSurface>();
+    quon_test::Paint(*theCaptureSurface, kWidth, kHeight, Picture(OldAt));
+  }
+  void TearDown() override {
+    window_.layers.reset();
+    theCaptureSurface.reset();
+    D3DReleaseOnFrameThreadExit();
+    theDirect3D.reset();
+    ResetDirect3DForTest();
+    TransitionFixture::TearDown();
+  }
+
+  classGraphicLayer* Layer() const { return list_->FindLayer(TransitionLayerNumber); }
+  static uint32_t AlphaAt(const classSurface& image, int x, int y) {
+    for (const TextureTile& tile : image.tiles) {
+      if (x >= tile.x && x < tile.x + 32 && y >= tile.y && y < tile.y + 32 && tile.HasContent()) {
+        return tile.texels[static_cast<size_t>((y - tile.y) * 32 + (x - tile.x))] >> 24;
+      }
+    }
+    ADD_FAILURE() << "no tile at " << x << "," << y;
+    return 0;
+  }
+};
+
+// Types 3 to 14 with their defaults in quality priority: the mask by window column or
+// row under the threshold rule, the transparency of each step, and the step count of
+// the software path (strips of 4 on a 40 x 30 window).
+TEST_F(TransitionWipe3D, MasksAndTransparenciesOfEachStep) {
+  for (int32_t type = 3; type <= 14; ++type) {
+    const bool vertical = type == 5 || type == 6 || type == 9 || type == 10 || type == 13 || type == 14;
+    const bool reverse = type == 4 || type == 6 || type == 8 || type == 10 || type == 12 || type == 14;
+    const int size = vertical ? kHeight : kWidth;
+    std::vector<double> seen;
+    clock_.onSleep = [&](uint32_t) {
+      classGraphicLayer* layer = Layer();
+      ASSERT_NE(layer, nullptr);
+      seen.push_back(layer->Transparency);
+      if (seen.size() != 1) return;
+      EXPECT_EQ(layer->Image.ruleMode, 1u);
+      EXPECT_EQ(window_.transitionRunning, 0);
+      for (const int p : {0, 1, 15, size - 1}) {
+        uint8_t m = 0;
+        if (type <= 6) m = StripWipeMaskValue(p, size, reverse);
+        if (type >= 7 && type <= 10) m = BlindsMaskValue(p, reverse);
+        if (type >= 11) m = SoftWipeMaskValue(p, size, reverse);
+        EXPECT_EQ(AlphaAt(layer->Image, vertical ? 3 : p, vertical ? p : 3), m) << "type " << type << " at " << p;
+      }
+    };
+    clock_.sleeps.clear();
+    const platform::Rect rect = {0, 0, kWidth, kHeight};
+    ASSERT_TRUE(RunTransition(window_, type, -1, &rect)) << type;
+    std::vector<double> expected;
+    if (type <= 6) {
+      // n = W / s divisions over ceil(W / s) steps: the last one counts as 1000.
+      for (int i = 0; i < (size + 3) / 4; ++i) expected.push_back(std::min(1000.0, 1000.0 / (size / 4) * i));
+    } else if (type <= 10) {
+      for (int j = 0; j < 16; ++j) expected.push_back(62.5 * j);
+    } else {
+      for (int c = 0; c < size + 256; c += 16) expected.push_back(1000.0 * c / (size + 256));
+    }
+    EXPECT_EQ(seen, expected) << "type " << type;
+    EXPECT_EQ(Layer(), nullptr) << type;
+  }
+}
+
+// The whole captured frame moves a pixel a step, whatever the rectangle; step i is due
+// at i x d / A.
+TEST_F(TransitionWipe3D, ScrollOutsMoveTheLayerAPixelAStep) {
+  struct Case {
+    int32_t type;
+    int dx;
+    int dy;
+  };
+  for (const Case& c : {Case{29, -1, 0}, Case{30, 1, 0}, Case{31, 0, -1}, Case{32, 0, 1}}) {
+    std::vector<std::pair<double, double>> positions;
+    clock_.onSleep = [&](uint32_t) {
+      classGraphicLayer* layer = Layer();
+      ASSERT_NE(layer, nullptr);
+      EXPECT_EQ(layer->Image.ruleMode, 0u);
+      positions.emplace_back(layer->X, layer->Y);
+    };
+    const uint64_t start = Elapsed();
+    const platform::Rect rect = {5, 5, 10, 10};
+    ASSERT_TRUE(RunTransition(window_, c.type, 400, &rect)) << c.type;
+    // A rectangle 5 wide or high: the steps come from it, the layer moves whole.
+    EXPECT_EQ(Elapsed() - start, 4u * 400 / 5) << c.type;
+    ASSERT_EQ(positions.size(), 4u) << c.type;
+    for (size_t i = 0; i < positions.size(); ++i) {
+      EXPECT_EQ(positions[i].first, c.dx * static_cast<double>(i + 1)) << c.type;
+      EXPECT_EQ(positions[i].second, c.dy * static_cast<double>(i + 1)) << c.type;
+    }
+    EXPECT_EQ(Layer(), nullptr) << c.type;
+  }
+}
+
+// A quit or a click ends a 3D wipe at once with no layer left.
+TEST_F(TransitionWipe3D, QuitEndsItWithNoLayerLeft) {
+  for (const int32_t type : {3, 7, 11, 29}) {
+    clock_.onSleep = [&](uint32_t) { theSystemData.QuitRequested = 1; };
+    clock_.sleeps.clear();
+    ASSERT_TRUE(RunTransition(window_, type, 1000, nullptr)) << type;
+    EXPECT_LE(clock_.sleeps.size(), 1u) << type;
+    EXPECT_EQ(Layer(), nullptr) << type;
+    theSystemData.QuitRequested = 0;
+  }
+}
+
+}  // namespace
