@@ -18,6 +18,7 @@
 #include "platform/core/crt.h"
 #include "platform/core/file.h"
 #include "platform/core/last_error.h"
+#include "script/history.h"
 #include "script/modes.h"
 #include "script/save_slots.h"
 #include "script/save_state.h"
@@ -154,9 +155,6 @@ std::vector<uint8_t> ScreenThumbnail(ScriptEngine& engine) {
   return EncodeThumbnail({screen.pixels.data(), screen.width, screen.height});
 }
 
-// The backlog block; filled in by the backlog's writer.
-std::vector<uint8_t> HistoryBlock(ScriptEngine&) { return {}; }
-
 // The icons that SaveDataWrite hides and puts back.
 class HiddenModeIcons {
  public:
@@ -188,7 +186,8 @@ bool BuildSave(const char* fileName, ScriptEngine& engine, const char* comment, 
   std::vector<uint8_t> state;
   SaveStateWrite(engine, state);
   if (!image.Append(kSaveState, state)) return false;
-  const std::vector<uint8_t> history = data.SaveDataIntoHistoryData == 1 ? HistoryBlock(engine) : std::vector<uint8_t>{};
+  std::vector<uint8_t> history;
+  if (data.SaveDataIntoHistoryData == 1) HistoryBlockWrite(engine, history);
   if (!image.Append(kSaveHistory, history)) return false;
   const std::string selectPoint = SaveSlotFileName(kSelectPointSlot);
   if (data.SelectPointSaveDataEnable == 1 && selectPoint != fileName) {
