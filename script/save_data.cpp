@@ -112,8 +112,10 @@ bool AppendBlock(const char* fileName, std::vector<uint8_t>& bytes, SaveHeaderPa
   return WriteWhole(fileName, bytes);
 }
 
-bool HasMagic(const std::vector<uint8_t>& bytes) {
-  return bytes.size() >= kSaveHeaderSize && std::memcmp(bytes.data(), kSaveMagic, 7) == 0;
+// A header the readers take whole, so that a block appended to it reads back.
+bool HasWholeHeader(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= kSaveHeaderSize && std::memcmp(bytes.data(), kSaveMagic, 7) == 0 &&
+         ReadLe32(bytes.data() + 8) >= kSaveHeaderSize;
 }
 
 std::vector<uint8_t> CommentBlock(const char* comment) {
@@ -289,7 +291,7 @@ bool SaveSlotExists(int32_t slot) { return SaveFileExists(SaveSlotFileName(slot)
 
 bool AppendSaveComment(const char* fileName, const char* comment) {
   std::optional<std::vector<uint8_t>> bytes = ReadHeldFile(fileName);
-  if (!bytes || !HasMagic(*bytes)) return false;
+  if (!bytes || !HasWholeHeader(*bytes)) return false;
   return AppendBlock(fileName, *bytes, kSaveComment, CommentBlock(comment));
 }
 
@@ -299,7 +301,7 @@ bool AppendSaveSlotComment(int32_t slot, const char* comment) {
 
 bool ReplaceSaveThumbnail(const char* fileName, const char* imageName) {
   std::optional<std::vector<uint8_t>> bytes = ReadHeldFile(fileName);
-  if (!bytes || !HasMagic(*bytes)) return false;
+  if (!bytes || !HasWholeHeader(*bytes)) return false;
   classSurface picture;
   if (!picture.LoadFile(imageName) || picture.imagePixels == nullptr) return false;
   const std::vector<uint8_t> bmp = EncodeThumbnail({picture.imagePixels, picture.width, picture.height});
@@ -316,7 +318,7 @@ bool CopyFileToSaveSlot(const char* fileName, int32_t slot) {
 
 bool CopySaveWithComment(const char* fromPath, int32_t slot, const char* comment) {
   std::optional<std::vector<uint8_t>> bytes = ReadHeldFile(fromPath);
-  if (!bytes || !HasMagic(*bytes)) return false;
+  if (!bytes || !HasWholeHeader(*bytes)) return false;
   return AppendBlock(SaveSlotFileName(slot).c_str(), *bytes, kSaveComment, CommentBlock(comment));
 }
 

@@ -75,8 +75,8 @@ bool SaveSlotExists(int32_t slot);
 
 // Append the comment (cut as the writer cuts it) or the picture file scaled to the
 // thumbnail size at the end of the file and point the header at it; the old block stays
-// unreferenced. False, with the file as it was, for a file without a whole header (and,
-// for the comment, without the magic), a picture that does not load, or a failed write.
+// unreferenced. False, with the file as it was, for a file without the magic and a
+// whole header, a picture that does not load, or a failed write.
 // A file held by another handle is tried again for about 10 seconds.
 bool AppendSaveComment(const char* fileName, const char* comment);
 bool AppendSaveSlotComment(int32_t slot, const char* comment);

@@ -244,10 +244,14 @@ TEST_F(SaveDataTest, DamagedFilesGiveEmptyResults) {
   EXPECT_FALSE(SaveSlotExists(9));
   theSystemData.SaveDataDirectory.reset();
 
-  for (const std::string& bad : {std::string(71, 'Q'), std::string("Quon  X\0", 8) + std::string(100, '\0')}) {
+  folder_.Write("picture.bmp", SolidBmp(4, 4, 0));
+  std::string noHeaderSize = good;
+  SetLe32At(noHeaderSize, 8, 0);
+  for (const std::string& bad :
+       {std::string(71, 'Q'), std::string("Quon  X\0", 8) + std::string(100, '\0'), noHeaderSize}) {
     folder_.Write("savedata.012", bad);
     EXPECT_FALSE(AppendSaveSlotComment(12, "c"));
-    EXPECT_FALSE(ReplaceSaveThumbnail("savedata.012", "none.bmp"));
+    EXPECT_FALSE(ReplaceSaveThumbnail("savedata.012", "picture.bmp"));
     EXPECT_EQ(Slot(12), bad);
   }
 }
