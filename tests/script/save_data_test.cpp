@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "graphics/decoded_picture.h"
+#include "graphics/graphic_layer.h"
+#include "graphics/graphic_layer_list.h"
 #include "graphics/image_decode_bmp.h"
+#include "graphics/surface.h"
 #include "graphics/render_mode.h"
 #include "platform/core/clock.h"
 #include "platform/core/file.h"
 #include "platform/core/last_error.h"
 #include "script/history.h"
+#include "script/modes.h"
 #include "script/save_slots.h"
 #include "save_data_fixture.h"
 #include "shell/global_objects.h"
@@ -83,6 +87,46 @@ TEST_F(SaveDataTest, WrittenSaveHasTheHeaderAndBlocksInOrder) {
   EXPECT_EQ(Le32At(Slot(0), 56), 0u) << "slot 000 never holds itself";
   EXPECT_EQ(Le32At(Slot(0), 60), 0u);
   EXPECT_EQ(Block(Slot(0), 16), std::string(1, '\0'));
+}
+
+// A shown mode icon is hidden for the save, so the thumbnail shows the scene without
+// it, and is shown again afterwards.
+TEST_F(SaveDataTest, ModeIconIsNotInTheThumbnail) {
+  classGraphicLayerList layers;
+  engine_->layerList = &layers;
+  classGraphicLayer* scene = layers.CreateLayer(0);
+  scene->Image.Create(640, 480, 32);
+  scene->Image.kind = SurfaceOpaque;
+  std::fill_n(scene->Image.imagePixels, 640 * 480, kSceneColor);
+  scene->SetVisible(1);
+  classGraphicLayer* icons = layers.CreateLayer(21);
+  icons->Image.Create(8, 8, 32);
+  icons->Image.kind = SurfaceOpaque;
+  std::fill_n(icons->Image.imagePixels, 8 * 8, 0xFFFFFFu);
+  CellTable& cells = icons->Image.cellTable;
+  cells.records = {{0, 0, 8, 8, 100, 0, 0, 0}};
+  cells.recordCount = 1;
+  cells.groupCount = 1;
+  cells.groupFirstRecord = {0};
+  cells.groupRecordCount = {1};
+  DefineModeIcon(kAutoModeIcon, 0, 0, 0, 21, 0);
+  theSystemData.AutoMode = 1;
+  ShowModeIcon(*engine_, kAutoModeIcon);
+  ASSERT_TRUE(IsModeIconShown(kAutoModeIcon));
+  layers.Compose(theMainWindow.currentScreen, kWholeScreen, 0);
+  ASSERT_EQ(theMainWindow.currentScreen.At(0, 0), 0xFFFFFFu) << "the icon is on the screen";
+
+  ASSERT_TRUE(SaveDataWriteSlot(1, *engine_));
+  const std::string bmp = Block(Slot(1), 48);
+  DecodedPicture picture;
+  ASSERT_TRUE(DecodeBmpPicture(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size(), picture));
+  EXPECT_EQ(picture.pixels[static_cast<size_t>(picture.height - 1) * picture.width], kSceneColor);
+  EXPECT_TRUE(IsModeIconShown(kAutoModeIcon)) << "back after the save";
+
+  HideModeIcon(*engine_, kAutoModeIcon);
+  DefineModeIcon(kAutoModeIcon, 0, 0, 0, 0, 0);
+  theSystemData.AutoMode = 0;
+  engine_->layerList = nullptr;
 }
 
 TEST_F(SaveDataTest, IndexTextAndHistoryBlockWhenPresent) {
