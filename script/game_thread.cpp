@@ -8,6 +8,7 @@
 #include "platform/ui/message_queue.h"
 #include "script/converter.h"
 #include "script/interpreter.h"
+#include "script/save_data.h"
 #include "script/script_loader.h"
 #include "script/text_window.h"
 #include "shell/global_objects.h"
@@ -81,6 +82,7 @@ bool RunStartScript() {
 uint32_t GameThreadMain() {
   uint32_t result = 0;
   platform::srand(platform::timeGetTime());
+  DeleteSaveSlot(kSelectPointSlot);
   ConverterLoad();
   OpenGameWindow();
   CreateGraphicsDevice();

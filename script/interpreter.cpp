@@ -11,6 +11,7 @@
 #include "platform/ui/message_box.h"
 #include "script/command_arguments.h"
 #include "script/frame_access.h"
+#include "script/game_thread_parking.h"
 #include "script/modes.h"
 #include "script/operand_values.h"
 #include "script/skipping.h"
@@ -249,7 +250,7 @@ bool ScriptRun(ScriptEngine& engine) {
   // earlier ones, which CommandArguments::At never hands out.
   CommandArguments arguments;
   for (;;) {
-    engine.runGate->Wait(platform::INFINITE);
+    PassRunGate(engine);
     CancelModesByInput();
     if (const SystemData& data = theSystemData; !ModeIconsInLine(data.AutoMode, data.AlreadySkipMode, data.SkipMode)) {
       SyncModeIcons(engine);

@@ -14,7 +14,9 @@
 #include "platform/core/clock.h"
 #include "script/click_areas.h"
 #include "script/commands/screen_commands.h"
+#include "script/game_thread_parking.h"
 #include "script/modes.h"
+#include "script/save_data.h"
 #include "script/script_loader.h"
 #include "script/skipping.h"
 #include "script/text_window.h"
@@ -518,6 +520,7 @@ void RunKeyWait(ScriptEngine& engine, bool voiceWait) {
 
 SelecterOutcome KeyWaitHost::Wait(classSelecter& selecter, std::optional<uint32_t> timeoutMs) {
   SelecterOutcome outcome;
+  const GameThreadParkPlace parked;
   outcome.id = timeoutMs ? selecter.Wait(*timeoutMs) : selecter.WaitForever();
   outcome.timedOut = selecter.waitResult == platform::WAIT_TIMEOUT && selecter.aborted == 0;
   outcome.aborted = selecter.aborted != 0;
@@ -550,8 +553,8 @@ void SetKeysOf(SelectArea& area, const KeyCodeList& list) {
 
 void KeyWaitHost::UpdateScreen() { theMainWindow.UpdateScreenLocked(); }
 void KeyWaitHost::WaitFrame() { theFrameThread.WaitFrame(); }
-void KeyWaitHost::WriteSnapshot(ScriptEngine&) {}
-void KeyWaitHost::WriteSelectPointSave(ScriptEngine&) {}
+void KeyWaitHost::WriteSnapshot(ScriptEngine& engine) { SaveDataWriteNamed(kSnapshotName, engine, nullptr); }
+void KeyWaitHost::WriteSelectPointSave(ScriptEngine& engine) { SaveDataWriteSlot(kSelectPointSlot, engine); }
 void KeyWaitHost::ChoiceAppearanceTransition(int32_t type, int32_t durationMs) {
   SetTransitionSkippable(g_scriptEngine);
   RunTransition(theMainWindow, type, durationMs, nullptr);

@@ -50,15 +50,16 @@ struct SelecterOutcome {
 class KeyWaitHost {
  public:
   virtual ~KeyWaitHost() = default;
-  // No time-out: wait until a decision or an abort.
+  // No time-out: wait until a decision or an abort. The wait is a park place of the
+  // game thread.
   virtual SelecterOutcome Wait(classSelecter& selecter, std::optional<uint32_t> timeoutMs);
   // The game window's locked screen update.
   virtual void UpdateScreen();
   // Lets one frame of the frame thread pass.
   virtual void WaitFrame();
-  // Writes the snapshot save "savedata.---"; nothing until save data is built.
+  // Writes the snapshot save "savedata.---"; a failure is not reported.
   virtual void WriteSnapshot(ScriptEngine& engine);
-  // Writes the select-point save, slot 000; nothing until save data is built.
+  // Writes the select-point save, slot 000; a failure is not reported.
   virtual void WriteSelectPointSave(ScriptEngine& engine);
   // Shows a choice that appears from frozen drawing by the transition of that type
   // (duration -1: its default), which the player may cut short where the running

@@ -40,6 +40,7 @@ ScriptEngine::ScriptEngine() { ScriptEngineInit(*this); }
 ScriptEngine::~ScriptEngine() {
   runGate.reset();
   while (frameTop != nullptr) ScriptFramePop(*this, frameTop);
+  HistoryClear(*this);
   subMenuScript.Reset();
   subMenuScriptFlags = 0;
   tempGlobalString.Reset();
@@ -91,5 +92,6 @@ bool ScriptEngineInit(ScriptEngine& engine) {
   engine.selectTransitionType = 2;
   engine.selectTransitionSteps = -1;
   engine.keyWaitIconOn = 0;
+  HistoryClear(engine);
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/core/sync.h"
 #include "script/click_areas.h"
+#include "script/history.h"
 #include "sound/sound_manager.h"
 
 class classGraphicLayer;
@@ -196,6 +197,7 @@ class ScriptEngine {
   int32_t keyWaitHideLayers[kKeyWaitLayerListSize] = {};
   int32_t keyWaitHideCount = 0;
   ClickAreas areas;  // the system click areas and the area scripts
+  HistoryState history;  // the backlog
   classSoundManager soundManager;
 };
 

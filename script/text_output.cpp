@@ -162,17 +162,6 @@ bool BreakPage(classGraphicLayer& layer, ScriptEngine& engine) {
   return true;
 }
 
-// Puts a managed line-head character that follows a wrap at the end of the previous
-// line, unless the next character is managed too.
-bool HangLineHead(classGraphicLayer& layer, const char* text) {
-  if (layer.LastPutX == layer.CursorX || !IsLineHeadManaged(text)) return false;
-  if (IsLineHeadManaged(text + 2)) return false;
-  layer.CursorX = layer.LastPutX;
-  layer.CursorY = layer.LastPutY;
-  layer.PageFull = 0;
-  return true;
-}
-
 int32_t PutOne(classGraphicLayer& layer, const char* text) {
   if (const int32_t length = ParseRubyEscape(layer, text)) return length;
   if (const int32_t length = ParseKeepTogetherEscape(layer, text)) return length;
@@ -329,6 +318,15 @@ void RunTextStep(ScriptEngine& engine, ScriptFrame& frame, const CommandArgument
 }
 
 }  // namespace
+
+bool HangLineHead(classGraphicLayer& layer, const char* text) {
+  if (layer.LastPutX == layer.CursorX || !IsLineHeadManaged(text)) return false;
+  if (IsLineHeadManaged(text + 2)) return false;
+  layer.CursorX = layer.LastPutX;
+  layer.CursorY = layer.LastPutY;
+  layer.PageFull = 0;
+  return true;
+}
 
 void SetTextOutputHost(TextOutputHost* host) { theTextOutputHost = host != nullptr ? host : &theDefaultTextOutputHost; }
 

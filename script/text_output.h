@@ -51,6 +51,11 @@ class TextOutputHost {
 void SetTextOutputHost(TextOutputHost* host);
 TextOutputHost& CurrentTextOutputHost();
 
+// The line-head rule: a LineHeadManageCharacter that would begin the line after a wrap
+// goes back to the end of the line before, unless the character after it is managed too.
+// True when the cursor was moved back.
+bool HangLineHead(classGraphicLayer& layer, const char* text);
+
 // How one execution of a text instruction prints.
 enum class TextOutputForm {
   Timed,     // StrOut: the player's text speed

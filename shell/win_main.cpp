@@ -7,6 +7,7 @@
 #include "graphics/frame_thread.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
+#include "script/save_data.h"
 #include "shell/application_window.h"
 #include "shell/default_ini.h"
 #include "shell/file_access.h"
@@ -182,6 +183,8 @@ int ShutDown(int exitCode, bool gameThreadStarted) {
   const bool gameThreadEnded = StopGameThread();
   SaveSystemDataAtExit();
   theAlreadyData.Save();
+  DeleteSaveSlot(kSelectPointSlot);
+  DeleteSaveDirFile(kSnapshotName);
   ReleaseInstanceLock();
   if (!gameThreadEnded) {
     FrameThreadStop();

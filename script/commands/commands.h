@@ -277,6 +277,25 @@ CommandResult CommandSaveEnableMode(ScriptEngine& engine, const CommandArguments
 CommandResult CommandLoadEnableMode(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandSubMenuEnableMode(ScriptEngine& engine, const CommandArguments& arguments);
 
+CommandResult CommandSaveDataCheck(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSaveDataDelete(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSaveDataCopy(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSaveDataThumbnailChange(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSaveDataCommentChange(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSaveDataSave(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSaveDataLoad(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandGraphicCreateSaveData(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSaveDataDisplaySetToFont(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSaveDataDisplaySetToGraphic(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSaveDataDisplaySetToDate(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSaveDataDisplaySetToComment1(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSaveDataDisplaySetToComment2(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSaveDataDisplaySetToComment1Font(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSaveDataDisplaySetToComment2Font(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandSavePopMenu(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandLoadPopMenu(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandFontPopMenu(ScriptEngine& engine, const CommandArguments& arguments);
+
 // Key waits.
 CommandResult CommandKeyWait(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandKeyVoiceWait(ScriptEngine& engine, const CommandArguments& arguments);

@@ -171,7 +171,12 @@ const std::set<std::string> kBuilt = {
     "MouseXPointGet", "MouseYPointGet", "MousePointSet", "FileExtract", "FileExtractDialog", "FileExistCheck",
     "FileExistCheckFromQNC", "WindowIconChange", "DebugModeCheck", "ExclusiveCheck", "Year", "Month", "Day",
     "Hour", "Minute", "Second", "Millisecond", "Week", "PlayTime", "PlayTimeReset", "Execute",
-    "DrawStop", "DrawStart", "Transition", "UserTransition", "Wait", "TimerStart", "TimerWait", "TimerGet"};
+    "DrawStop", "DrawStart", "Transition", "UserTransition", "Wait", "TimerStart", "TimerWait", "TimerGet",
+    "SavePopMenu", "LoadPopMenu", "FontPopMenu", "SaveDataCheck", "SaveDataDelete", "GraphicCreateSaveData",
+    "SaveDataSave", "SaveDataLoad", "SaveDataCopy", "SaveDataThumbnailChange", "SaveDataCommentChange",
+    "SaveDataDisplaySetToFont", "SaveDataDisplaySetToGraphic", "SaveDataDisplaySetToDate",
+    "SaveDataDisplaySetToComment1", "SaveDataDisplaySetToComment2", "SaveDataDisplaySetToComment1Font",
+    "SaveDataDisplaySetToComment2Font"};
 
 int RowOf(const std::string& name) {
   for (int row = 0; row < kCommandCount; ++row) {

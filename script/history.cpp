@@ -1,0 +1,151 @@
+#include "script/history.h"
+
+#include <cstring>
+#include <utility>
+
+#include "graphics/byte_reader.h"
+#include "script/script_engine.h"
+
+namespace {
+
+void PutLe32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void PutPiece(std::vector<uint8_t>& out, const HistoryPiece& piece) {
+  PutLe32(out, static_cast<uint32_t>(piece.layer));
+  PutLe32(out, static_cast<uint32_t>(piece.kind));
+  PutLe32(out, static_cast<uint32_t>(piece.x));
+  PutLe32(out, static_cast<uint32_t>(piece.y));
+  out.insert(out.end(), {piece.character[0], piece.character[1], piece.reserved[0], piece.reserved[1]});
+  PutLe32(out, static_cast<uint32_t>(piece.slotOrNumber));
+  PutLe32(out, piece.color);
+}
+
+HistoryPiece ReadPiece(const uint8_t* at) {
+  HistoryPiece piece;
+  piece.layer = static_cast<int32_t>(ReadLe32(at));
+  piece.kind = static_cast<int32_t>(ReadLe32(at + 4));
+  piece.x = static_cast<int32_t>(ReadLe32(at + 8));
+  piece.y = static_cast<int32_t>(ReadLe32(at + 12));
+  std::memcpy(piece.character, at + 16, 2);
+  std::memcpy(piece.reserved, at + 18, 2);
+  piece.slotOrNumber = static_cast<int32_t>(ReadLe32(at + 20));
+  piece.color = ReadLe32(at + 24);
+  return piece;
+}
+
+// Reads through the block front to back; every read is bounded by what is left.
+class BlockCursor {
+ public:
+  explicit BlockCursor(std::span<const uint8_t> block) : block_(block) {}
+
+  bool AtEnd() const { return at_ == block_.size(); }
+  size_t Left() const { return block_.size() - at_; }
+  bool U32(uint32_t& value) {
+    if (Left() < 4) return false;
+    value = ReadLe32(block_.data() + at_);
+    at_ += 4;
+    return true;
+  }
+  // The next size bytes, or null, reading nothing, when fewer are left.
+  const uint8_t* Take(size_t size) {
+    if (Left() < size) return nullptr;
+    const uint8_t* bytes = block_.data() + at_;
+    at_ += size;
+    return bytes;
+  }
+
+ private:
+  std::span<const uint8_t> block_;
+  size_t at_ = 0;
+};
+
+// One entry of the block; false, with cursor's position unspecified, when it is damaged.
+bool ReadEntry(BlockCursor& cursor, HistoryEntry& entry) {
+  uint32_t count = 0;
+  if (!cursor.U32(count) || count > cursor.Left() / kHistoryPieceBytes) return false;
+  auto pieces = std::make_unique<HistoryPiece[]>(count);
+  for (uint32_t i = 0; i < count; ++i) pieces[i] = ReadPiece(cursor.Take(kHistoryPieceBytes));
+  uint32_t voiceLength = 0;
+  if (!cursor.U32(voiceLength)) return false;
+  const auto* voice = reinterpret_cast<const char*>(cursor.Take(voiceLength));
+  if (voice == nullptr || (voiceLength > 0 && voice[voiceLength - 1] != '\0')) return false;
+  entry.pieces = std::move(pieces);
+  entry.count = static_cast<int32_t>(count);
+  entry.voiceText = voiceLength > 0 ? std::string(voice) : std::string();
+  return true;
+}
+
+}  // namespace
+
+void HistoryEntry::Clear() {
+  pieces.reset();
+  count = 0;
+  voiceText.clear();
+}
+
+void HistoryClear(ScriptEngine& engine) {
+  HistoryRing& ring = engine.history.ring;
+  for (HistoryEntry& entry : ring.entries) entry.Clear();
+  ring.next = 0;
+  ring.oldest = 0;
+  engine.history.pendingVoiceText.clear();
+  engine.keyWaitPassed = 0;
+}
+
+std::vector<int32_t> HistoryLiveEntries(const HistoryRing& ring) {
+  std::vector<int32_t> live;
+  for (int32_t i = ring.oldest; i != ring.next; i = (i + 1) % kHistoryRingSize) live.push_back(i);
+  return live;
+}
+
+void HistoryAppend(HistoryRing& ring, std::unique_ptr<HistoryPiece[]> pieces, int32_t count,
+                   std::string voiceText) {
+  HistoryEntry& entry = ring.entries[ring.next];
+  entry.pieces = std::move(pieces);
+  entry.count = count;
+  entry.voiceText = std::move(voiceText);
+  ring.next += 1;
+  if (ring.next == kHistoryRingSize) {
+    ring.next = 0;
+    ring.oldest = 1;
+  }
+  if (ring.oldest != 0) ring.oldest = (ring.next + 1) % kHistoryRingSize;
+}
+
+const std::string& HistoryPendingVoiceText(const ScriptEngine& engine) { return engine.history.pendingVoiceText; }
+
+void HistorySetPendingVoiceText(ScriptEngine& engine, std::string text) {
+  engine.history.pendingVoiceText = std::move(text);
+}
+
+void HistoryBlockWrite(const ScriptEngine& engine, std::vector<uint8_t>& out) {
+  const HistoryRing& ring = engine.history.ring;
+  for (const int32_t index : HistoryLiveEntries(ring)) {
+    const HistoryEntry& entry = ring.entries[index];
+    PutLe32(out, static_cast<uint32_t>(entry.count));
+    for (int32_t i = 0; i < entry.count; ++i) PutPiece(out, entry.pieces[i]);
+    if (entry.voiceText.empty()) {
+      PutLe32(out, 0);
+      continue;
+    }
+    PutLe32(out, static_cast<uint32_t>(entry.voiceText.size() + 1));
+    out.insert(out.end(), entry.voiceText.begin(), entry.voiceText.end());
+    out.push_back(0);
+  }
+}
+
+bool HistoryBlockRestore(ScriptEngine& engine, std::span<const uint8_t> block) {
+  HistoryRing& ring = engine.history.ring;
+  for (HistoryEntry& entry : ring.entries) entry.Clear();
+  ring.next = 0;
+  ring.oldest = 0;
+  BlockCursor cursor(block);
+  while (!cursor.AtEnd()) {
+    HistoryEntry entry;
+    if (!ReadEntry(cursor, entry)) return false;
+    HistoryAppend(ring, std::move(entry.pieces), entry.count, std::move(entry.voiceText));
+  }
+  return true;
+}

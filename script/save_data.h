@@ -1,0 +1,104 @@
+#pragma once
+
+// Save files: numbered slots "savedata.NNN" and named files ("savedata.---") in the save
+// folder. A save is a 72-byte header of (offset, length) pairs followed by its blocks:
+// comment, Index text, window title, a 24-bit BMP thumbnail, the state block, the
+// backlog and the embedded slot 000. Every writer builds the whole file in memory and
+// replaces the old one through platform::ReplaceWriter, so a failure at any point keeps
+// the old file byte for byte; every writer returns false on any failure.
+//
+// The writers read the engine, the scene and the backlog: on the game thread, or on the
+// UI thread while the game thread is parked (game_thread_parking.h).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/file_helpers.h"
+
+class ScriptEngine;
+
+constexpr uint32_t kSaveHeaderSize = 72;
+// "Quon", two blanks and two NULs.
+constexpr char kSaveMagic[8] = {'Q', 'u', 'o', 'n', ' ', ' ', '\0', '\0'};
+// The comment, Index text and window title are cut to this many bytes (NUL not counted).
+constexpr uint32_t kSaveTextBytes = 255;
+// The readers take no thumbnail with a larger side.
+constexpr int32_t kMaxThumbnailSide = 4096;
+constexpr int32_t kSelectPointSlot = 0;
+constexpr char kSnapshotName[] = "savedata.---";
+
+// Offsets of the pairs in the header.
+enum SaveHeaderPair : uint32_t {
+  kSaveComment = 16,
+  kSaveIndexText = 24,
+  kSaveState = 32,
+  kSaveHistory = 40,
+  kSaveThumbnail = 48,
+  kSaveSelectPoint = 56,
+  kSaveTitle = 64,
+};
+
+// "savedata.%03.3d" in the save folder (SaveDataDirectory ends with its separator):
+// slot 7 is "savedata.007", 1000 "savedata.1000", -5 "savedata.-005".
+std::string SaveSlotFileName(int32_t slot);
+// A name of the save folder.
+std::string SaveDirFileName(const char* name);
+
+bool SaveDataWrite(const char* fileName, ScriptEngine& engine, const char* comment);
+// The select-point save: no comment.
+bool SaveDataWriteSlot(int32_t slot, ScriptEngine& engine);
+bool SaveDataWriteSlotComment(int32_t slot, ScriptEngine& engine, const char* comment);
+bool SaveDataWriteNamed(const char* name, ScriptEngine& engine, const char* comment);
+
+// What the menus and the slot display read of a save. Texts are at most kSaveTextBytes.
+struct SaveFileInfo {
+  std::string comment;
+  // The Index text, or the window title when there is none.
+  std::string text;
+  FileTimeLocal lastWrite;
+  // A BMP file image that the decoder takes, of at most kMaxThumbnailSide a side;
+  // empty otherwise.
+  std::vector<uint8_t> thumbnail;
+};
+
+// False when the file cannot be opened. A file of 72 bytes or less, and every pair
+// that does not lie inside the file or a text without its NUL inside its length, give
+// empty texts and no thumbnail.
+bool ReadSaveFileInfo(const char* fileName, SaveFileInfo& out);
+bool ReadSaveSlotInfo(int32_t slot, SaveFileInfo& out);
+std::string ReadSaveSlotComment(int32_t slot);
+
+// The file exists (not a folder) and its times can be read.
+bool SaveFileExists(const char* fileName);
+bool SaveSlotExists(int32_t slot);
+
+// Append the comment (cut as the writer cuts it) or the picture file scaled to the
+// thumbnail size at the end of the file and point the header at it; the old block stays
+// unreferenced. False, with the file as it was, for a file without the magic and a
+// whole header, a picture that does not load, or a failed write.
+// A file held by another handle is tried again for about 10 seconds.
+bool AppendSaveComment(const char* fileName, const char* comment);
+bool AppendSaveSlotComment(int32_t slot, const char* comment);
+bool ReplaceSaveThumbnail(const char* fileName, const char* imageName);
+
+// Copies overwriting the target, which stays as it was on failure.
+bool CopySaveSlot(int32_t from, int32_t to);
+bool CopyFileToSaveSlot(const char* fileName, int32_t slot);
+// The save at the path copied to the slot with its comment replaced, in one write: a
+// failure leaves the slot as it was.
+bool CopySaveWithComment(const char* fromPath, int32_t slot, const char* comment);
+bool DeleteSaveSlot(int32_t slot);
+bool DeleteSaveDirFile(const char* name);
+
+// A save the player asked for (the menu, SaveDataSave): a failure offers the
+// Retry/Cancel "File Access Error" box (none with FileWriteFalseContinue). True once
+// saved.
+bool PlayerSave(int32_t slot, bool (*save)(int32_t slot, ScriptEngine& engine, const char* comment),
+                ScriptEngine& engine, const char* comment);
+
+// The save the player asks for where the state to keep is not the running one: inside a
+// choice the select-point save (slot 000) holds it, in a sub-menu or area script the
+// snapshot; SaveDataSave takes the snapshot in both.
+bool SaveCopyOfSelectPoint(int32_t slot, ScriptEngine& engine, const char* comment);
+bool SaveCopyOfSnapshot(int32_t slot, ScriptEngine& engine, const char* comment);

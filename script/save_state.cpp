@@ -1,0 +1,3 @@
+#include "script/save_state.h"
+
+void SaveStateWrite(ScriptEngine&, std::vector<uint8_t>&) {}
