@@ -145,6 +145,7 @@ const std::set<std::string> kBuilt = {
     "GraphicRotateScrollLoop", "GraphicRasterScroll",
     "SpriteCreate", "SpriteCreateHide", "SpriteShow", "SpriteHide", "SpriteMove", "SpriteDelete",
     "SpriteMotionWait", "MoviePlay", "MovieVolumeSet", "MovieVolumeGet",
+    "MIDIPlay", "MIDIStop", "CDPlayMode", "CD", "CDNameSet", "CDWait", "CDSilentSet", "CDSilentGet",
     "AreaSetHistoryMode", "AreaSetSkip", "AreaSetAlreadySkip", "AreaSetAutoMode", "AreaSetAutoModeExecute",
     "AreaSetWindowErase", "AreaSetHistoryNext", "AreaSetHistoryPrev", "AreaSetHistoryPageNext",
     "AreaSetHistoryPagePrev", "AreaSetHistoryPageSize", "AreaSetHistoryLast", "AreaSetHistoryHead",
