@@ -30,7 +30,7 @@ std::string MidiHeaderBody(uint16_t format, uint16_t tracks, uint16_t division) 
   return Big(format, 2) + Big(tracks, 2) + Big(division, 2);
 }
 
-std::string MidiFileOf(const std::vector<MidiNote>& notes) {
+std::string MidiFileOf(const std::vector<MidiNote>& notes, uint32_t lengthMs) {
   // Events by tick; offs before ons at the same tick.
   std::multimap<std::pair<uint32_t, int>, std::string> events;
   for (const MidiNote& note : notes) {
@@ -46,7 +46,8 @@ std::string MidiFileOf(const std::vector<MidiNote>& notes) {
     track += Number(at.first - now) + event;
     now = at.first;
   }
-  track += std::string("\0\xFF\x2F\0", 4);
+  const uint32_t end = std::max(now, lengthMs * kTicksPerSecond / 1000);
+  track += Number(end - now) + std::string("\xFF\x2F\0", 3);
   return MidiChunk("MThd", MidiHeaderBody(0, 1, 480)) + MidiChunk("MTrk", track);
 }
 

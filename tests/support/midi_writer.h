@@ -18,8 +18,9 @@ struct MidiNote {
 };
 
 // Format 0 at 480 ticks per quarter and 120 beats per minute (960 ticks a second), the
-// notes on channel 0, the track's end right after the last note.
-std::string MidiFileOf(const std::vector<MidiNote>& notes);
+// notes on channel 0, the track's end at lengthMs or right after the last note, which
+// ever is later.
+std::string MidiFileOf(const std::vector<MidiNote>& notes, uint32_t lengthMs = 0);
 
 // A chunk: the four letters, the length big-endian (as given, or the body's), the body.
 std::string MidiChunk(std::string_view type, std::string_view body, int64_t length = -1);
