@@ -5,6 +5,7 @@
 
 #include "graphics/direct3d.h"
 #include "graphics/frame_thread.h"
+#include "platform/media/system_mixer.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
 #include "script/save_data.h"
@@ -113,6 +114,8 @@ bool PassesDisplayCheck() {
 
 // Without sound the game runs silent.
 void StartSound() {
+  // The mixer's stored wave-out volume takes effect.
+  platform::SystemMixer();
   if (SoundSystemInit()) return;
   MessageBox(theSystemData.ApplicationWindow, kNoSoundText, kNoSoundCaption,
              platform::MB_OK | platform::MB_ICONEXCLAMATION);

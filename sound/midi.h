@@ -25,6 +25,7 @@ std::optional<std::string> MidiFile();
 bool MidiPlay(platform::HWND notify, const char* file);
 // True, also when nothing plays.
 bool MidiStop();
+// MidiStop, and the synthesiser is freed: the sound device calls it before it goes.
 bool MidiClose();
 // The completion notice of the piece with that id: the remembered file plays again,
 // but only while that piece is the open one, so that a late notice never restarts a

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "sound/midi.h"
 #include "sound/sound_capture.h"
 #include "sound/sound_locks.h"
 #include "sound/sound_thread.h"
@@ -46,6 +47,8 @@ bool DirectSoundStart() {
 
 void DirectSoundStop() {
   std::lock_guard lock(SoundLock);
+  // The synthesiser renders into the device and goes with it.
+  MidiClose();
   theSoundDevice = nullptr;
   // The output's callback has ended once the device is gone.
   openDevice.reset();

@@ -225,13 +225,26 @@ struct FluidMidiSequencer::State {
   }
   std::string soundFontError;
 
+  // A fresh player for the piece's bytes, in place of the one it had.
+  bool Load(Piece& piece) {
+    if (piece.player) delete_fluid_player(piece.player);
+    piece.player = new_fluid_player(synth);
+    if (piece.player && fluid_player_add_mem(piece.player, piece.bytes.data(), piece.bytes.size()) == FLUID_OK) {
+      return true;
+    }
+    if (piece.player) delete_fluid_player(piece.player);
+    piece.player = nullptr;
+    return false;
+  }
+
   Piece* Find(uint32_t id) {
     const auto found = pieces.find(id);
     return found == pieces.end() ? nullptr : &found->second;
   }
 
-  static void StopPiece(Piece& piece) {
+  void StopPiece(Piece& piece) {
     if (piece.player) fluid_player_stop(piece.player);
+    if (synth && piece.ring) fluid_synth_all_sounds_off(synth, -1);
     piece.ring.reset();
     piece.notify = nullptr;
   }
@@ -243,6 +256,8 @@ struct FluidMidiSequencer::State {
     const uint64_t consumed = piece.ring->Position().consumed;
     if (piece.endBytes && consumed >= *piece.endBytes) {
       piece.ring->Stop();
+      fluid_player_stop(piece.player);
+      fluid_synth_all_sounds_off(synth, -1);
       return true;
     }
     const uint64_t target = consumed + uint64_t{kAheadFrames} * kFrameBytes;
@@ -258,14 +273,15 @@ struct FluidMidiSequencer::State {
     return false;
   }
 
+  // The piece ends at the tick of its last event (the player itself reports no end
+  // while it is driven by our rendering); what is rendered past it is the notes' release,
+  // which the notice cuts.
   void Render(Piece& piece, uint32_t frames) {
-    if (!piece.endBytes && fluid_player_get_status(piece.player) == FLUID_PLAYER_DONE) {
-      piece.endBytes = piece.written;
-    }
-    if (piece.endBytes) {
-      std::fill(chunk.begin(), chunk.begin() + frames * 2, int16_t{0});
-      return;
-    }
+    // The player loads the file at its first tick: until then it has no length.
+    const int total = fluid_player_get_total_ticks(piece.player);
+    const bool ended = fluid_player_get_status(piece.player) == FLUID_PLAYER_DONE ||
+                       (total > 0 && fluid_player_get_current_tick(piece.player) >= total);
+    if (!piece.endBytes && ended) piece.endBytes = piece.written;
     fluid_synth_write_s16(synth, static_cast<int>(frames), chunk.data(), 0, 2, chunk.data(), 1, 2);
   }
 };
@@ -292,8 +308,8 @@ FluidMidiSequencer::~FluidMidiSequencer() {
   state_->wake.notify_all();
   if (state_->feeder.joinable()) state_->feeder.join();
   for (auto& [id, piece] : state_->pieces) {
-    State::StopPiece(piece);
-    delete_fluid_player(piece.player);
+    state_->StopPiece(piece);
+    if (piece.player) delete_fluid_player(piece.player);
   }
   if (state_->synth) delete_fluid_synth(state_->synth);
   if (state_->settings) delete_fluid_settings(state_->settings);
@@ -307,9 +323,7 @@ MidiOpenResult FluidMidiSequencer::Open(std::span<const uint8_t> bytes) {
   if (!state_->Synth(result.error)) return result;
   State::Piece piece;
   piece.bytes.assign(bytes.begin(), bytes.end());
-  piece.player = new_fluid_player(state_->synth);
-  if (!piece.player || fluid_player_add_mem(piece.player, piece.bytes.data(), piece.bytes.size()) != FLUID_OK) {
-    if (piece.player) delete_fluid_player(piece.player);
+  if (!state_->Load(piece)) {
     result.error = FluidReason("the synthesiser refused the file");
     return result;
   }
@@ -332,8 +346,9 @@ bool FluidMidiSequencer::Play(uint32_t id, HWND notify, std::string& error) {
     return false;
   }
   fluid_synth_system_reset(state_->synth);
-  fluid_player_seek(piece->player, 0);
-  if (fluid_player_play(piece->player) != FLUID_OK) {
+  // A new player starts at the beginning for sure; an ended one keeps its last tick
+  // until it has ticked again.
+  if (!state_->Load(*piece) || fluid_player_play(piece->player) != FLUID_OK) {
     piece->ring.reset();
     error = FluidReason("the synthesiser would not play");
     return false;
@@ -351,7 +366,7 @@ bool FluidMidiSequencer::Stop(uint32_t id) {
   std::lock_guard lock(state_->lock);
   State::Piece* piece = state_->Find(id);
   if (!piece) return false;
-  State::StopPiece(*piece);
+  state_->StopPiece(*piece);
   return true;
 }
 
@@ -359,8 +374,8 @@ bool FluidMidiSequencer::Close(uint32_t id) {
   std::lock_guard lock(state_->lock);
   State::Piece* piece = state_->Find(id);
   if (!piece) return false;
-  State::StopPiece(*piece);
-  delete_fluid_player(piece->player);
+  state_->StopPiece(*piece);
+  if (piece->player) delete_fluid_player(piece->player);
   state_->pieces.erase(id);
   if (state_->synth) fluid_synth_system_reset(state_->synth);
   return true;

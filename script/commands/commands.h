@@ -312,6 +312,18 @@ CommandResult CommandKeyWaitFunctionSet(ScriptEngine& engine, const CommandArgum
 CommandResult CommandKeyWaitFunctionGet(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandTextWindowInvisible(ScriptEngine& engine, const CommandArguments& arguments);
 
+// MIDI music and the CD player's state.
+CommandResult CommandMIDIPlay(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandMIDIStop(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandCDPlayMode(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandCD(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandCDNameSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandCDWait(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandCDSilentSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandCDSilentGet(ScriptEngine& engine, const CommandArguments& arguments);
+// CDNameSet runs once per program; tests start it afresh.
+void ResetCDNameSetForTest();
+
 // Movies.
 CommandResult CommandMoviePlay(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandMovieVolume(ScriptEngine& engine, const CommandArguments& arguments);

@@ -147,6 +147,7 @@ const std::set<std::string> kBuilt = {
     "SpriteCreate", "SpriteCreateHide", "SpriteShow", "SpriteHide", "SpriteMove", "SpriteDelete",
     "SpriteMotionWait", "MoviePlay", "MovieVolumeSet", "MovieVolumeGet",
     "Effect",
+    "MIDIPlay", "MIDIStop", "CDPlayMode", "CD", "CDNameSet", "CDWait", "CDSilentSet", "CDSilentGet",
     "AreaSetHistoryMode", "AreaSetSkip", "AreaSetAlreadySkip", "AreaSetAutoMode", "AreaSetAutoModeExecute",
     "AreaSetWindowErase", "AreaSetHistoryNext", "AreaSetHistoryPrev", "AreaSetHistoryPageNext",
     "AreaSetHistoryPagePrev", "AreaSetHistoryPageSize", "AreaSetHistoryLast", "AreaSetHistoryHead",

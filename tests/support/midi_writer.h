@@ -1,0 +1,30 @@
+#pragma once
+
+// Standard MIDI Files made in the tests: notes on one track, or chunks as given.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quon_test {
+
+struct MidiNote {
+  uint32_t startMs;
+  uint32_t lengthMs;
+  uint8_t key = 69;  // A4, 440 Hz
+  uint8_t velocity = 100;
+  uint8_t program = 0;  // piano
+};
+
+// Format 0 at 480 ticks per quarter and 120 beats per minute (960 ticks a second), the
+// notes on channel 0, the track's end at lengthMs or right after the last note, which
+// ever is later.
+std::string MidiFileOf(const std::vector<MidiNote>& notes, uint32_t lengthMs = 0);
+
+// A chunk: the four letters, the length big-endian (as given, or the body's), the body.
+std::string MidiChunk(std::string_view type, std::string_view body, int64_t length = -1);
+// The header chunk's body: format, tracks, division.
+std::string MidiHeaderBody(uint16_t format, uint16_t tracks, uint16_t division);
+
+}  // namespace quon_test
