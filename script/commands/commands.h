@@ -312,3 +312,14 @@ CommandResult CommandMouseSelectFunctionGet(ScriptEngine& engine, const CommandA
 CommandResult CommandSelectID(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandSelectMode(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandSelectPosition(ScriptEngine& engine, const CommandArguments& arguments);
+
+// The backlog.
+CommandResult CommandHistoryMode(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistoryRecord(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistoryReset(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistoryTextColor(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistoryWindowSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistorySoundGroupSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistorySoundIconSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistorySoundNumberSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistoryExitToNext(ScriptEngine& engine, const CommandArguments& arguments);
