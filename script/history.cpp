@@ -148,6 +148,8 @@ bool HistoryStore(ScriptEngine& engine, std::span<const int32_t> numbers) {
   }
   if (!anyCharacter) return false;
   HistoryState& history = engine.history;
+  history.nextBeforeStore = history.ring.next;
+  history.oldestBeforeStore = history.ring.oldest;
   HistoryAppend(history.ring, std::move(pieces), static_cast<int32_t>(count), std::move(history.pendingVoiceText));
   history.pendingVoiceText.clear();
   return true;
@@ -158,16 +160,13 @@ bool HistoryStoreTextWindows(ScriptEngine& engine) {
 }
 
 void HistoryTakeBackLast(ScriptEngine& engine) {
-  HistoryRing& ring = engine.history.ring;
-  const int32_t stored = (ring.next + kHistoryRingSize - 1) % kHistoryRingSize;
-  // Before the store the ring was either unwrapped (oldest 0) or wrapped with oldest
-  // just past next; a store that wrapped it first left next at 0.
-  const bool wasWrapped = ring.oldest != 0 && ring.next != 0;
-  HistoryEntry& entry = ring.entries[stored];
-  if (!entry.voiceText.empty()) engine.history.pendingVoiceText = std::move(entry.voiceText);
+  HistoryState& history = engine.history;
+  HistoryRing& ring = history.ring;
+  HistoryEntry& entry = ring.entries[history.nextBeforeStore];
+  if (!entry.voiceText.empty()) history.pendingVoiceText = std::move(entry.voiceText);
   entry.Clear();
-  ring.next = stored;
-  ring.oldest = wasWrapped ? (stored + 1) % kHistoryRingSize : 0;
+  ring.next = history.nextBeforeStore;
+  ring.oldest = history.oldestBeforeStore;
 }
 
 void HistoryEntry::Clear() {

@@ -61,6 +61,9 @@ struct HistoryRing {
 // commands.
 struct HistoryState {
   HistoryRing ring;
+  // next and oldest before the last HistoryStore that stored a page.
+  int32_t nextBeforeStore = 0;
+  int32_t oldestBeforeStore = 0;
   // Names appended by the sound commands since the last recorded page.
   std::string pendingVoiceText;
   uint8_t colorsEnabled = 0;
@@ -95,7 +98,7 @@ bool HistoryStore(ScriptEngine& engine, std::span<const int32_t> layers);
 // HistoryStore of the layers of the default text window group.
 bool HistoryStoreTextWindows(ScriptEngine& engine);
 // Takes the page that the last HistoryStore stored back out: its voice text is pending
-// again and next and oldest are as they were before it.
+// again and next and oldest are as they were before it. Nothing may be stored between.
 void HistoryTakeBackLast(ScriptEngine& engine);
 
 const std::string& HistoryPendingVoiceText(const ScriptEngine& engine);
