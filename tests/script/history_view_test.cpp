@@ -435,6 +435,32 @@ TEST_F(HistoryViewTest, ColoursOfVoicedAndPlainPages) {
   }
 }
 
+// The key wait puts the page on screen into the backlog for the viewer and takes it
+// out again afterwards, its voice pending as before.
+TEST_F(HistoryViewTest, KeyWaitShowsThePageOnScreenAndTakesItBack) {
+  AddPage("A", "a.wav");
+  AddPage("B");
+  text_->PutCharacterCurrentFont("C");
+  engine_->history.pendingVoiceText = "c.wav";
+  ScriptFrame* frame = ScriptFramePush(*engine_);
+  frame->ip = 4;
+  frame->next = 6;
+  frame->codeCount = 10;
+  constexpr int32_t kKeyWaitBacklogId = 2;
+  constexpr int32_t kKeyWaitClick = 1;
+  std::vector<std::string> seen;
+  host_.outcomes = {Decided(kKeyWaitBacklogId), Decided(kHistoryWheelUpId), Decided(kHistoryExitId),
+                    Decided(kKeyWaitClick)};
+  host_.atWait = [&](classSelecter&) { seen.push_back(Shown(*text_)); };
+  KeyWaitRun(*engine_);
+  EXPECT_EQ(seen, (std::vector<std::string>{"C", "C", "B", "C"}));
+  EXPECT_EQ(engine_->history.ring.next, 2);
+  EXPECT_EQ(engine_->history.ring.oldest, 0);
+  EXPECT_EQ(engine_->history.ring.entries[2].count, 0);
+  EXPECT_EQ(engine_->history.pendingVoiceText, "c.wav");
+  EXPECT_EQ(text_->HistoryRecorded, 0);
+}
+
 // The sound system on a device without output.
 class HistoryReplayTest : public HistoryViewTest {
  protected:
