@@ -33,7 +33,7 @@ struct Area {
   int bottom;
 };
 constexpr Area kTextWindow = {20, 340, 620, 470};
-constexpr Area kHistoryWindow = {20, 20, 620, 150};
+constexpr Area kHistoryWindow = {20, 10, 620, 140};
 
 const std::string kWindows =
     "GraphicLoadHide(10, \"window.png\", 20, 340);\n"
@@ -111,14 +111,14 @@ TEST_F(HistoryPlay, WheelAndKeysPageBackAndTheGameGoesOn) {
 
 TEST_F(HistoryPlay, EachNotchScrollsTheHistoryWindowOnePage) {
   const std::string window =
-      "GraphicLoadHide(12, \"window.png\", 20, 20);\n"
-      "HistoryWindowSet(12, 20, 14, 580, 70);\n";
+      "GraphicLoadHide(12, \"window.png\", 20, 10);\n"
+      "HistoryWindowSet(12, 20, 10, 580, 130);\n";
   const std::vector<std::string> shown =
       Play("window", kWindows + window + kThreePages,
            "click 300 200\nclick 300 200\nwheel 1\nwheel 1\nwheel -1\nrclick 300 200\nclick 300 200\n",
            kHistoryWindow);
-  // The window's 56 rows hold two of the pages: the newest two, then one further back,
-  // then forward again.
+  // Each page takes its line and the rows margin, 54 rows: the window's 120 hold two of
+  // them. The newest two, then one further back, then forward again.
   const std::vector<std::string> expected = {"", "", "", "23", "12", "23", ""};
   ASSERT_GE(shown.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + expected.size()), expected);
@@ -128,7 +128,9 @@ TEST_F(HistoryPlay, EachNotchScrollsTheHistoryWindowOnePage) {
 TEST_F(HistoryPlay, AChoiceOpensTheBacklogByItsButtonAndWaitsAgain) {
   const std::string script = kWindows + Page(1, "0xFF4040", "Before the choice.") +
                              "AreaSetHistoryMode(10, 500, 0, 600, 12);\n"
+                             "SelectPosition(10, 0, 0, 0, 30);\n"
                              "SelectMode(0, 0xFFE060, 0x808080, -1, 0x808080);\n"
+                             "SelectID(1);\n"
                              "Select() {\n"
                              "  Case(\"Go on\") { GlobalFlag[1] = 7; SystemDataWrite(); }\n"
                              "}\n";
