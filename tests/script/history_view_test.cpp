@@ -550,6 +550,36 @@ TEST_F(HistoryReplayTest, SecondReplayFadesTheFirst) {
   EXPECT_EQ(firstDeleting, (std::vector<uint8_t>{0, 1}));
 }
 
+// The voices of the history groups are the manager's voice groups: they duck the
+// restrain targets while they speak, and their files wait for the next page.
+TEST_F(HistoryReplayTest, HistoryGroupVoicesDuckTheMusicAndAreRecorded) {
+  call_("SoundGroupSet", {5, 100, 199});
+  call_("SoundGroupSet", {2, 0, 99});
+  call_("HistorySoundGroupSet", {2});
+  call_("SoundGroupRestrainTarget", {300, 5});
+  call_("SoundPlayLoop", {150, "a.wav"});
+  std::vector<int16_t> block(platform::AudioDevice::kBlockFrames * 2);
+  // Music volumes seen over the steps of the mixer, each with a block of the output.
+  auto volumes = [&](int steps) {
+    std::vector<int32_t> seen;
+    for (int i = 0; i < steps; ++i) {
+      engine_->soundManager.Tick(16);
+      theSoundDevice.load()->Render(block.data(), platform::AudioDevice::kBlockFrames);
+      std::lock_guard lock(SoundLock);
+      seen.push_back(engine_->soundManager.GroupFind(5)->VolumeGet());
+    }
+    return seen;
+  };
+  const std::vector<int32_t> before = volumes(5);
+  EXPECT_EQ(*std::min_element(before.begin(), before.end()), 1000);
+  call_("SoundPlay", {10, "b.wav"});
+  const std::vector<int32_t> during = volumes(30);
+  EXPECT_EQ(*std::min_element(during.begin(), during.end()), 300);
+  const std::vector<int32_t> after = volumes(150);
+  EXPECT_EQ(after.back(), 1000) << "the music comes back once the voice has ended";
+  EXPECT_EQ(engine_->history.pendingVoiceText, "b.wav");
+}
+
 TEST_F(HistoryReplayTest, MissingFilesAndPicturesStillOpenAndLeave) {
   AddPage("A", "missing.wav");
   call_("HistorySoundIconSet", {77, 1, 2});
