@@ -6,8 +6,6 @@
 
 namespace {
 
-int32_t Narrow(int64_t value) { return Clamp32(value); }
-
 // The running state of one page's layout.
 struct LineCursor {
   bool shiftPending = false;
@@ -66,7 +64,7 @@ HistoryEntryLayout LayOutHistoryEntry(std::span<const HistoryPiece> pieces, std:
     }
     const int64_t x = int64_t{piece.x} - line.shift;
     const int64_t y = int64_t{piece.y} + line.dy;
-    layout.at[i] = {Narrow(x), Narrow(y)};
+    layout.at[i] = {Clamp32(x), Clamp32(y)};
     const HistoryPieceSize size = i < sizes.size() ? sizes[i] : HistoryPieceSize{};
     const int64_t right = x + size.width;
     const int64_t bottom = y + size.height;
@@ -120,7 +118,7 @@ platform::Point PlaceHistorySoundIcon(int32_t type, int32_t width, int32_t heigh
     case 10: x = -int64_t{width}; y = low; break;
     default: break;
   }
-  return {Narrow(x), Narrow(y)};
+  return {Clamp32(x), Clamp32(y)};
 }
 
 std::vector<bool> HistoryLineVisibility(std::span<const int64_t> bottoms, int64_t limit, bool completeOnly) {

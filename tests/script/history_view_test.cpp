@@ -582,9 +582,21 @@ TEST_F(HistoryReplayTest, HistoryGroupVoicesDuckTheMusicAndAreRecorded) {
 
 TEST_F(HistoryReplayTest, MissingFilesAndPicturesStillOpenAndLeave) {
   AddPage("A", "missing.wav");
+  // A piece of a layer that is gone, of a font slot and a glyph that do not exist.
+  HistoryEntry& damaged = engine_->history.ring.entries[0];
+  damaged.pieces[0].layer = 77;
+  damaged.pieces[0].slotOrNumber = 99;
+  AddPage("B");
+  engine_->history.ring.entries[1].pieces[0].kind = kHistoryGraphicFontKind;
+  engine_->history.ring.entries[1].pieces[0].slotOrNumber = 5000;
   call_("HistorySoundIconSet", {77, 1, 2});
   call_("HistoryWindowSet", {99});
   host_.outcomes = {Decided(kHistoryVoiceIconBaseId), Decided(kHistoryWheelUpId), Decided(kHistoryExitId)};
+  HistoryView(*engine_);
+  EXPECT_EQ(host_.waits, 3);
+  call_("HistoryWindowSet");
+  host_.waits = 0;
+  host_.outcomes = {Decided(kHistoryWheelUpId), Decided(kHistoryWheelDownId), Decided(kHistoryExitId)};
   HistoryView(*engine_);
   EXPECT_EQ(host_.waits, 3);
   EXPECT_EQ(text_->Visible, 1);
