@@ -140,9 +140,10 @@ bool HistoryStore(ScriptEngine& engine, std::span<const int32_t> numbers) {
   for (classGraphicLayer* layer : layers) {
     for (int32_t i = 0; i < layer->SpriteCount; ++i) {
       const classSprite* sprite = layer->Sprites[i];
-      if (sprite == nullptr || !PieceOf(*layer, *sprite, pieces[count])) continue;
-      anyCharacter = anyCharacter || pieces[count].kind != kHistoryLineBreakKind;
-      ++count;
+      HistoryPiece piece;
+      if (sprite == nullptr || !PieceOf(*layer, *sprite, piece)) continue;
+      anyCharacter = anyCharacter || piece.kind != kHistoryLineBreakKind;
+      pieces[count++] = piece;
     }
     layer->HistoryRecorded = 1;
   }

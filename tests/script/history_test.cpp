@@ -171,6 +171,7 @@ TEST_F(HistoryTest, StoreTakesVisibleTextBreaksAndGlyphsRelativeToTheTextRectang
   AddSprite(*text_, SpriteText, 34, 9, 0, 'B');
   AddSprite(*text_, SpriteLineBreak, 46, 9, 0);
   AddSprite(*text_, SpriteGraphicFontGlyph, 10, 33, 1);
+  // A frame after the last text sprite takes no piece of its own.
   AddSprite(*text_, SpriteCell, 500, 60, 1);
   engine_->history.pendingVoiceText = "v1.ogg\tv2.ogg";
   const int32_t layers[] = {kTextLayer};
