@@ -187,6 +187,16 @@ TEST_F(HistoryTest, StoreTakesVisibleTextBreaksAndGlyphsRelativeToTheTextRectang
   EXPECT_EQ(engine_->history.ring.next, 1);
 }
 
+TEST_F(HistoryTest, ASpriteAfterTheLastPieceTakenWritesNothingPastThem) {
+  AddSprite(*text_, SpriteText, 22, 9, 1, 'A');
+  AddSprite(*text_, SpriteCell, 500, 60, 1);
+  const int32_t layers[] = {kTextLayer};
+  EXPECT_TRUE(HistoryStore(*engine_, layers));
+  const std::vector<PageSeen> pages = Pages(*engine_);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].pieces.size(), 1u);
+}
+
 TEST_F(HistoryTest, PageOfBreaksOrHiddenTextKeepsThePendingVoiceButMarksTheLayer) {
   AddSprite(*text_, SpriteLineBreak, 10, 5, 0);
   AddSprite(*text_, SpriteText, 10, 5, 0, 'B');
