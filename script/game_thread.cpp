@@ -69,6 +69,7 @@ void LeaveFullScreenKeepingTheRecord() {
 bool RunStartScript() {
   theSystemData.TitleRequested = 0;
   theSystemData.AutoMode = 0;
+  HistoryClear(g_scriptEngine);
   g_scriptEngine.layerList = StartSceneOn(theMainWindow);
   BindTextWindowLayer(g_scriptEngine, kTextWindowLayerNumber);
   JoinTextWindowGroup(theSystemData.DefaultTextWindowGroup, kTextWindowLayerNumber);

@@ -1,10 +1,17 @@
 #include "script/history.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "graphics/byte_reader.h"
+#include "graphics/frame_thread.h"
+#include "graphics/graphic_layer.h"
+#include "script/key_waits.h"
 #include "script/script_engine.h"
+#include "script/text_window.h"
+#include "shell/global_objects.h"
 
 namespace {
 
@@ -77,7 +84,91 @@ bool ReadEntry(BlockCursor& cursor, HistoryEntry& entry) {
   return true;
 }
 
+bool IsRecordedKind(int32_t kind) {
+  return kind == kHistoryTextKind || kind == kHistoryOriginalFontKind || kind == kHistoryGraphicFontKind ||
+         kind == kHistoryLineBreakKind;
+}
+
+// The piece a sprite gives, or none: hidden characters and empty text give nothing,
+// a line break (visible or not) a line-break piece.
+bool PieceOf(const classGraphicLayer& layer, const classSprite& sprite, HistoryPiece& piece) {
+  piece = HistoryPiece{};
+  piece.layer = layer.Number;
+  piece.kind = sprite.Kind;
+  if (sprite.Kind == kHistoryLineBreakKind) return true;
+  if (sprite.Visible == 0 || !IsRecordedKind(sprite.Kind)) return false;
+  if (sprite.Kind == kHistoryTextKind && sprite.Char[0] == 0) return false;
+  piece.x = static_cast<int32_t>(int64_t{sprite.X} - layer.TextRect.left);
+  piece.y = static_cast<int32_t>(int64_t{sprite.Y} - layer.TextRect.top);
+  if (sprite.Kind == kHistoryTextKind) std::memcpy(piece.character, sprite.Char, 2);
+  piece.slotOrNumber = sprite.FontSlot;
+  piece.color = sprite.Color;
+  return true;
+}
+
+std::vector<classGraphicLayer*> UnrecordedLayers(const ScriptEngine& engine, std::span<const int32_t> numbers) {
+  std::vector<classGraphicLayer*> layers;
+  for (const int32_t number : numbers) {
+    classGraphicLayer* layer = EngineLayer(engine, number);
+    if (layer == nullptr || layer->HistoryRecorded != 0) continue;
+    if (std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
+  }
+  return layers;
+}
+
+size_t RecordedSpriteCount(const std::vector<classGraphicLayer*>& layers) {
+  size_t count = 0;
+  for (const classGraphicLayer* layer : layers) {
+    for (int32_t i = 0; i < layer->SpriteCount; ++i) {
+      const classSprite* sprite = layer->Sprites[i];
+      if (sprite != nullptr && IsRecordedKind(sprite->Kind)) ++count;
+    }
+  }
+  return count;
+}
+
 }  // namespace
+
+bool HistoryStore(ScriptEngine& engine, std::span<const int32_t> numbers) {
+  std::lock_guard lock(ScreenLock);
+  const std::vector<classGraphicLayer*> layers = UnrecordedLayers(engine, numbers);
+  const size_t candidates = RecordedSpriteCount(layers);
+  if (candidates == 0) return false;
+  auto pieces = std::make_unique<HistoryPiece[]>(candidates);
+  size_t count = 0;
+  bool anyCharacter = false;
+  for (classGraphicLayer* layer : layers) {
+    for (int32_t i = 0; i < layer->SpriteCount; ++i) {
+      const classSprite* sprite = layer->Sprites[i];
+      HistoryPiece piece;
+      if (sprite == nullptr || !PieceOf(*layer, *sprite, piece)) continue;
+      anyCharacter = anyCharacter || piece.kind != kHistoryLineBreakKind;
+      pieces[count++] = piece;
+    }
+    layer->HistoryRecorded = 1;
+  }
+  if (!anyCharacter) return false;
+  HistoryState& history = engine.history;
+  history.nextBeforeStore = history.ring.next;
+  history.oldestBeforeStore = history.ring.oldest;
+  HistoryAppend(history.ring, std::move(pieces), static_cast<int32_t>(count), std::move(history.pendingVoiceText));
+  history.pendingVoiceText.clear();
+  return true;
+}
+
+bool HistoryStoreTextWindows(ScriptEngine& engine) {
+  return HistoryStore(engine, GroupLayerNumbers(theSystemData.DefaultTextWindowGroup));
+}
+
+void HistoryTakeBackLast(ScriptEngine& engine) {
+  HistoryState& history = engine.history;
+  HistoryRing& ring = history.ring;
+  HistoryEntry& entry = ring.entries[history.nextBeforeStore];
+  if (!entry.voiceText.empty()) history.pendingVoiceText = std::move(entry.voiceText);
+  entry.Clear();
+  ring.next = history.nextBeforeStore;
+  ring.oldest = history.oldestBeforeStore;
+}
 
 void HistoryEntry::Clear() {
   pieces.reset();

@@ -61,6 +61,9 @@ struct HistoryRing {
 // commands.
 struct HistoryState {
   HistoryRing ring;
+  // next and oldest before the last HistoryStore that stored a page.
+  int32_t nextBeforeStore = 0;
+  int32_t oldestBeforeStore = 0;
   // Names appended by the sound commands since the last recorded page.
   std::string pendingVoiceText;
   uint8_t colorsEnabled = 0;
@@ -86,6 +89,17 @@ std::vector<int32_t> HistoryLiveEntries(const HistoryRing& ring);
 // Puts a page at next with the recording wrap rule: the entry there is emptied first.
 void HistoryAppend(HistoryRing& ring, std::unique_ptr<HistoryPiece[]> pieces, int32_t count,
                    std::string voiceText);
+
+// Records one page from the text sprites of the layers (in their order) that exist and
+// are not recorded yet, with the pending voice text, under ScreenLock; each layer looked
+// at is marked recorded. True when a page was stored: line breaks and hidden characters
+// alone make none, and the pending voice text then waits for the next page.
+bool HistoryStore(ScriptEngine& engine, std::span<const int32_t> layers);
+// HistoryStore of the layers of the default text window group.
+bool HistoryStoreTextWindows(ScriptEngine& engine);
+// Takes the page that the last HistoryStore stored back out: its voice text is pending
+// again and next and oldest are as they were before it. Nothing may be stored between.
+void HistoryTakeBackLast(ScriptEngine& engine);
 
 const std::string& HistoryPendingVoiceText(const ScriptEngine& engine);
 void HistorySetPendingVoiceText(ScriptEngine& engine, std::string text);

@@ -15,6 +15,7 @@
 #include "script/click_areas.h"
 #include "script/commands/screen_commands.h"
 #include "script/game_thread_parking.h"
+#include "script/history_view.h"
 #include "script/modes.h"
 #include "script/save_data.h"
 #include "script/script_loader.h"
@@ -52,11 +53,6 @@ uint32_t AutoWaitMs() {
   if (theSystemData.AutoMode == 0) return 0;
   const int64_t sum = int64_t{theSystemData.AutoSpeed} + theSystemData.AutoModeCharacterCount;
   return static_cast<uint32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX));
-}
-
-// The layer numbers of the group; a count out of range keeps to the table.
-std::span<const int32_t> GroupLayerNumbers(const TextWindowGroup& group) {
-  return {group.layers, static_cast<size_t>(std::clamp<int64_t>(group.count, 0, std::ssize(group.layers)))};
 }
 
 // Under ScreenLock, since the frame thread may be drawing the sprite.
@@ -518,6 +514,10 @@ void RunKeyWait(ScriptEngine& engine, bool voiceWait) {
 
 }  // namespace
 
+std::span<const int32_t> GroupLayerNumbers(const TextWindowGroup& group) {
+  return {group.layers, static_cast<size_t>(std::clamp<int64_t>(group.count, 0, std::ssize(group.layers)))};
+}
+
 SelecterOutcome KeyWaitHost::Wait(classSelecter& selecter, std::optional<uint32_t> timeoutMs) {
   SelecterOutcome outcome;
   const GameThreadParkPlace parked;
@@ -559,9 +559,9 @@ void KeyWaitHost::ChoiceAppearanceTransition(int32_t type, int32_t durationMs) {
   SetTransitionSkippable(g_scriptEngine);
   RunTransition(theMainWindow, type, durationMs, nullptr);
 }
-bool KeyWaitHost::HistoryStore(ScriptEngine&) { return false; }
-void KeyWaitHost::HistoryView(ScriptEngine&) {}
-void KeyWaitHost::HistoryTakeBackPage(ScriptEngine&) {}
+bool KeyWaitHost::HistoryStore(ScriptEngine& engine) { return HistoryStoreTextWindows(engine); }
+void KeyWaitHost::HistoryView(ScriptEngine& engine) { ::HistoryView(engine); }
+void KeyWaitHost::HistoryTakeBackPage(ScriptEngine& engine) { HistoryTakeBackLast(engine); }
 bool KeyWaitHost::VoiceExists(int32_t voiceId) { return g_scriptEngine.soundManager.Find(voiceId) != nullptr; }
 bool KeyWaitHost::AutomodeSoundPlaying() { return g_scriptEngine.soundManager.AutomodeSoundPlaying(); }
 void KeyWaitHost::AutomodeSoundsFadeOut(uint32_t fadeMs) { g_scriptEngine.soundManager.AutomodeSoundsFadeOut(fadeMs); }

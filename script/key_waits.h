@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "graphics/graphic_layer_list.h"
@@ -17,6 +18,7 @@ class classSelecter;
 struct AreaRecord;
 struct SelectArea;
 class KeyCodeList;
+struct TextWindowGroup;
 
 // Bits of a WaitFunctionMask.
 constexpr uint32_t kWaitBacklogArea = 0x1;
@@ -45,8 +47,8 @@ struct SelecterOutcome {
   uint32_t message = 0;
 };
 
-// What key waits ask of the selecter and of parts that are not built yet; tests put in
-// their own.
+// What key waits ask of the selecter, the saves, the backlog and the sounds; tests put
+// in their own.
 class KeyWaitHost {
  public:
   virtual ~KeyWaitHost() = default;
@@ -65,10 +67,9 @@ class KeyWaitHost {
   // (duration -1: its default), which the player may cut short where the running
   // script lets them skip.
   virtual void ChoiceAppearanceTransition(int32_t type, int32_t durationMs);
-  // Records the page on screen in the backlog; true when a page was recorded. Records
-  // nothing until the backlog is built.
+  // Records the page on screen in the backlog; true when a page was recorded.
   virtual bool HistoryStore(ScriptEngine& engine);
-  // Shows the backlog until the player leaves it; returns at once until it is built.
+  // Shows the backlog until the player leaves it.
   virtual void HistoryView(ScriptEngine& engine);
   // Takes the page that HistoryStore recorded back out of the backlog, its voice text
   // pending again.
@@ -128,6 +129,9 @@ void SetKeysOf(SelectArea& area, const KeyCodeList& list);
 void ToggleMode(std::atomic<uint8_t>& mode);
 // Deletes the sprite (when it is still one of the list's) and drops it from the list.
 void RemoveSpriteFromList(classSprite* sprite, WaitSprites& sprites);
+
+// The layer numbers of the group; a count out of range keeps to the table.
+std::span<const int32_t> GroupLayerNumbers(const TextWindowGroup& group);
 
 // Where the key-wait icon goes on the layer, by its KeyWaitIconPos; a mode outside 0..4
 // counts as 0.

@@ -12,6 +12,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/crt.h"
 #include "platform/ui/message_box.h"
+#include "script/history.h"
 #include "script/key_waits.h"
 #include "script/skipping.h"
 #include "script/text_window.h"
@@ -22,10 +23,7 @@ TextOutputState theTextOutputState;
 void TextOutputHost::UpdateScreen() { theMainWindow.UpdateScreenLocked(); }
 void TextOutputHost::WaitFrame() { theFrameThread.WaitFrame(); }
 void TextOutputHost::PageBreakKeyWait(ScriptEngine& engine) { KeyWaitRun(engine); }
-void TextOutputHost::HistoryStore(ScriptEngine&) {}
-std::string TextOutputHost::PendingVoiceText() { return {}; }
-void TextOutputHost::SetPendingVoiceText(const std::string&) {}
-std::vector<int32_t> TextOutputHost::HistorySoundGroups() { return {}; }
+void TextOutputHost::HistoryStore(ScriptEngine& engine) { HistoryStoreTextWindows(engine); }
 
 namespace {
 
@@ -144,10 +142,10 @@ bool BreakPage(classGraphicLayer& layer, ScriptEngine& engine) {
   host.UpdateScreen();
   const bool wasFrozen = theMainWindow.transitionRunning.exchange(0) != 0;
   host.WaitFrame();
-  const std::string voice = host.PendingVoiceText();
+  const std::string voice = HistoryPendingVoiceText(engine);
   host.PageBreakKeyWait(engine);
   if (engine.frameTop != frame) {
-    host.SetPendingVoiceText(voice);
+    HistorySetPendingVoiceText(engine, voice);
     if (frame != nullptr) PauseText(*frame, wasFrozen);
     return false;
   }
@@ -156,7 +154,7 @@ bool BreakPage(classGraphicLayer& layer, ScriptEngine& engine) {
   // Another layer than the text window is cleared too, so that its next page is not
   // drawn over the last one.
   layer.ClearText();
-  host.SetPendingVoiceText(voice);
+  HistorySetPendingVoiceText(engine, voice);
   host.UpdateScreen();
   if (wasFrozen) theMainWindow.transitionRunning = 1;
   return true;

@@ -38,13 +38,8 @@ class TextOutputHost {
   // The key wait before a full page is fed.
   virtual void PageBreakKeyWait(ScriptEngine& engine);
   // Records the text of the text window group and the pending voice text as one
-  // backlog page; records nothing until the backlog is built.
+  // backlog page.
   virtual void HistoryStore(ScriptEngine& engine);
-  // The backlog's voice text that waits for the next recorded page.
-  virtual std::string PendingVoiceText();
-  virtual void SetPendingVoiceText(const std::string& text);
-  // The sound groups whose voices the backlog records, in their order.
-  virtual std::vector<int32_t> HistorySoundGroups();
 };
 
 // Null puts back the default host.

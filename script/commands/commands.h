@@ -360,3 +360,14 @@ CommandResult CommandWait(ScriptEngine& engine, const CommandArguments& argument
 CommandResult CommandTimerStart(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandTimerWait(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandTimerGet(ScriptEngine& engine, const CommandArguments& arguments);
+
+// The backlog.
+CommandResult CommandHistoryMode(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistoryRecord(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistoryReset(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistoryTextColor(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistoryWindowSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistorySoundGroupSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistorySoundIconSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistorySoundNumberSet(ScriptEngine& engine, const CommandArguments& arguments);
+CommandResult CommandHistoryExitToNext(ScriptEngine& engine, const CommandArguments& arguments);

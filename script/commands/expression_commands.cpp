@@ -188,8 +188,8 @@ CommandResult CommandStringLength(ScriptEngine&, const CommandArguments& argumen
 
 CommandResult CommandFlagReset(ScriptEngine& engine, const CommandArguments& arguments) {
   if (arguments.count != 0) return nullptr;
-  // The history is cleared here too once the backlog exists.
   std::fill(std::begin(engine.Flag), std::end(engine.Flag), 0);
+  HistoryClear(engine);
   return nullptr;
 }
 

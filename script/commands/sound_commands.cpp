@@ -52,15 +52,14 @@ bool PlaySuppressed(ScriptEngine& engine, int32_t id) {
 // The voice's files join the voice text of the next backlog page.
 void RecordInHistory(ScriptEngine& engine, int32_t id, classSound& voice) {
   if (engine.frameTop != nullptr && engine.frameTop->systemScript != 0) return;
-  TextOutputHost& history = CurrentTextOutputHost();
   bool inHistoryGroup = false;
-  for (const int32_t group : history.HistorySoundGroups()) {
+  for (const int32_t group : engine.history.voiceGroups) {
     inHistoryGroup = inHistoryGroup || engine.soundManager.InGroup(id, group);
   }
   if (!inHistoryGroup) return;
-  std::string text = history.PendingVoiceText();
+  std::string& text = engine.history.pendingVoiceText;
   if (!text.empty()) text += '\t';
-  history.SetPendingVoiceText(text + voice.SourceNamesGet());
+  text += voice.SourceNamesGet();
 }
 
 void PlayOnceWithFile(ScriptEngine& engine, int32_t id, const char* names, bool suppressed) {

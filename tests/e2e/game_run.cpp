@@ -4,6 +4,9 @@
 #include <fstream>
 #include <memory>
 
+#include <gtest/gtest.h>
+
+#include "graphics/surface.h"
 #include "script/compiler/compile_script.h"
 #include "shell/already_data.h"
 #include "shell/system_data.h"
@@ -136,6 +139,29 @@ bool WriteSystemDatWithGraphicMode(const fs::path& gameFolder, int32_t mode) {
   data->Load();
   data->GraphicMode = mode;
   return data->Save() && fs::is_regular_file(gameFolder / "System.dat");
+}
+
+FramePicture::FramePicture(const fs::path& file, int32_t width, int32_t height) : width_(width), height_(height) {
+  const std::string bytes = ReadFile(file);
+  classSurface surface;
+  if (!surface.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) || surface.width != width ||
+      surface.height != height) {
+    ADD_FAILURE() << file << " does not decode as a " << width << " x " << height << " picture";
+    return;
+  }
+  pixels_.assign(surface.imagePixels, surface.imagePixels + static_cast<size_t>(width) * height);
+}
+
+uint32_t FramePicture::At(int32_t x, int32_t y) const {
+  return pixels_.empty() ? 0xFF000000u : pixels_[static_cast<size_t>(height_ - 1 - y) * width_ + x];
+}
+
+size_t FramePicture::CountOf(uint32_t colour, int32_t left, int32_t top, int32_t right, int32_t bottom) const {
+  size_t count = 0;
+  for (int32_t y = top; y < bottom; ++y) {
+    for (int32_t x = left; x < right; ++x) count += At(x, y) == colour ? 1 : 0;
+  }
+  return count;
 }
 
 }  // namespace e2e

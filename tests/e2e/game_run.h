@@ -4,6 +4,7 @@
 // ended by force when they outlast their limit.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -62,5 +63,21 @@ std::optional<std::vector<uint32_t>> BraceIndices(const std::filesystem::path& g
 bool WriteSystemDatWithGraphicMode(const std::filesystem::path& gameFolder, int32_t mode);
 
 using quon_test::ReadFile;
+
+// A frame written by a run, decoded as the engine decodes pictures; a file that is not a
+// picture of the game size is a test failure and reads as all 0xFF000000.
+class FramePicture {
+ public:
+  FramePicture(const std::filesystem::path& file, int32_t width, int32_t height);
+
+  uint32_t At(int32_t x, int32_t y) const;
+  // Pixels of exactly this colour in the rectangle, right and bottom exclusive.
+  size_t CountOf(uint32_t colour, int32_t left, int32_t top, int32_t right, int32_t bottom) const;
+
+ private:
+  int32_t width_;
+  int32_t height_;
+  std::vector<uint32_t> pixels_;  // bottom-up
+};
 
 }  // namespace e2e

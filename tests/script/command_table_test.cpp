@@ -159,6 +159,8 @@ const std::set<std::string> kBuilt = {
     "Select", "MouseSelect", "SelectTTE", "SelectTTELoop", "MouseSelectTTE", "MouseSelectTTELoop",
     "SelectTransitionSet", "SelectFunctionSet", "SelectFunctionGet", "MouseSelectFunctionSet",
     "MouseSelectFunctionGet", "SelectID", "SelectMode", "SelectPosition",
+    "HistoryMode", "HistoryRecord", "HistoryReset", "HistoryTextColor", "HistoryWindowSet",
+    "HistorySoundGroupSet", "HistorySoundIconSet", "HistorySoundNumberSet", "HistoryExitToNext",
     "TextWindowSet", "NameWindowSet", "DefaultTextWindowGroup", "WindowNameSet", "TextColor",
     "TextColorFromGlobalFlag", "TextShadowColor", "TextBorderColor", "TextAlreadyColor", "RGB", "RubyFontSet",
     "FontSet", "DefaultFontSet", "DefaultFontEffect", "DefaultTextShadowColor", "DefaultTextBorderColor",

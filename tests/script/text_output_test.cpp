@@ -54,19 +54,16 @@ class FakeHost final : public TextOutputHost {
   void PageBreakKeyWait(ScriptEngine& engine) override {
     speedsSeen.push_back(theSystemData.TextSpeed);
     skippingSeen.push_back(IsSkipping(engine));
-    voice = "the next voice";
+    engine.history.pendingVoiceText = "the next voice";
     if (duringWait) duringWait(engine);
   }
   void HistoryStore(ScriptEngine&) override { ++pages; }
-  std::string PendingVoiceText() override { return voice; }
-  void SetPendingVoiceText(const std::string& text) override { voice = text; }
 
   int updates = 0;
   int frameWaits = 0;
   int pages = 0;
   std::vector<int32_t> speedsSeen;
   std::vector<bool> skippingSeen;
-  std::string voice;
   std::function<void(ScriptEngine&)> duringWait;
 };
 
@@ -483,7 +480,7 @@ TEST_F(TextOutputTest, PageBreakWaitsFeedsAndKeepsTheVoice) {
   };
   for (const Case& c : cases) {
     host_ = FakeHost{};
-    host_.voice = "this sentence's voice";
+    engine_->history.pendingVoiceText = "this sentence's voice";
     theSystemData.TextSpeed = 50;
     for (classGraphicLayer* layer : {window_, other_}) {
       layer->DeleteAllSprites();
@@ -495,7 +492,7 @@ TEST_F(TextOutputTest, PageBreakWaitsFeedsAndKeepsTheVoice) {
     Print(c.handler, {c.layer, Repeat(kA, 23 * 5)});
     EXPECT_EQ(host_.speedsSeen, std::vector<int32_t>{50}) << c.name;
     EXPECT_EQ(host_.pages, 1) << c.name;
-    EXPECT_EQ(host_.voice, "this sentence's voice") << c.name;
+    EXPECT_EQ(engine_->history.pendingVoiceText, "this sentence's voice") << c.name;
     const std::vector<classSprite*> kept = SpritesOf(target);
     ASSERT_EQ(kept.size(), 46u) << c.name;
     EXPECT_EQ(kept[0]->X, 10) << c.name;

@@ -10,7 +10,6 @@
 
 #include "platform/core/clock.h"
 #include "script/command_table.h"
-#include "script/text_output.h"
 #include "shell/global_objects.h"
 #include "shell/session_notifications.h"
 #include "sound_fixture.h"
@@ -38,29 +37,16 @@ class RecordingSleeper : public platform::ScopedVirtualClock {
   size_t quitAfter = 0;
 };
 
-// The backlog's side: the pending voice text and the history sound groups.
-class FakeHistory : public TextOutputHost {
- public:
-  std::string PendingVoiceText() override { return text; }
-  void SetPendingVoiceText(const std::string& newText) override { text = newText; }
-  std::vector<int32_t> HistorySoundGroups() override { return groups; }
-
-  std::string text;
-  std::vector<int32_t> groups;
-};
-
 class SoundCommands : public SoundTest {
  protected:
   SoundCommands() {
     frame = ScriptFramePush(*engine);
     frame->skipMode = 1;
-    SetTextOutputHost(&history);
     WriteFile("tone.wav", WaveFile(kStereo16, TonePcm(kStereo16, 441, 0.5, 22050)));
     WriteFile("a.wav", WaveFile(kStereo16, TonePcm(kStereo16, 441, 0.5, 4410)));
     WriteFile("b.wav", WaveFile(kStereo16, TonePcm(kStereo16, 882, 0.5, 4410)));
   }
   ~SoundCommands() override {
-    SetTextOutputHost(nullptr);
     for (auto* flag : {&theSystemData.SkipMode, &theSystemData.AlreadySkipMode, &theSystemData.QuitRequested}) {
       *flag = 0;
     }
@@ -103,7 +89,6 @@ class SoundCommands : public SoundTest {
   classSoundManager& sounds() { return engine->soundManager; }
 
   RecordingSleeper clock;
-  FakeHistory history;
   std::unique_ptr<ScriptEngine> engine = std::make_unique<ScriptEngine>();
   ScriptFrame* frame = nullptr;
 };
@@ -338,19 +323,19 @@ TEST_F(SoundCommands, PlayRecordsHistoryGroupVoicesEvenWhenSuppressed) {
   Call("SoundGroupSet", {2, 100, 199});
   Call("SoundGroupSet", {1, 150, 150});
   Call("SoundGroupAutomodeSkipSet", {1, static_cast<int32_t>(kGroupSkip)});
-  history.groups = {2};
+  engine->history.voiceGroups = {2};
   Call("SoundPlay", {150, "a.wav"});
   theSystemData.SkipMode = 1;
   Call("SoundPlay", {150, "b.wav"});
   Call("SoundPlay", {151, "a.wav\tb.wav"});
   Call("SoundPlay", {151});
   Call("SoundPlay", {250, "a.wav"});
-  EXPECT_EQ(history.text, "a.wav\tb.wav\ta.wav\tb.wav");
+  EXPECT_EQ(engine->history.pendingVoiceText, "a.wav\tb.wav\ta.wav\tb.wav");
   EXPECT_EQ(Call("SoundPlayCheck", {150}), kSoundStopped) << "suppressed";
 
   frame->systemScript = 1;
   Call("SoundPlay", {160, "a.wav"});
-  EXPECT_EQ(history.text, "a.wav\tb.wav\ta.wav\tb.wav");
+  EXPECT_EQ(engine->history.pendingVoiceText, "a.wav\tb.wav\ta.wav\tb.wav");
 }
 
 TEST_F(SoundCommands, PlayOverAPlayingVoiceSleepsOnceAndStartsTheNewFile) {
