@@ -24,8 +24,9 @@ std::string TestFrames::FileName(uint32_t number) {
 }
 
 bool TestFrames::Write(platform::HWND window) {
+  // Drawn by the UI thread, which may itself wait for the lock.
+  const platform::PresentedFrame frame = platform::ReadShownFrame(window);
   std::lock_guard lock(mutex_);
-  const platform::PresentedFrame frame = platform::ReadPresentedFrame(window);
   const std::vector<uint8_t> bmp = EncodeFrameBmp(frame.pixels, frame.width, frame.height);
   if (bmp.empty()) return false;
   // Written under another name first: a run killed at its time limit keeps only whole

@@ -1,7 +1,7 @@
 #pragma once
 
-// Pictures of a scripted run: the frame presented to a window, written as the next
-// numbered BMP ("frame0001.bmp", "frame0002.bmp", ...) into a folder.
+// Pictures of a scripted run: the picture a window shows, its overlay included, written
+// as the next numbered BMP ("frame0001.bmp", "frame0002.bmp", ...) into a folder.
 
 #include <cstdint>
 #include <filesystem>

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/ui/message_queue.h"
 #include "platform/ui/virtual_keys.h"
 #include "platform/ui/window_internal.h"
 
@@ -190,4 +191,40 @@ PresentedFrame ReadPresentedFrame(HWND handle) {
   return frame;
 }
 
+PresentedFrame ReadShownFrame(HWND handle) {
+  PresentedFrame frame;
+  if (!ui::OnUiThread()) {
+    SendMessage(handle, ui::WM_READSHOWNFRAME, 0, reinterpret_cast<LPARAM>(&frame));
+  } else if (Window* window = ui::OnScreen(handle)) {
+    ui::ReadShownFrameHere(*window, frame);
+  }
+  // Nothing drawn (no video, the window or the loop gone): the frame it was given.
+  return frame.pixels.empty() ? ReadPresentedFrame(handle) : frame;
+}
+
+namespace ui {
+
+// The output pixel at the middle of each game pixel: the picture as the player sees it,
+// at the size the presented frames have.
+void ReadShownFrameHere(Window& window, PresentedFrame& frame) {
+  WindowPixels drawn;
+  DrawWindow(window, &drawn);
+  if (drawn.pixels.empty() || window.gameWidth <= 0 || window.gameHeight <= 0) return;
+  const Rect picture = PictureRect(window.gameWidth, window.gameHeight, drawn.width, drawn.height);
+  const int64_t pictureWidth = picture.right - picture.left;
+  const int64_t pictureHeight = picture.bottom - picture.top;
+  frame.width = window.gameWidth;
+  frame.height = window.gameHeight;
+  frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
+  for (int y = 0; y < frame.height; ++y) {
+    const int64_t sourceY = picture.top + (2 * y + 1) * pictureHeight / (2 * frame.height);
+    for (int x = 0; x < frame.width; ++x) {
+      const int64_t sourceX = picture.left + (2 * x + 1) * pictureWidth / (2 * frame.width);
+      frame.pixels[static_cast<size_t>(y) * frame.width + x] =
+          drawn.pixels[static_cast<size_t>(sourceY * drawn.width + sourceX)];
+    }
+  }
+}
+
+}  // namespace ui
 }  // namespace platform

@@ -52,5 +52,10 @@ struct PresentedFrame {
   std::vector<uint32_t> pixels;
 };
 PresentedFrame ReadPresentedFrame(HWND window);
+// The window's picture as it is drawn, with what its overlay draws over it (text boxes,
+// panels), at the game size. Where nothing can be drawn (no video, the window or the
+// message loop gone), the latest presented picture. Any thread: another thread waits
+// while the UI thread draws it.
+PresentedFrame ReadShownFrame(HWND window);
 
 }  // namespace platform

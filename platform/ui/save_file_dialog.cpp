@@ -141,10 +141,15 @@ class SaveFilePanel final : public ModalPanel {
     if (firstFrame_) ImGui::ClearActiveID();
     firstFrame_ = false;
     if (font_) ImGui::PushFont(font_);
+    // Opaque: the question hides the list under it.
+    ImVec4 background = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
+    background.w = 1.0f;
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, background);
     Begin("##save-file", layout.panel, view, replacing_.empty());
     DrawChooser(layout, view);
     ImGui::End();
     if (!replacing_.empty()) DrawQuestion(layout, view);
+    ImGui::PopStyleColor();
     if (font_) ImGui::PopFont();
   }
 

@@ -347,6 +347,10 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
 LRESULT CallWindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* window = ui::Live(handle);
   if (!window) return 0;
+  if (message == ui::WM_READSHOWNFRAME) {
+    if (ui::OnScreen(window)) ui::ReadShownFrameHere(*window, *reinterpret_cast<PresentedFrame*>(lParam));
+    return 0;
+  }
   if (!window->procedure) return DefWindowProc(window, message, wParam, lParam);
   return window->procedure(window, message, wParam, lParam);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/event_injection.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/presenter.h"
 #include "platform/ui/window.h"
@@ -94,6 +95,12 @@ void DrawPresentedWindows();
 Point WindowPointToGame(Window& window, int x, int y);
 Point GamePointToWindow(Window& window, Point game);
 Point WindowScreenPosition(Window& window);
+
+// Sent by ReadShownFrame to the UI thread, lParam the PresentedFrame to fill; taken
+// before the window's procedure.
+constexpr UINT WM_READSHOWNFRAME = 0x03F3;
+// UI thread: draws the window and keeps the picture's part of it at the game size.
+void ReadShownFrameHere(Window& window, PresentedFrame& frame);
 
 // Frees the window's ImGui context (before its renderer goes).
 void CloseOverlay(Window& window);

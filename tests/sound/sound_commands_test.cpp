@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/ui/held_keys.h"
 #include "script/command_table.h"
 #include "shell/global_objects.h"
 #include "shell/session_notifications.h"
@@ -288,7 +289,13 @@ struct SkipCase {
   uint8_t readMark;
   bool pendingClick;
   bool played;
+  // A KeyInSkip key held, with the game window in front or behind another.
+  bool keyHeld = false;
+  bool inFront = false;
 };
+
+// Stands for the game window; only its address is compared.
+char fakeGameWindow;
 
 class SoundPlaySkips : public SoundCommands, public ::testing::WithParamInterface<SkipCase> {};
 
@@ -301,11 +308,20 @@ TEST_P(SoundPlaySkips, SuppressOnlyAVoiceOfASkipGroupWhileSkipping) {
   theSystemData.AlreadySkipMode = test.alreadySkipMode;
   engine->readMark = test.readMark;
   if (test.pendingClick) ++theMainWindow.decide.presses;
+  const auto window = reinterpret_cast<platform::HWND>(&fakeGameWindow);
+  theMainWindow.hwnd = window;
+  theSystemData.KeyInSkip.SetOne(platform::VK_CONTROL);
+  platform::SetKeyHeld(platform::VK_RCONTROL, test.keyHeld);
+  if (test.inFront) platform::FocusGained(window);
   Call("SoundPlay", {5, "tone.wav"});
   EXPECT_EQ(Call("SoundPlayCheck", {5}), test.played ? kSoundPlayingOnce : kSoundStopped);
   Call("SoundLoad", {6, "tone.wav"});
   Call("SoundPlay", {6});
   EXPECT_EQ(Call("SoundPlayCheck", {6}), test.played ? kSoundPlayingOnce : kSoundStopped) << "one argument";
+  platform::SetKeyHeld(platform::VK_RCONTROL, false);
+  platform::FocusLost(window);
+  theMainWindow.hwnd = nullptr;
+  theSystemData.KeyInSkip.SetFromValues(nullptr, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sound, SoundPlaySkips,
@@ -316,7 +332,12 @@ INSTANTIATE_TEST_SUITE_P(Sound, SoundPlaySkips,
                                            SkipCase{"AlreadyReadAndRead", kGroupSkip, 1, 0, 1, 1, false, false},
                                            SkipCase{"AlreadyReadUnread", kGroupSkip, 1, 0, 1, 0, false, true},
                                            SkipCase{"PendingClick", kGroupSkip, 1, 0, 0, 0, true, true},
-                                           SkipCase{"NoMode", kGroupSkip, 1, 0, 0, 0, false, true}),
+                                           SkipCase{"NoMode", kGroupSkip, 1, 0, 0, 0, false, true},
+                                           SkipCase{"KeyInSkipHeldInFront", kGroupSkip, 1, 0, 0, 0, false, false, true, true},
+                                           SkipCase{"KeyInSkipHeldBehind", kGroupSkip, 1, 0, 0, 0, false, true, true, false},
+                                           SkipCase{"KeyInSkipHeldFrameNeverSkipped", kGroupSkip, 0, 0, 0, 0, false, true,
+                                                    true, true},
+                                           SkipCase{"InFrontNoKeyHeld", kGroupSkip, 1, 0, 0, 0, false, true, false, true}),
                          [](const ::testing::TestParamInfo<SkipCase>& info) { return info.param.name; });
 
 TEST_F(SoundCommands, PlayRecordsHistoryGroupVoicesEvenWhenSuppressed) {

@@ -2,11 +2,15 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/ui/cursor.h"
 #include "platform/ui/held_keys.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/overlay.h"
 #include "platform/ui/virtual_keys.h"
 #include "ui_fixture.h"
 
@@ -59,6 +63,39 @@ TEST_F(EventInjection, ClicksArriveAsMoveDownUpAtTheGamePoint) {
     EXPECT_EQ(pointer.x, 123);
     EXPECT_EQ(pointer.y, 45);
   }
+}
+
+// A white square over game pixels (100, 100)-(140, 140).
+class Square : public OverlayItem {
+ public:
+  void DrawOverlay(const OverlayView& view) override {
+    ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(view.X(100), view.Y(100)), ImVec2(view.X(140), view.Y(140)),
+                                                  0xFFFFFFFF);
+  }
+};
+
+TEST_F(EventInjection, TheShownFrameHoldsTheOverlayAtTheGameSize) {
+  std::vector<uint32_t> scene(640 * 480, 0x204060);
+  ASSERT_TRUE(Present(window_.handle(), {scene.data(), 640, 480}, nullptr));
+  Square square;
+  ASSERT_TRUE(AddOverlayItem(window_.handle(), &square));
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    SDL_SetWindowSize(SdlWindowOf(window_.handle()), 640 * scale, 480 * scale);
+    DispatchAll();
+    PresentedFrame shown;
+    std::thread other([&] { shown = ReadShownFrame(window_.handle()); });
+    while (WaitingSendCountForTest() == 0) std::this_thread::yield();
+    DispatchAll();
+    other.join();
+    ASSERT_EQ(shown.width, 640);
+    ASSERT_EQ(shown.height, 480);
+    EXPECT_EQ(shown.pixels[120 * 640 + 120], 0xFFFFFFu) << "the overlay";
+    EXPECT_EQ(shown.pixels[99 * 640 + 120], 0x204060u);
+    EXPECT_EQ(shown.pixels[120 * 640 + 140], 0x204060u);
+    EXPECT_EQ(ReadPresentedFrame(window_.handle()).pixels[120 * 640 + 120], 0x204060u);
+  }
+  RemoveOverlayItem(window_.handle(), &square);
 }
 
 TEST_F(EventInjection, KeysArriveWithTheirVirtualKeyCodes) {
