@@ -88,7 +88,10 @@ void TimeFrame3D(benchmark::State& state, platform::GraphicsDevice* device, clas
   }
 }
 
-void BM_Frame3D(benchmark::State& state, int32_t spritesPerLayer) {
+// Frames of a scene of state.range(0) layers with that many sprites each, which arrange
+// may add to; skipped without a GL device.
+template <class Arrange>
+void TimeScene3D(benchmark::State& state, int32_t spritesPerLayer, Arrange arrange) {
   platform::GraphicsDevice* device = BenchDevice();
   if (device == nullptr) {
     state.SkipWithError("no GL device");
@@ -98,7 +101,12 @@ void BM_Frame3D(benchmark::State& state, int32_t spritesPerLayer) {
   spriteSource.Create(48, 24, 32);
   classGraphicLayerList list;
   FillScene(list, spriteSource, state.range(0), spritesPerLayer);
+  arrange(list);
   TimeFrame3D(state, device, list);
+}
+
+void BM_Frame3D(benchmark::State& state, int32_t spritesPerLayer) {
+  TimeScene3D(state, spritesPerLayer, [](classGraphicLayerList&) {});
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -126,17 +134,7 @@ void AddTopLayer(classGraphicLayerList& list, bool softRule) {
 
 // Arg: the layers under the top one.
 void BM_TopLayerFrame3D(benchmark::State& state, bool softRule) {
-  platform::GraphicsDevice* device = BenchDevice();
-  if (device == nullptr) {
-    state.SkipWithError("no GL device");
-    return;
-  }
-  classSurface spriteSource;
-  spriteSource.Create(48, 24, 32);
-  classGraphicLayerList list;
-  FillScene(list, spriteSource, state.range(0));
-  AddTopLayer(list, softRule);
-  TimeFrame3D(state, device, list);
+  TimeScene3D(state, kSpritesPerLayer, [softRule](classGraphicLayerList& list) { AddTopLayer(list, softRule); });
 }
 
 void BM_PixmanFrame(benchmark::State& state) {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "game_run.h"
-#include "graphics/surface.h"
 #include "shell/test_frames.h"
 
 namespace {
@@ -63,34 +62,9 @@ std::string Script(const std::string& secondItem) {
 const std::string kSecondCase = "Case(\"Read the letter\")";
 const std::string kSecondWheel = "MouseKeyCase(4)";
 
-class Frame {
- public:
-  explicit Frame(const fs::path& file) {
-    const std::string bytes = e2e::ReadFile(file);
-    classSurface surface;
-    if (!surface.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) ||
-        surface.width != kGameWidth || surface.height != kGameHeight) {
-      ADD_FAILURE() << file << " does not decode as a game picture";
-      return;
-    }
-    pixels_.assign(surface.imagePixels, surface.imagePixels + static_cast<size_t>(kGameWidth) * kGameHeight);
-  }
-
-  size_t CountOf(uint32_t colour, const Area& area) const {
-    size_t count = 0;
-    for (int y = area.top; y < area.bottom; ++y) {
-      for (int x = area.left; x < area.right; ++x) count += At(x, y) == colour ? 1 : 0;
-    }
-    return count;
-  }
-
- private:
-  uint32_t At(int x, int y) const {
-    return pixels_.empty() ? 0xFF000000u : pixels_[static_cast<size_t>(kGameHeight - 1 - y) * kGameWidth + x];
-  }
-
-  std::vector<uint32_t> pixels_;
-};
+size_t CountIn(const e2e::FramePicture& frame, uint32_t colour, const Area& area) {
+  return frame.CountOf(colour, area.left, area.top, area.right, area.bottom);
+}
 
 class ChoicePlay : public ::testing::Test {
  protected:
@@ -124,10 +98,10 @@ class ChoicePlay : public ::testing::Test {
     EXPECT_EQ(e2e::StoredGlobalFlag(game, 1), 2);
     const std::vector<fs::path> frames = e2e::FramesIn(Frames(game, play));
     ASSERT_FALSE(frames.empty());
-    const Frame last(frames.back());
-    EXPECT_GT(last.CountOf(kBranchColours[1], kTextWindow), 20u);
-    EXPECT_EQ(last.CountOf(kBranchColours[0], kTextWindow), 0u);
-    EXPECT_EQ(last.CountOf(kBranchColours[2], kTextWindow), 0u);
+    const e2e::FramePicture last(frames.back(), kGameWidth, kGameHeight);
+    EXPECT_GT(CountIn(last, kBranchColours[1], kTextWindow), 20u);
+    EXPECT_EQ(CountIn(last, kBranchColours[0], kTextWindow), 0u);
+    EXPECT_EQ(CountIn(last, kBranchColours[2], kTextWindow), 0u);
   }
 
   quon_test::TempDir folder_{false};
@@ -149,11 +123,11 @@ TEST_F(ChoicePlay, AClickOnTheSecondItemTakesItsBranchAndTheNextPlayShowsItTaken
 
   // A click beside the items is ignored: the choice waits again, and ends with the steps.
   Play(game, 2, "click 600 200\n");
-  const Frame shown(Frames(game, 2) / TestFrames::FileName(1));
-  EXPECT_GT(shown.CountOf(kTakenNormal, kItemRows[1]), 20u);
-  EXPECT_EQ(shown.CountOf(kNormal, kItemRows[1]), 0u);
-  EXPECT_GT(shown.CountOf(kNormal, kItemRows[0]), 20u);
-  EXPECT_GT(shown.CountOf(kNormal, kItemRows[2]), 20u);
+  const e2e::FramePicture shown(Frames(game, 2) / TestFrames::FileName(1), kGameWidth, kGameHeight);
+  EXPECT_GT(CountIn(shown, kTakenNormal, kItemRows[1]), 20u);
+  EXPECT_EQ(CountIn(shown, kNormal, kItemRows[1]), 0u);
+  EXPECT_GT(CountIn(shown, kNormal, kItemRows[0]), 20u);
+  EXPECT_GT(CountIn(shown, kNormal, kItemRows[2]), 20u);
   EXPECT_EQ(e2e::StoredGlobalFlag(game, 1), 2);
 }
 
@@ -162,10 +136,10 @@ TEST_F(ChoicePlay, TheKeysMoveToTheSecondItemAndReturnDecidesIt) {
   Play(game, 1, "move 600 200\nthen key 40\nthen key 40\nthen key 13\n");
   ExpectSecondBranch(game, 1);
   // The frame before the Return: the second item in the selected colour, alone.
-  const Frame beforeReturn(Frames(game, 1) / TestFrames::FileName(4));
-  EXPECT_GT(beforeReturn.CountOf(kSelected, kItemRows[1]), 20u);
-  EXPECT_EQ(beforeReturn.CountOf(kSelected, kItemRows[0]), 0u);
-  EXPECT_EQ(beforeReturn.CountOf(kSelected, kItemRows[2]), 0u);
+  const e2e::FramePicture beforeReturn(Frames(game, 1) / TestFrames::FileName(4), kGameWidth, kGameHeight);
+  EXPECT_GT(CountIn(beforeReturn, kSelected, kItemRows[1]), 20u);
+  EXPECT_EQ(CountIn(beforeReturn, kSelected, kItemRows[0]), 0u);
+  EXPECT_EQ(CountIn(beforeReturn, kSelected, kItemRows[2]), 0u);
 }
 
 TEST_F(ChoicePlay, TheWheelTurnedAwayPicksTheWheelItem) {

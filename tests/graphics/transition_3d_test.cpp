@@ -15,53 +15,12 @@
 
 namespace {
 
-using platform::testing::RecordingGraphicsContext;
-using platform::testing::RecordingGraphicsDevice;
 using quon_test::NewAt;
 using quon_test::OldAt;
 
-platform::HWND DeviceWindow() {
-  static int window = 0;
-  return reinterpret_cast<platform::HWND>(&window);
-}
-
-// The 3D paths on a device that records what it is asked, made on this thread as the
-// frame thread makes it. The frame captured at the freeze is the old picture.
-class Transition3D : public quon_test::TransitionFixture {
+// The 3D paths of the dissolves and rule transitions.
+class Transition3D : public quon_test::TransitionDeviceFixture {
  protected:
-  void SetUp() override {
-    TransitionFixture::SetUp();
-    ResetDirect3DForTest();
-    theDirect3D = std::make_unique<RecordingGraphicsContext>();
-    context_ = static_cast<RecordingGraphicsContext*>(theDirect3D.get());
-    D3DServeDeviceRequest();
-    ASSERT_TRUE(D3DCreateDevice(DeviceWindow(), kWidth, kHeight, false, false, false));
-    ASSERT_TRUE(Direct3DMode());
-    device_ = context_->lastDevice;
-    theCaptureSurface = std::make_unique<classSurface>();
-    quon_test::Paint(*theCaptureSurface, kWidth, kHeight, Picture(OldAt));
-  }
-  void TearDown() override {
-    window_.layers.reset();
-    theCaptureSurface.reset();
-    D3DReleaseOnFrameThreadExit();
-    theDirect3D.reset();
-    ResetDirect3DForTest();
-    TransitionFixture::TearDown();
-  }
-
-  classGraphicLayer* Layer() const { return list_->FindLayer(TransitionLayerNumber); }
-  // The tile alpha of the transition layer at a window pixel.
-  static uint32_t AlphaAt(const classSurface& image, int x, int y) {
-    for (const TextureTile& tile : image.tiles) {
-      if (x >= tile.x && x < tile.x + 32 && y >= tile.y && y < tile.y + 32 && tile.HasContent()) {
-        return tile.texels[static_cast<size_t>((y - tile.y) * 32 + (x - tile.x))] >> 24;
-      }
-    }
-    ADD_FAILURE() << "no tile at " << x << "," << y;
-    return 0;
-  }
-
   // What the device shows by the rules of the rule modes: the old picture with vertex
   // alpha a = trunc(255 - 0.255 t) over the new scene; rule 1 shows it where m <= a,
   // rule 2 with alpha clamp((2a - m) / 255, 0, 1), no rule with a / 255.
@@ -93,8 +52,6 @@ class Transition3D : public quon_test::TransitionFixture {
     SetDirect3DDeviceExists(!park);
   }
 
-  RecordingGraphicsContext* context_ = nullptr;
-  RecordingGraphicsDevice* device_ = nullptr;
   std::unique_ptr<platform::GraphicsDevice> parked_;
 };
 

@@ -10,6 +10,7 @@
 #include "graphics/direct3d.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/render_mode.h"
+#include "graphics/texture_tile.h"
 #include "graphics/transition.h"
 #include "platform/core/clock.h"
 #include "platform/ui/event_injection.h"
@@ -133,6 +134,52 @@ class TransitionFixture : public platform::UiTest {
     int32_t waitType;
   };
   Saved saved_{};
+};
+
+// The same window with the 3D mode on a device that records what it is asked, made on
+// this thread as the frame thread makes it. The frame captured at the freeze is the old
+// picture.
+class TransitionDeviceFixture : public TransitionFixture {
+ protected:
+  void SetUp() override {
+    TransitionFixture::SetUp();
+    ResetDirect3DForTest();
+    theDirect3D = std::make_unique<platform::testing::RecordingGraphicsContext>();
+    context_ = static_cast<platform::testing::RecordingGraphicsContext*>(theDirect3D.get());
+    D3DServeDeviceRequest();
+    ASSERT_TRUE(D3DCreateDevice(DeviceWindow(), kWidth, kHeight, false, false, false));
+    ASSERT_TRUE(Direct3DMode());
+    device_ = context_->lastDevice;
+    theCaptureSurface = std::make_unique<classSurface>();
+    Paint(*theCaptureSurface, kWidth, kHeight, Picture(OldAt));
+  }
+  void TearDown() override {
+    window_.layers.reset();
+    theCaptureSurface.reset();
+    D3DReleaseOnFrameThreadExit();
+    theDirect3D.reset();
+    ResetDirect3DForTest();
+    TransitionFixture::TearDown();
+  }
+
+  static platform::HWND DeviceWindow() {
+    static int window = 0;
+    return reinterpret_cast<platform::HWND>(&window);
+  }
+  classGraphicLayer* Layer() const { return list_->FindLayer(TransitionLayerNumber); }
+  // The tile alpha of the transition layer at a window pixel.
+  static uint32_t AlphaAt(const classSurface& image, int x, int y) {
+    for (const TextureTile& tile : image.tiles) {
+      if (x >= tile.x && x < tile.x + 32 && y >= tile.y && y < tile.y + 32 && tile.HasContent()) {
+        return tile.texels[static_cast<size_t>((y - tile.y) * 32 + (x - tile.x))] >> 24;
+      }
+    }
+    ADD_FAILURE() << "no tile at " << x << "," << y;
+    return 0;
+  }
+
+  platform::testing::RecordingGraphicsContext* context_ = nullptr;
+  platform::testing::RecordingGraphicsDevice* device_ = nullptr;
 };
 
 }  // namespace quon_test

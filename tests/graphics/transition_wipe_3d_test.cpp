@@ -19,46 +19,9 @@
 
 namespace {
 
-using platform::testing::RecordingGraphicsContext;
 using quon_test::OldAt;
 
-platform::HWND DeviceWindow() {
-  static int window = 0;
-  return reinterpret_cast<platform::HWND>(&window);
-}
-
-class TransitionWipe3D : public quon_test::TransitionFixture {
- protected:
-  void SetUp() override {
-    TransitionFixture::SetUp();
-    ResetDirect3DForTest();
-    theDirect3D = std::make_unique<RecordingGraphicsContext>();
-    D3DServeDeviceRequest();
-    ASSERT_TRUE(D3DCreateDevice(DeviceWindow(), kWidth, kHeight, false, false, false));
-    ASSERT_TRUE(Direct3DMode());
-    theCaptureSurface = std::make_unique<classSurface>();
-    quon_test::Paint(*theCaptureSurface, kWidth, kHeight, Picture(OldAt));
-  }
-  void TearDown() override {
-    window_.layers.reset();
-    theCaptureSurface.reset();
-    D3DReleaseOnFrameThreadExit();
-    theDirect3D.reset();
-    ResetDirect3DForTest();
-    TransitionFixture::TearDown();
-  }
-
-  classGraphicLayer* Layer() const { return list_->FindLayer(TransitionLayerNumber); }
-  static uint32_t AlphaAt(const classSurface& image, int x, int y) {
-    for (const TextureTile& tile : image.tiles) {
-      if (x >= tile.x && x < tile.x + 32 && y >= tile.y && y < tile.y + 32 && tile.HasContent()) {
-        return tile.texels[static_cast<size_t>((y - tile.y) * 32 + (x - tile.x))] >> 24;
-      }
-    }
-    ADD_FAILURE() << "no tile at " << x << "," << y;
-    return 0;
-  }
-};
+using TransitionWipe3D = quon_test::TransitionDeviceFixture;
 
 // Types 3 to 14 with their defaults in quality priority: the mask by window column or
 // row under the threshold rule, the transparency of each step, and the step count of
