@@ -228,8 +228,9 @@ TEST_F(SaveDataCommandsTest, DisplaySettings) {
 
   call_("SaveDataDisplaySetToDate", {1, 2, "%d"});
   EXPECT_EQ(theSaveSlotDisplay.dateSelectors[4], 13) << "a format alone keeps the selectors";
-  std::vector<Argument> many = {1, 2, "%d"};
-  for (int i = 0; i < 20; ++i) many.push_back(2);
+  std::vector<Argument> many(23, Argument(2));
+  many[0] = 1;
+  many[2] = "%d";
   call_("SaveDataDisplaySetToDate", many);
   EXPECT_EQ(theSaveSlotDisplay.dateSelectors[15], 2);
   call_("SaveDataDisplaySetToDate", {1, 2, "%d", 1});
