@@ -280,7 +280,7 @@ void BM_TransitionStep(benchmark::State& state) {
 }
 
 // What a step must not exceed: one frame of two layers composed as BM_ComposeLayers at
-// 2 does, timed the same way as the steps.
+// 2 does, timed the same way as the steps where the benchmark takes manual time.
 void BM_ComposeTwoLayers(benchmark::State& state) {
   classGraphicLayerList list;
   FillScene(list, 2);
@@ -384,13 +384,9 @@ void BM_ParticleCompose(benchmark::State& state) {
 // masked): the particles should cost a frame no more than that.
 const bool particlesRegistered = [] {
   benchmark::RegisterBenchmark("ParticleTick/ours", BM_ParticleTick)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("ParticleTick/twoLayers", BM_ComposeTwoLayers)
-      ->UseManualTime()
-      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ParticleTick/twoLayers", BM_ComposeTwoLayers)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("ParticleCompose/ours", BM_ParticleCompose)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("ParticleCompose/twoLayers", BM_ComposeTwoLayers)
-      ->UseManualTime()
-      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ParticleCompose/twoLayers", BM_ComposeTwoLayers)->Unit(benchmark::kMicrosecond);
   return true;
 }();
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "command_call.h"
@@ -408,8 +409,8 @@ TEST(HistoryLayout, SoundIconPlacementByType) {
 
 TEST_F(HistoryTest, RecordTakesTheFirstSixteenLayersThatExist) {
   std::vector<Argument> layers;
-  for (int32_t i = 0; i < 16; ++i) layers.push_back(100 + i);
-  layers.push_back(kTextLayer);
+  for (int32_t i = 0; i < 16; ++i) layers.emplace_back(std::in_place_index<0>, 100 + i);
+  layers.emplace_back(std::in_place_index<0>, kTextLayer);
   AddSprite(*text_, SpriteText, 10, 5, 1, 'A');
   call_("HistoryRecord", layers);
   EXPECT_EQ(engine_->history.ring.next, 0) << "the seventeenth layer is not looked at";
@@ -420,7 +421,7 @@ TEST_F(HistoryTest, RecordTakesTheFirstSixteenLayersThatExist) {
 
 TEST_F(HistoryTest, SoundGroupsKeepTheFirstThirtyTwoOnceEach) {
   std::vector<Argument> groups;
-  for (int32_t i = 0; i < 40; ++i) groups.push_back(0x100 + i);
+  for (int32_t i = 0; i < 40; ++i) groups.emplace_back(std::in_place_index<0>, 0x100 + i);
   call_("HistorySoundGroupSet", groups);
   ASSERT_EQ(engine_->history.voiceGroups.size(), 32u);
   EXPECT_EQ(engine_->history.voiceGroups.front(), 0);
