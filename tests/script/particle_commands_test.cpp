@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -179,10 +180,15 @@ TEST_F(ParticleCommands, SnowAgainWhileTheFrameThreadDrawsFromThePicture) {
     classSurface screen;
     screen.Create(64, 48, 32);
     while (!stop) {
-      std::lock_guard lock(ScreenLock);
-      list_.TickLayers(16);
-      most = std::max(most.load(), list_.FindLayer(20)->SpriteCount);
-      list_.Compose(screen, {0, 0, 64, 48}, INT32_MAX, INT32_MIN, kComposeSoftware);
+      {
+        std::lock_guard lock(ScreenLock);
+        list_.TickLayers(16);
+        most = std::max(most.load(), list_.FindLayer(20)->SpriteCount);
+        list_.Compose(screen, {0, 0, 64, 48}, INT32_MAX, INT32_MIN, kComposeSoftware);
+      }
+      // As the frame thread waits between frames; a lock taken back at once can keep the
+      // commands out for good under a slow checker.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
   for (int again = 0; again < 100; ++again) call_("Snow", snow);
