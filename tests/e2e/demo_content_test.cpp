@@ -1,6 +1,6 @@
 // The bundled demo as shipped: its scripts compile without a box, its pictures decode
-// with the cell groups the scripts rely on, and the kept pictures are what the
-// generator draws today.
+// with the cell groups the scripts rely on, its Ogg Vorbis sounds open, and the kept
+// pictures, sounds, music and movie are what the generators make today.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include "compiler_test_support.h"
 #include "graphics/surface.h"
 #include "platform/core/codepage.h"
+#include "platform/media/pcm_format.h"
+#include "sound/ogg_decoder.h"
 #include "support/temp_dir.h"
 
 namespace quon_test {
@@ -89,14 +91,33 @@ TEST(DemoContent, PicturesDecodeWithTheListedCellGroups) {
   for (const GroupUse& use : uses) EXPECT_TRUE(fs::exists(kDemo / use.picture)) << use.picture;
 }
 
-TEST(DemoContent, KeptPicturesMatchTheGenerator) {
-  const TempDir out(false);
-  const std::string command = std::string(QUON_DEMO_ART) + " " + out.path().string();
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  for (const fs::directory_entry& entry : fs::directory_iterator(out.path())) {
-    SCOPED_TRACE(entry.path().filename().string());
-    EXPECT_EQ(ReadBytes(entry.path()), ReadBytes(kDemo / entry.path().filename()))
-        << "run demo_art " << kDemo << " and keep its output";
+TEST(DemoContent, SoundsOpenAsOggVorbis) {
+  const std::vector<fs::path> sounds = DemoFilesEndingIn(".ogg");
+  ASSERT_FALSE(sounds.empty());
+  for (const fs::path& sound : sounds) {
+    SCOPED_TRACE(sound.filename().string());
+    const std::string bytes = ReadBytes(sound);
+    OggMemoryStream stream;
+    ASSERT_TRUE(OggMemoryOpen(stream, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())));
+    platform::PcmFormat format{};
+    int64_t totalBytes = 0;
+    EXPECT_TRUE(OggMemoryFormatGet(stream, format, &totalBytes));
+    EXPECT_GT(totalBytes, 0);
+    OggMemoryClose(stream);
+  }
+}
+
+TEST(DemoContent, KeptAssetsMatchTheGenerators) {
+  for (const char* generator : {QUON_DEMO_ART, QUON_DEMO_MEDIA}) {
+    SCOPED_TRACE(generator);
+    const TempDir out(false);
+    const std::string command = std::string(generator) + " " + out.path().string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const fs::directory_entry& entry : fs::directory_iterator(out.path())) {
+      SCOPED_TRACE(entry.path().filename().string());
+      EXPECT_EQ(ReadBytes(entry.path()), ReadBytes(kDemo / entry.path().filename()))
+          << "run " << fs::path(generator).filename().string() << " " << kDemo << " and keep its output";
+    }
   }
 }
 

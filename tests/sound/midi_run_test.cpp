@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game_run.h"
-#include "support/midi_writer.h"
+#include "demo/generator/midi_writer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -40,7 +40,7 @@ class MidiRun : public ::testing::Test {
     e2e::CopyDemo(game());
     std::ofstream(game() / "start.qns", std::ios::binary) << kScript;
     // Half a second: a quarter-second A4, then a rest, so that each start stands out.
-    std::ofstream(game() / "tune.mid", std::ios::binary) << quon_test::MidiFileOf({{0, 250}}, 500);
+    std::ofstream(game() / "tune.mid", std::ios::binary) << media_writer::MidiFileOf({{0, 250}}, 500);
   }
   void TearDown() override {
     if (HasFailure()) folder_.Keep();

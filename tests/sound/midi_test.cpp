@@ -15,12 +15,15 @@
 #include "platform/media/midi_sequencer.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/ui_fixture.h"
-#include "support/midi_writer.h"
+#include "demo/generator/midi_writer.h"
 #include "support/temp_dir.h"
 
 namespace quon_test {
 namespace {
 
+using media_writer::MidiChunk;
+using media_writer::MidiFileOf;
+using media_writer::MidiHeaderBody;
 using platform::MidiOpenResult;
 
 // Records its calls as "open 1", "play 1", "stop 1", "close 1"; each id names the bytes

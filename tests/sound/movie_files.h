@@ -1,7 +1,7 @@
 #pragma once
 
-// Movie files made in the tests with FFmpeg's own encoders: MPEG-4 pictures, each a flat
-// colour that names its number, over a PCM tone.
+// Movie files made in the tests: MPEG-4 pictures, each a flat colour that names its
+// number, over a PCM tone.
 
 #include <cstdint>
 #include <string>

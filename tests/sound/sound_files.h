@@ -1,7 +1,7 @@
 #pragma once
 
 // Sound files made in the tests: PCM tones, RIFF WAVE files around them, Ogg Vorbis
-// encoded here with libvorbisenc, the PCM vorbisfile decodes from it, and a Goertzel
+// encoded with libvorbisenc, the PCM vorbisfile decodes from it, and a Goertzel
 // filter that measures a tone in a block of the mix.
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "demo/generator/ogg_writer.h"
 #include "platform/media/pcm_format.h"
 
 namespace quon_test {
@@ -27,10 +28,7 @@ std::string PcmBytes(const std::vector<int16_t>& samples);
 // A "fmt " chunk of 16 bytes and a "data" chunk.
 std::string WaveFile(const platform::PcmFormat& format, std::string_view pcm);
 
-// Ogg Vorbis of 16-bit-range samples given by sample(frame, channel) in -1..1; bitrate
-// in bits per second for an average-bitrate stream, or 0 for quality-based encoding.
-std::string EncodeOgg(uint16_t channels, uint32_t rate, uint32_t frames,
-                      const std::function<float(uint32_t frame, uint16_t channel)>& sample, long bitrate = 0);
+using media_writer::EncodeOgg;
 std::string OggTone(uint16_t channels, uint32_t rate, double seconds, double frequency, double amplitude);
 // Every sample of the stream as ov_read gives them (16-bit, little-endian, signed).
 std::vector<int16_t> DecodeOgg(std::string_view bytes);

@@ -1,9 +1,9 @@
-#include "support/midi_writer.h"
+#include "demo/generator/midi_writer.h"
 
 #include <algorithm>
 #include <map>
 
-namespace quon_test {
+namespace media_writer {
 namespace {
 
 constexpr uint32_t kTicksPerSecond = 960;
@@ -36,9 +36,11 @@ std::string MidiFileOf(const std::vector<MidiNote>& notes, uint32_t lengthMs) {
   for (const MidiNote& note : notes) {
     const uint32_t on = note.startMs * kTicksPerSecond / 1000;
     const uint32_t off = (note.startMs + note.lengthMs) * kTicksPerSecond / 1000;
-    events.insert({{on, 1}, std::string{'\xC0', static_cast<char>(note.program)}});
-    events.insert({{on, 2}, std::string{'\x90', static_cast<char>(note.key), static_cast<char>(note.velocity)}});
-    events.insert({{off, 0}, std::string{'\x80', static_cast<char>(note.key), '\0'}});
+    const auto channel = static_cast<char>(note.channel & 0x0F);
+    events.insert({{on, 1}, std::string{static_cast<char>('\xC0' | channel), static_cast<char>(note.program)}});
+    events.insert({{on, 2}, std::string{static_cast<char>('\x90' | channel), static_cast<char>(note.key),
+                                        static_cast<char>(note.velocity)}});
+    events.insert({{off, 0}, std::string{static_cast<char>('\x80' | channel), static_cast<char>(note.key), '\0'}});
   }
   std::string track = std::string("\0\xFF\x51\x03\x07\xA1\x20", 7);  // 500000 us a quarter
   uint32_t now = 0;
@@ -51,4 +53,4 @@ std::string MidiFileOf(const std::vector<MidiNote>& notes, uint32_t lengthMs) {
   return MidiChunk("MThd", MidiHeaderBody(0, 1, 480)) + MidiChunk("MTrk", track);
 }
 
-}  // namespace quon_test
+}  // namespace media_writer
