@@ -221,7 +221,7 @@ void DrawOpeningFrame(int frame, std::vector<uint32_t>& pixels) {
   Canvas canvas(kMovieWidth, kMovieHeight, {0, 0, 0, 255});
   canvas.VerticalGradient(0, 0, kMovieWidth, kMovieHeight, Mix({20, 24, 64, 255}, {120, 170, 230, 255}, t),
                           Mix({90, 50, 80, 255}, {250, 210, 170, 255}, t));
-  canvas.FillEllipse(230, 200 - 110 * t, 26, 26, {255, 236, 180, 255});
+  canvas.FillEllipse(260, 205 - 75 * t, 24, 24, {255, 236, 180, 255});
   canvas.FillRect(0, 190, kMovieWidth, 50, Mix({30, 50, 30, 255}, {90, 150, 80, 255}, t));
   for (int petal = 0; petal < 14; ++petal) {
     const double x = std::fmod(petal * 53.0 + frame * (1.5 + petal % 3), kMovieWidth + 20) - 10;
