@@ -99,7 +99,7 @@ struct SpriteSaveRecord {
   int32_t Height = 0;
   int32_t SourceRect[4] = {0, 0, 0, 0};
   int32_t TimeLeft = 0;
-  int32_t SourceLayer = -1;
+  int32_t SourceLayer = 0;  // -1 when the source is no layer's picture
   int32_t AnimMode = 0;
   uint8_t Char[2] = {0, 0};
   int32_t FontSlot = 0;  // the glyph number for kinds 4 and 5
