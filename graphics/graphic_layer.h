@@ -16,6 +16,10 @@ class classGraphicLayerList;
 
 constexpr int32_t kMaxSpritesPerLayer = 1000;
 
+// Whether the picture has the planes that a picture of that kind draws from; kinds that
+// draw from no plane (none, the filters, unknown numbers) give planeless.
+bool PlanesCarryKind(const classSurface& picture, int32_t kind, bool planeless);
+
 // A part of a layer's whole scaled or rotated picture, in that picture's coordinates
 // (top row 0), right and bottom exclusive.
 struct WorkWindow {

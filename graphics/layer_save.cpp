@@ -109,132 +109,96 @@ int32_t LastFontSlot() { return static_cast<int32_t>(kFontSlotCount) - 1; }
 // hold, so such a layer always loads its picture afresh.
 bool Moves(int32_t scrollMode, uint8_t scaled, double angle) { return scrollMode != 0 || scaled != 0 || angle != 0; }
 
-// Kinds that draw from a plane need it; the others (empty, filters, unknown) draw
-// nothing of the planes.
-bool PlanesCarry(const classSurface& picture, int32_t kind) {
-  switch (kind) {
-    case SurfaceOpaque:
-    case SurfaceColorKey:
-      return picture.imagePixels != nullptr;
-    case SurfaceMasked:
-    case SurfaceAdditive:
-    case SurfaceSubtractive:
-      return picture.imagePixels != nullptr && picture.maskPixels != nullptr;
-    default:
-      return true;
+// Copies between a layer field and its record field, in the direction the caller
+// chooses: from is the source and to the destination.
+struct CopyField {
+  template <typename T>
+  void operator()(const T& from, T& to) const {
+    to = from;
   }
+  template <typename T, size_t N>
+  void operator()(const T (&from)[N], T (&to)[N]) const {
+    std::copy(std::begin(from), std::end(from), to);
+  }
+};
+
+// The fields a layer and its record hold alike; pair(layer field, record field).
+template <typename Layer, typename Record, typename Pair>
+void SameLayerFields(Layer& layer, Record& r, Pair pair) {
+  pair(layer.ReservedRect, r.ReservedRect);
+  pair(layer.Visible, r.Visible);
+  pair(layer.CharColor, r.CharColor);
+  pair(layer.CursorX, r.CursorX);
+  pair(layer.CursorY, r.CursorY);
+  pair(layer.KeyWaitIconPos, r.KeyWaitIconPos);
+  pair(layer.HistoryRecorded, r.HistoryRecorded);
+  pair(layer.TextEffect, r.TextEffect);
+  pair(layer.ShadowColor, r.ShadowColor);
+  pair(layer.BorderColor, r.BorderColor);
+  pair(layer.ScrollMode, r.ScrollMode);
+  pair(layer.ScrollSpeedX, r.ScrollSpeedX);
+  pair(layer.ScrollSpeedY, r.ScrollSpeedY);
+  pair(layer.Scaled, r.Scaled);
+  pair(layer.ScaleX, r.ScaleX);
+  pair(layer.ScaleY, r.ScaleY);
+  pair(layer.ScaleCenterX, r.ScaleCenterX);
+  pair(layer.ScaleCenterY, r.ScaleCenterY);
+  pair(layer.ScaleAnimating, r.ScaleAnimating);
+  pair(layer.ScaleSpeedX, r.ScaleSpeedX);
+  pair(layer.ScaleSpeedY, r.ScaleSpeedY);
+  pair(layer.ScaleTargetX, r.ScaleTargetX);
+  pair(layer.ScaleTargetY, r.ScaleTargetY);
+  pair(layer.Angle, r.Angle);
+  pair(layer.RotateCenterX, r.RotateCenterX);
+  pair(layer.RotateCenterY, r.RotateCenterY);
+  pair(layer.RotateMode, r.RotateMode);
+  pair(layer.RotateSpeed, r.RotateSpeed);
+  pair(layer.RotateTarget, r.RotateTarget);
+  pair(layer.DrawOffsetX, r.DrawOffsetX);
+  pair(layer.DrawOffsetY, r.DrawOffsetY);
+  pair(layer.Raster, r.Raster);
+  pair(layer.RasterAmplitude, r.RasterAmplitude);
+  pair(layer.RasterWaves, r.RasterWaves);
+  pair(layer.RasterPeriod, r.RasterPeriod);
+  pair(layer.AddColor, r.AddColor);
+  pair(layer.SubColor, r.SubColor);
+  pair(layer.Sepia, r.Sepia);
+  pair(layer.Monochrome, r.Monochrome);
+  pair(layer.Negative, r.Negative);
 }
 
 LayerSaveRecord RecordOf(const classGraphicLayer& layer) {
   LayerSaveRecord r;
+  SameLayerFields(layer, r, CopyField{});
   r.Number = layer.Number;
   r.PictureKind = layer.Image.kind;
-  std::copy(std::begin(layer.ReservedRect), std::end(layer.ReservedRect), r.ReservedRect);
   r.X = TruncToInt(layer.X);
   r.Y = TruncToInt(layer.Y);
-  r.Visible = layer.Visible;
   r.FontSlot = layer.FontSlot;
-  r.CharColor = layer.CharColor;
-  r.CursorX = layer.CursorX;
-  r.CursorY = layer.CursorY;
   r.TextRect[0] = layer.TextRect.left;
   r.TextRect[1] = layer.TextRect.top;
   r.TextRect[2] = layer.TextRect.right;
   r.TextRect[3] = layer.TextRect.bottom;
-  std::copy(std::begin(layer.KeyWaitIconPos), std::end(layer.KeyWaitIconPos), r.KeyWaitIconPos);
   r.KeyWaitIconFlag = layer.KeyWaitIconMark();
   // A fade in progress is saved as its end, so a load shows the end state at once.
   r.Transparency = TruncToInt(layer.FadeSpeed != 0 ? layer.FadeTarget : layer.Transparency);
-  r.HistoryRecorded = layer.HistoryRecorded;
-  r.TextEffect = layer.TextEffect;
-  r.ShadowColor = layer.ShadowColor;
-  r.BorderColor = layer.BorderColor;
-  r.ScrollMode = layer.ScrollMode;
-  r.ScrollSpeedX = layer.ScrollSpeedX;
-  r.ScrollSpeedY = layer.ScrollSpeedY;
-  r.Scaled = layer.Scaled;
-  r.ScaleX = layer.ScaleX;
-  r.ScaleY = layer.ScaleY;
-  r.ScaleCenterX = layer.ScaleCenterX;
-  r.ScaleCenterY = layer.ScaleCenterY;
-  r.ScaleAnimating = layer.ScaleAnimating;
-  r.ScaleSpeedX = layer.ScaleSpeedX;
-  r.ScaleSpeedY = layer.ScaleSpeedY;
-  r.ScaleTargetX = layer.ScaleTargetX;
-  r.ScaleTargetY = layer.ScaleTargetY;
-  r.Angle = layer.Angle;
-  r.RotateCenterX = layer.RotateCenterX;
-  r.RotateCenterY = layer.RotateCenterY;
-  r.RotateMode = layer.RotateMode;
-  r.RotateSpeed = layer.RotateSpeed;
-  r.RotateTarget = layer.RotateTarget;
-  r.DrawOffsetX = layer.DrawOffsetX;
-  r.DrawOffsetY = layer.DrawOffsetY;
   r.TextNoWait = layer.TextNoWait;
-  r.Raster = layer.Raster;
-  r.RasterAmplitude = layer.RasterAmplitude;
-  r.RasterWaves = layer.RasterWaves;
-  r.RasterPeriod = layer.RasterPeriod;
-  r.AddColor = layer.AddColor;
-  r.SubColor = layer.SubColor;
-  r.Sepia = layer.Sepia;
-  r.Monochrome = layer.Monochrome;
-  r.Negative = layer.Negative;
   return r;
 }
 
 // Everything but the picture, its kind, TextNoWait and the sprites.
 void TakeFields(classGraphicLayer& layer, const LayerSaveRecord& r) {
-  std::copy(std::begin(r.ReservedRect), std::end(r.ReservedRect), layer.ReservedRect);
+  SameLayerFields(layer, r, [](auto& to, const auto& from) { CopyField{}(from, to); });
   layer.X = r.X;
   layer.Y = r.Y;
-  layer.DrawOffsetX = r.DrawOffsetX;
-  layer.DrawOffsetY = r.DrawOffsetY;
-  layer.Visible = r.Visible;
   layer.FontSlot = std::clamp(r.FontSlot, 0, LastFontSlot());
-  layer.CharColor = r.CharColor;
-  layer.TextEffect = r.TextEffect;
-  layer.ShadowColor = r.ShadowColor;
-  layer.BorderColor = r.BorderColor;
-  layer.CursorX = r.CursorX;
-  layer.CursorY = r.CursorY;
   layer.TextRect = {r.TextRect[0], r.TextRect[1], r.TextRect[2], r.TextRect[3]};
-  std::copy(std::begin(r.KeyWaitIconPos), std::end(r.KeyWaitIconPos), layer.KeyWaitIconPos);
   layer.Transparency = r.Transparency;
   layer.FadeSpeed = 0;
   layer.FadeTarget = 0;
-  layer.HistoryRecorded = r.HistoryRecorded;
-  layer.ScrollMode = r.ScrollMode;
-  layer.ScrollSpeedX = r.ScrollSpeedX;
-  layer.ScrollSpeedY = r.ScrollSpeedY;
-  layer.Scaled = r.Scaled;
-  layer.ScaleX = r.ScaleX;
-  layer.ScaleY = r.ScaleY;
-  layer.ScaleCenterX = r.ScaleCenterX;
-  layer.ScaleCenterY = r.ScaleCenterY;
-  layer.ScaleAnimating = r.ScaleAnimating;
-  layer.ScaleSpeedX = r.ScaleSpeedX;
-  layer.ScaleSpeedY = r.ScaleSpeedY;
-  layer.ScaleTargetX = r.ScaleTargetX;
-  layer.ScaleTargetY = r.ScaleTargetY;
-  layer.Angle = r.Angle;
-  layer.RotateCenterX = r.RotateCenterX;
-  layer.RotateCenterY = r.RotateCenterY;
-  layer.RotateMode = r.RotateMode;
-  layer.RotateSpeed = r.RotateSpeed;
-  layer.RotateTarget = r.RotateTarget;
-  layer.Raster = r.Raster;
-  layer.RasterAmplitude = r.RasterAmplitude;
-  layer.RasterWaves = r.RasterWaves;
-  layer.RasterPeriod = r.RasterPeriod;
   layer.RasterPhase = 0;
   layer.RasterRampLeft = 0;
   layer.RasterRampRate = 0;
-  layer.AddColor = r.AddColor;
-  layer.SubColor = r.SubColor;
-  layer.Sepia = r.Sepia;
-  layer.Monochrome = r.Monochrome;
-  layer.Negative = r.Negative;
 }
 
 // Both names are compared, so that a picture saved without its mask is not kept with
@@ -262,61 +226,48 @@ int32_t SourceLayerNumber(const classGraphicLayer& layer, const classSprite& spr
   return -1;
 }
 
+// The fields a sprite and its record hold alike; pair(sprite field, record field).
+template <typename Sprite, typename Record, typename Pair>
+void SameSpriteFields(Sprite& sprite, Record& r, Pair pair) {
+  pair(sprite.Kind, r.Kind);
+  pair(sprite.Visible, r.Visible);
+  pair(sprite.X, r.X);
+  pair(sprite.Y, r.Y);
+  pair(sprite.Width, r.Width);
+  pair(sprite.Height, r.Height);
+  pair(sprite.TimeLeft, r.TimeLeft);
+  pair(sprite.AnimMode, r.AnimMode);
+  pair(sprite.Char, r.Char);
+  pair(sprite.Color, r.Color);
+  pair(sprite.FontEffect, r.FontEffect);
+  pair(sprite.ShadowColor, r.ShadowColor);
+  pair(sprite.BorderColor, r.BorderColor);
+  pair(sprite.CellGroup, r.CellGroup);
+  pair(sprite.Frame, r.Frame);
+  pair(sprite.ChoiceLevel, r.ChoiceLevel);
+  pair(sprite.ScriptId, r.ScriptId);
+  pair(sprite.IsScriptSprite, r.IsScriptSprite);
+}
+
 SpriteSaveRecord SpriteRecordOf(const classGraphicLayer& layer, const classSprite& sprite, const SaveDataRef& data) {
   SpriteSaveRecord r;
-  r.Kind = sprite.Kind;
-  r.Visible = sprite.Visible;
-  r.X = sprite.X;
-  r.Y = sprite.Y;
-  r.Width = sprite.Width;
-  r.Height = sprite.Height;
+  SameSpriteFields(sprite, r, CopyField{});
   r.SourceRect[0] = sprite.SourceRect.left;
   r.SourceRect[1] = sprite.SourceRect.top;
   r.SourceRect[2] = sprite.SourceRect.right;
   r.SourceRect[3] = sprite.SourceRect.bottom;
-  r.TimeLeft = sprite.TimeLeft;
   r.SourceLayer = SourceLayerNumber(layer, sprite);
-  r.AnimMode = sprite.AnimMode;
-  r.Char[0] = sprite.Char[0];
-  r.Char[1] = sprite.Char[1];
   r.FontSlot = sprite.FontSlot;
-  r.Color = sprite.Color;
-  r.CellGroup = sprite.CellGroup;
-  r.Frame = sprite.Frame;
-  r.ChoiceLevel = sprite.ChoiceLevel;
-  r.ScriptId = sprite.ScriptId;
-  r.IsScriptSprite = sprite.IsScriptSprite;
-  r.FontEffect = sprite.FontEffect;
-  r.ShadowColor = sprite.ShadowColor;
-  r.BorderColor = sprite.BorderColor;
   r.DataOffset = data.offset;
   r.DataLength = data.length;
   return r;
 }
 
 void TakeSpriteFields(classSprite& sprite, const SpriteSaveRecord& r) {
-  sprite.Kind = r.Kind;
-  sprite.Visible = r.Visible;
-  sprite.X = r.X;
-  sprite.Y = r.Y;
-  sprite.Width = r.Width;
-  sprite.Height = r.Height;
+  SameSpriteFields(sprite, r, [](auto& to, const auto& from) { CopyField{}(from, to); });
   sprite.SourceRect = {r.SourceRect[0], r.SourceRect[1], r.SourceRect[2], r.SourceRect[3]};
-  sprite.TimeLeft = r.TimeLeft;
-  sprite.AnimMode = r.AnimMode;
-  sprite.Char[0] = r.Char[0];
-  sprite.Char[1] = r.Char[1];
   // Text sprites name a font slot; the glyph sprites a glyph number.
   sprite.FontSlot = r.Kind == SpriteText ? std::clamp(r.FontSlot, 0, LastFontSlot()) : r.FontSlot;
-  sprite.Color = r.Color;
-  sprite.FontEffect = r.FontEffect;
-  sprite.ShadowColor = r.ShadowColor;
-  sprite.BorderColor = r.BorderColor;
-  sprite.CellGroup = r.CellGroup;
-  sprite.Frame = r.Frame;
-  sprite.ChoiceLevel = r.ChoiceLevel;
-  sprite.ScriptId = r.ScriptId;
-  sprite.IsScriptSprite = r.IsScriptSprite;
 }
 
 classSurface* SourceLayerPicture(classGraphicLayer& layer, int32_t number) {
@@ -493,7 +444,7 @@ void classGraphicLayer::LoadState(const LayerSection& section) {
   TakeFields(*this, r);
   ApplyColorEffects();
   // After the effects, which load the picture again with the kind its file gives.
-  if (PlanesCarry(Image, r.PictureKind)) Image.kind = static_cast<SurfaceKind>(r.PictureKind);
+  if (PlanesCarryKind(Image, r.PictureKind, true)) Image.kind = static_cast<SurfaceKind>(r.PictureKind);
 
   DeleteAllSprites();
   for (const SpriteSection& saved : section.sprites) AddSprite(RestoredSprite(*this, saved));

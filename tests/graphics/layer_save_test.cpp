@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "graphics/graphic_layer_list.h"
 #include "graphics/size_only_renderer.h"
 #include "shell/archive.h"
+#include "support/exact_image.h"
 #include "support/picture_writer.h"
 #include "support/temp_dir.h"
 #include "surface_helpers.h"
@@ -551,16 +551,10 @@ TEST_F(LayerSaveClamp, DamagedBlocksAreRefusedWithoutReadingOutside) {
     std::vector<uint8_t> damaged = good;
     if (c.offset == at + 104) PutLe32(damaged.data() + at + 100, at + 304);
     PutLe32(damaged.data() + c.offset, c.value);
-    // Exactly as long as the image, so that a read past it is caught.
-    const auto copy = std::make_unique<uint8_t[]>(damaged.size());
-    std::memcpy(copy.get(), damaged.data(), damaged.size());
-    EXPECT_FALSE(ReadLayerSection(RecordReader(copy.get(), damaged.size()), at).has_value());
+    EXPECT_FALSE(ReadLayerSection(quon_test::ExactImage(damaged).Reader(), at).has_value());
   }
-  for (size_t cut = 0; cut < good.size(); ++cut) {
-    const auto copy = std::make_unique<uint8_t[]>(cut);
-    std::memcpy(copy.get(), good.data(), cut);
-    EXPECT_FALSE(ReadLayerSection(RecordReader(copy.get(), cut), at).has_value()) << "cut at " << cut;
-  }
+  quon_test::ExpectEveryCutRefused(
+      good, [&](const RecordReader& image) { return ReadLayerSection(image, at).has_value(); });
   EXPECT_TRUE(ReadLayerSection(RecordReader(good), at).has_value());
 }
 

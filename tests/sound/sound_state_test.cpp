@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/clock.h"
 #include "sound_fixture.h"
+#include "support/exact_image.h"
 
 namespace quon_test {
 namespace {
@@ -228,16 +227,10 @@ TEST_F(SoundState, DamagedSectionsAreRefusedWithoutReadingOutside) {
     } else {
       PutLe32(damaged.data() + c.offset, c.value);
     }
-    // Exactly as long as the image, so that a read past it is caught.
-    const auto copy = std::make_unique<uint8_t[]>(damaged.size());
-    std::memcpy(copy.get(), damaged.data(), damaged.size());
-    EXPECT_FALSE(ReadSoundSection(RecordReader(copy.get(), damaged.size()), start, damagedCount).has_value());
+    EXPECT_FALSE(ReadSoundSection(ExactImage(damaged).Reader(), start, damagedCount).has_value());
   }
-  for (size_t cut = 0; cut < good.size(); ++cut) {
-    const auto copy = std::make_unique<uint8_t[]>(cut);
-    std::memcpy(copy.get(), good.data(), cut);
-    EXPECT_FALSE(ReadSoundSection(RecordReader(copy.get(), cut), start, count).has_value()) << "cut at " << cut;
-  }
+  ExpectEveryCutRefused(
+      good, [&](const RecordReader& image) { return ReadSoundSection(image, start, count).has_value(); });
   const std::optional<SoundSection> read = ReadSoundSection(RecordReader(good), start, count);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->endOffset, size);
