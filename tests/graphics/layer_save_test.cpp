@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -513,6 +515,44 @@ TEST_F(LayerSaveClamp, AtMostAThousandSpriteRecordsAreRead) {
   }
   Patch(at + 112, -4);
   EXPECT_TRUE(ReadLayerSection(RecordReader(image_), at)->sprites.empty());
+}
+
+// Numbers the parse cannot judge: a restored layer with them ticks and draws without
+// a fault.
+TEST_F(LayerSaveClamp, WildNumbersLoadTickAndDraw) {
+  const double doubles[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                            -1e300, 1e-300};
+  const int32_t ints[] = {INT32_MIN, INT32_MAX, -1, 0};
+  for (size_t v = 0; v < std::size(doubles); ++v) {
+    SCOPED_TRACE(v);
+    const uint32_t at = SaveTwoSprites();
+    classGraphicLayer* layer = list_.FindLayer(6);
+    for (const uint32_t field : {144u, 152u, 168u, 176u, 200u, 208u, 216u, 224u, 232u, 256u}) {
+      PutF64(image_.data() + at + field, doubles[v]);
+    }
+    for (const uint32_t field : {32u, 36u, 52u, 56u, 60u, 64u, 68u, 72u, 116u, 136u, 184u, 188u, 240u, 244u, 248u,
+                                 264u, 268u, 272u, 280u, 284u, 288u}) {
+      Patch(at + field, ints[v]);
+    }
+    image_[at + 160] = 1;  // Scaled
+    image_[at + 192] = 1;  // ScaleAnimating
+    image_[at + 277] = 1;  // Raster
+    for (const int32_t sprite : {0, 1}) {
+      for (const uint32_t field : {16u, 20u, 24u, 28u, 32u, 36u, 40u, 44u, 48u, 56u, 72u}) {
+        Patch(SpriteRecord(at, sprite) + field, ints[v]);
+      }
+    }
+    Load(*layer, at);
+    layer->Visible = 1;
+    layer->LoadGraphic("pic.bmp");
+    classSurface target;
+    target.Create(64, 48, 32);
+    for (int frame = 0; frame < 3; ++frame) {
+      list_.TickLayers(16);
+      list_.ComposeAll(target, {0, 0, 64, 48});
+    }
+    list_.DeleteLayer(6);
+  }
 }
 
 TEST_F(LayerSaveClamp, DamagedBlocksAreRefusedWithoutReadingOutside) {
