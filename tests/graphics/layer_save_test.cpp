@@ -14,6 +14,7 @@
 #include "graphics/graphic_layer_list.h"
 #include "graphics/size_only_renderer.h"
 #include "shell/archive.h"
+#include "shell/global_objects.h"
 #include "support/exact_image.h"
 #include "support/picture_writer.h"
 #include "support/temp_dir.h"
@@ -374,6 +375,36 @@ TEST_F(LayerSave, TextsMarkersAndFramesComeBackWithoutHoles) {
   EXPECT_EQ(restored->Sprites[3]->Frames[2].duration, 30);
   ASSERT_NE(other.FindLayer(-1), nullptr) << "a view of a layer gone makes layer -1";
   EXPECT_EQ(restored->Sprites[4]->Source, &other.FindLayer(-1)->Image);
+}
+
+TEST_F(LayerSave, GlyphSpritesComeBackOnTheirFontPictures) {
+  // Glyph 0 is 40 x 40, glyph 1 is 8 x 8, in both font pictures.
+  CellTable table;
+  table.records = {{0, 0, 40, 40, 0, 0, 0, 0}, {40, 0, 8, 8, 0, 0, 0, 0}};
+  table.groupFirstRecord = {0, 1};
+  table.groupRecordCount = {1, 1};
+  table.groupCount = 2;
+  theGraphicFontSurface.cellTable = table;
+  theOriginalFontSurface.cellTable = table;
+  classGraphicLayer* layer = list_.CreateLayer(10);
+  layer->PutGraphicFontChar(1);
+  layer->PutOriginalFontChar(0, 0x00FF00, 2, 0x111111, 0x222222);
+  const std::vector<int64_t> saved = DumpOf(*layer);
+  const uint32_t at = Save(*layer);
+
+  classGraphicLayerList other;
+  classGraphicLayer* restored = other.CreateLayer(10);
+  Load(*restored, at);
+  EXPECT_EQ(DumpOf(*restored), saved);
+  ASSERT_EQ(restored->SpriteCount, 2);
+  EXPECT_EQ(restored->Sprites[0]->Kind, SpriteGraphicFontGlyph);
+  EXPECT_EQ(restored->Sprites[0]->Source, &theGraphicFontSurface);
+  EXPECT_EQ(restored->Sprites[0]->FontSlot, 1) << "the glyph number";
+  EXPECT_EQ(restored->Sprites[1]->Source, &theOriginalFontSurface);
+  EXPECT_EQ(restored->Sprites[1]->FontEffect, 2);
+  EXPECT_EQ(restored->Sprites[1]->ShadowColor, 0x111111u);
+  theGraphicFontSurface.cellTable = CellTable{};
+  theOriginalFontSurface.cellTable = CellTable{};
 }
 
 TEST_F(LayerSave, ColourEffectsComeBackOnceAndMovedLayersReload) {
