@@ -214,8 +214,9 @@ classGraphicLayer::WorkPart classGraphicLayer::TransformedPicture(const classSur
   if (Angle != 0) {
     const double cx = RotateCenterX * (Scaled == 1 ? ScaleX : 1.0);
     const double cy = RotateCenterY * (Scaled == 1 ? ScaleY : 1.0);
-    const double qx = (turn.side - w) / 2 + cx - turn.half;
-    const double qy = (turn.side - h) / 2 + cy - turn.half;
+    // In 64 bits: a wild scale saturates w or h.
+    const double qx = static_cast<double>((int64_t{turn.side} - w) / 2) + cx - turn.half;
+    const double qy = static_cast<double>((int64_t{turn.side} - h) / 2) + cy - turn.half;
     TransformOffsetX += TruncToInt(turn.half + qx * turn.c - qy * turn.s) - cx;
     TransformOffsetY += TruncToInt(turn.half + qx * turn.s + qy * turn.c) - cy;
   }

@@ -31,7 +31,9 @@ void ShiftColours(classSurface& picture, uint32_t color, bool subtract) {
   }
 }
 
-bool PlanesAllow(const classSurface& picture, SurfaceKind kind) {
+}  // namespace
+
+bool PlanesCarryKind(const classSurface& picture, int32_t kind, bool planeless) {
   switch (kind) {
     case SurfaceOpaque:
     case SurfaceColorKey:
@@ -41,11 +43,9 @@ bool PlanesAllow(const classSurface& picture, SurfaceKind kind) {
     case SurfaceSubtractive:
       return picture.imagePixels != nullptr && picture.maskPixels != nullptr;
     default:
-      return false;
+      return planeless;
   }
 }
-
-}  // namespace
 
 classGraphicLayer::~classGraphicLayer() { DeleteAllSprites(); }
 
@@ -212,7 +212,7 @@ bool classGraphicLayer::ApplyColorEffects() {
     } else {
       LoadGraphicWithAlpha(name.c_str(), alphaName.c_str());
     }
-    if (PlanesAllow(Image, kept)) Image.kind = kept;
+    if (PlanesCarryKind(Image, kept, false)) Image.kind = kept;
   }
   ShiftColours(Image, AddColor, false);
   ShiftColours(Image, SubColor, true);
