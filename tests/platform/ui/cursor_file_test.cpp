@@ -256,12 +256,12 @@ TEST(CursorFileTest, DamagedFilesGiveNoCursor) {
   indexed.pixels = {0, 1, 1, 5};
   const std::string oneFrame = Frames({cur});
   const std::string header = RiffChunk("anih", AniHeader(1, 1, 1, 1));
-  std::string tooManyFrames;
-  {
-    std::vector<std::string> icons(kMaxCursorFrames + 1, PlainCursor(1, kOpaqueBlack));
-    tooManyFrames = AniOf({RiffChunk("anih", AniHeader(kMaxCursorFrames + 1, kMaxCursorFrames + 1, 1, 1)),
-                           Frames(icons)});
-  }
+  // One step, so that only the frames may be too many.
+  const auto framesOfOneStep = [&](uint32_t count) {
+    const std::vector<std::string> icons(count, PlainCursor(1, kOpaqueBlack));
+    return AniOf({RiffChunk("anih", AniHeader(count, 1, 1, 3)), RiffChunk("seq ", Le32Words({0})), Frames(icons)});
+  };
+  const std::string tooManyFrames = framesOfOneStep(kMaxCursorFrames + 1);
   const std::pair<const char*, std::string> cases[] = {
       {"empty", ""},
       {"icon type 3", Patched16(cur, 2, 3)},
@@ -332,6 +332,7 @@ TEST(CursorFileTest, DamagedFilesGiveNoCursor) {
   // Each of them damages a file that reads: the same files undamaged.
   EXPECT_TRUE(Read(cur));
   EXPECT_TRUE(Read(AniOf({header, oneFrame})));
+  EXPECT_TRUE(Read(framesOfOneStep(kMaxCursorFrames)));
   indexed.pixels[3] = 1;
   EXPECT_TRUE(Read(quon_test::WriteCur({indexed})));
 }
