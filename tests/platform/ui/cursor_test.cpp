@@ -141,11 +141,14 @@ TEST_F(CursorTest, AnAnimatedCursorStepsAtItsRates) {
     EXPECT_EQ(ShownColour(), colour) << elapsed;
   }
   EXPECT_EQ(ui::NextCursorStepDueMs(), 5300u);
-  // Moving the pointer shows the same cursor on: its animation goes on where it was.
+  // Moving the pointer shows the same cursor on: its animation goes on where it was,
+  // 50 ms into red, and turns blue 50 ms later.
+  clock.Advance(100);
   Motion(window_, 12, 10);
-  clock.Advance(50);
-  DispatchAll();
   EXPECT_EQ(ShownColour(), kRed);
+  clock.Advance(60);
+  DispatchAll();
+  EXPECT_EQ(ShownColour(), kBlue);
   // One SDL cursor was made per frame.
   EXPECT_EQ(cursor->pictures.size(), 2u);
 
