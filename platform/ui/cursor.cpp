@@ -42,8 +42,8 @@ CursorStore& Store() {
   return *store;
 }
 
-// Callers hold the pointer lock. A time source put in since (a test's clock) starts the
-// animation over.
+// Callers hold the pointer lock. After the time source was replaced (by a test's virtual
+// clock) the animation starts over.
 uint64_t ShownForMs(PointerState& state, uint64_t nowMs) {
   if (nowMs < state.shownSinceMs) state.shownSinceMs = nowMs;
   return nowMs - state.shownSinceMs;

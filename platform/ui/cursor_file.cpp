@@ -241,7 +241,13 @@ bool ForEachChunk(const Bytes& range, Take take) {
   return true;
 }
 
+// Another animated cursor inside this one, which the reader refuses wherever it is.
+bool IsNestedAnimation(std::string_view tag, const Bytes& data) {
+  return tag == "RIFF" || (tag == "LIST" && data.Has(0, 4) && data.Tag(0) == "ACON");
+}
+
 bool TakeFrame(AnimationParts& parts, std::string_view tag, const Bytes& data) {
+  if (IsNestedAnimation(tag, data)) return false;
   if (tag != "icon") return true;
   if (parts.frames.size() == kMaxCursorFrames) return false;
   std::optional<CursorFrame> frame = ReadStaticCursor(data);
@@ -262,12 +268,10 @@ bool TakeAnimationChunk(AnimationParts& parts, std::string_view tag, const Bytes
   if (tag == "anih") return data.size >= kAnimationHeaderBytes && once(parts.header, data);
   if (tag == "rate") return once(parts.rates, data);
   if (tag == "seq ") return once(parts.sequence, data);
-  if (tag == "RIFF") return false;
+  if (IsNestedAnimation(tag, data)) return false;
   if (tag != "LIST") return true;
   if (!data.Has(0, 4)) return false;
-  const std::string_view form = data.Tag(0);
-  if (form == "ACON") return false;
-  if (form != "fram") return true;
+  if (data.Tag(0) != "fram") return true;
   if (parts.framesSeen) return false;
   parts.framesSeen = true;
   return ForEachChunk(data.Sub(4, data.size - 4),

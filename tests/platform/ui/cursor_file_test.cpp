@@ -326,6 +326,9 @@ TEST(CursorFileTest, DamagedFilesGiveNoCursor) {
       {"nested ACON list", AniOf({header, oneFrame, quon_test::RiffList("LIST", "ACON", {header, oneFrame})})},
       {"nested RIFF", AniOf({header, oneFrame, quon_test::RiffList("RIFF", "ACON", {header, oneFrame})})},
       {"nested ACON as an icon", AniOf({header, Frames({AniOf({header, oneFrame})})})},
+      {"nested ACON among the frames",
+       AniOf({header, quon_test::RiffList("LIST", "fram",
+                                          {quon_test::RiffChunk("icon", cur), AniOf({header, oneFrame})})})},
   };
   for (const auto& [name, bytes] : cases) EXPECT_FALSE(Read(bytes)) << name;
 
