@@ -50,14 +50,18 @@ void FillScene(classGraphicLayerList& list, int64_t count, int32_t width = kWidt
 }
 
 // The list composed by ours, then by pixman, into a screen of the given size within the
-// clip, each frame.
+// clip, each frame. Ours also gives each frame's time to the benchmarks that take manual
+// time, so that it is the reference of steps timed that way.
 void TimeOurs(benchmark::State& state, classGraphicLayerList& list, const platform::Rect& screen,
               const platform::Rect& clip) {
   classSurface target;
   target.Create(screen.right, screen.bottom, 32);
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     list.ComposeAll(target, clip);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     benchmark::DoNotOptimize(target.imagePixels[0]);
+    state.SetIterationTime(spent.count());
   }
 }
 
@@ -74,13 +78,16 @@ void TimePixman(benchmark::State& state, const classGraphicLayerList& list, cons
   pixman_image_unref(image);
 }
 
-// Arg: the number of layers, every other one masked.
-void BM_ComposeLayers(benchmark::State& state) {
+// count layers, every other one masked, over the whole screen.
+void ComposeLayers(benchmark::State& state, int64_t count) {
   classGraphicLayerList list;
-  FillScene(list, state.range(0));
+  FillScene(list, count);
   TimeOurs(state, list, kScreen, kScreen);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetItemsProcessed(state.iterations() * count);
 }
+
+// Arg: the number of layers.
+void BM_ComposeLayers(benchmark::State& state) { ComposeLayers(state, state.range(0)); }
 
 void BM_PixmanLayers(benchmark::State& state) {
   classGraphicLayerList list;
@@ -235,14 +242,14 @@ const bool registered = [] {
                           benchmark::RegisterBenchmark("ComposeDirtyArea/pixman", BM_PixmanDirtyArea)}) {
     benchmark->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
   }
-  // Each step against BM_ComposeLayers with two layers.
+  // Each step against the compose of two layers.
   for (auto* benchmark : {benchmark::RegisterBenchmark("CrossFadeStep/ours", BM_CrossFadeStep),
-                          benchmark::RegisterBenchmark("CrossFadeStep/two_layers", BM_ComposeLayers),
+                          benchmark::RegisterBenchmark("CrossFadeStep/two_layers", ComposeLayers, 2),
                           benchmark::RegisterBenchmark("HardRuleStep/ours", BM_RuleStep, false),
-                          benchmark::RegisterBenchmark("HardRuleStep/two_layers", BM_ComposeLayers),
+                          benchmark::RegisterBenchmark("HardRuleStep/two_layers", ComposeLayers, 2),
                           benchmark::RegisterBenchmark("SoftRuleStep/ours", BM_RuleStep, true),
-                          benchmark::RegisterBenchmark("SoftRuleStep/two_layers", BM_ComposeLayers)}) {
-    benchmark->Arg(2)->Unit(benchmark::kMicrosecond);
+                          benchmark::RegisterBenchmark("SoftRuleStep/two_layers", ComposeLayers, 2)}) {
+    benchmark->Unit(benchmark::kMicrosecond);
   }
   for (auto* benchmark : {benchmark::RegisterBenchmark("ComposeRotatedMoving/ours", BM_ComposeRotatedMoving),
                           benchmark::RegisterBenchmark("ComposeRotatedMoving/pixman", BM_PixmanRotatedMoving)}) {
@@ -279,22 +286,6 @@ void BM_TransitionStep(benchmark::State& state) {
   }
 }
 
-// What a step must not exceed: one frame of two layers composed as BM_ComposeLayers at
-// 2 does, timed the same way as the steps where the benchmark takes manual time.
-void BM_ComposeTwoLayers(benchmark::State& state) {
-  classGraphicLayerList list;
-  FillScene(list, 2);
-  classSurface target;
-  target.Create(kWidth, kHeight, 32);
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    list.ComposeAll(target, kScreen);
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    benchmark::DoNotOptimize(target.imagePixels[0]);
-    state.SetIterationTime(spent.count());
-  }
-}
-
 const bool transitionsRegistered = [] {
   // Type 11 (56 steps of 50 ms), 15 with s = 8 (172 of 25), 21 (80 of 12).
   benchmark::RegisterBenchmark("TransitionStep/ours", BM_TransitionStep)
@@ -303,7 +294,9 @@ const bool transitionsRegistered = [] {
       ->Args({21, 100, 80})
       ->UseManualTime()
       ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("TransitionStep/compose", BM_ComposeTwoLayers)
+  // What a step must not exceed: a frame of two layers, whatever the arguments, which
+  // only pair it with each step.
+  benchmark::RegisterBenchmark("TransitionStep/compose", ComposeLayers, 2)
       ->Args({11, 50, 56})
       ->Args({15, 25, 172})
       ->Args({21, 100, 80})
@@ -384,9 +377,9 @@ void BM_ParticleCompose(benchmark::State& state) {
 // masked): the particles should cost a frame no more than that.
 const bool particlesRegistered = [] {
   benchmark::RegisterBenchmark("ParticleTick/ours", BM_ParticleTick)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("ParticleTick/twoLayers", BM_ComposeTwoLayers)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ParticleTick/twoLayers", ComposeLayers, 2)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("ParticleCompose/ours", BM_ParticleCompose)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("ParticleCompose/twoLayers", BM_ComposeTwoLayers)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ParticleCompose/twoLayers", ComposeLayers, 2)->Unit(benchmark::kMicrosecond);
   return true;
 }();
 

@@ -168,7 +168,7 @@ void BlendOpaqueRow(const BlitRule& rule, uint32_t* d, const uint32_t* s, int32_
 }
 
 void BlendMaskedRow(const BlitRule& rule, uint32_t* d, const uint32_t* s, const uint32_t* m, int32_t n) {
-  const int32_t i = WritesAheadOfReads(d, s, n) ? 0 : BlendMaskedSteps(ChosenMaskedBlendKernel(), d, s, m, n, rule.t);
+  const int32_t i = WritesAheadOfReads(d, s, n) ? 0 : BlendMaskedSteps(ChosenVectorKernel(), d, s, m, n, rule.t);
   ApplyRow(rule, d + i, s + i, m + i, n - i);
 }
 

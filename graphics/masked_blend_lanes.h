@@ -1,38 +1,23 @@
 #pragma once
 
 // The one body of the masked-blend kernels, built for each vector width by the file
-// that includes it, with that file's instruction set. Everything here has internal
-// linkage, so that no copy made for a wider instruction set can stand in for another.
+// that includes it, with that file's instruction set (internal linkage, as
+// vector_lanes.h says why).
 
 #include <cstdint>
 #include <cstring>
 
+#include "graphics/vector_lanes.h"
+
 namespace {
 
-template <int kBytes>
-struct MaskedLanes;
-template <>
-struct MaskedLanes<16> {
-  typedef uint32_t Pixels __attribute__((vector_size(16)));
-  typedef int32_t Flags __attribute__((vector_size(16)));
-  typedef uint16_t Words __attribute__((vector_size(16)));
-};
-template <>
-struct MaskedLanes<32> {
-  typedef uint32_t Pixels __attribute__((vector_size(32)));
-  typedef int32_t Flags __attribute__((vector_size(32)));
-  typedef uint16_t Words __attribute__((vector_size(32)));
-};
-
-// Ops gives the register type V and, within each 128-bit lane, the widening of its low
-// and high eight bytes to words (Low, High) and the saturating pack of two word
-// vectors back to bytes (Pack), so that the pack undoes the unpacks lane for lane.
+// Ops is one of the lane sets of vector_lanes.h.
 template <class Ops, bool kWithT>
 int32_t BlendMaskedLanes(uint32_t* d, const uint32_t* s, const uint32_t* m, int32_t n, uint32_t t) {
   using V = typename Ops::V;
-  using Pixels = typename MaskedLanes<sizeof(V)>::Pixels;
-  using Flags = typename MaskedLanes<sizeof(V)>::Flags;
-  using Words = typename MaskedLanes<sizeof(V)>::Words;
+  using Pixels = typename LaneTypes<sizeof(V)>::Pixels;
+  using Flags = typename LaneTypes<sizeof(V)>::Flags;
+  using Words = typename LaneTypes<sizeof(V)>::Words;
   constexpr int32_t kStep = sizeof(V) / sizeof(uint32_t);
   const Pixels colour = Pixels{} + 0x00FFFFFFu;
   const auto t16 = static_cast<uint16_t>(t);

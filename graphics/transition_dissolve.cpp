@@ -5,13 +5,10 @@
 #include <memory>
 #include <mutex>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/surface.h"
+#include "graphics/transition_dissolve_lanes.h"
 #include "platform/core/clock.h"
 #include "shell/global_objects.h"
 #include "shell/window.h"
@@ -30,7 +27,6 @@ constexpr uint32_t kTimedFrameMs = 16;
 constexpr int32_t kRuleLevels = 255;
 constexpr uint32_t kRuleThreshold = 1;
 constexpr uint32_t kRuleSoft = 2;
-constexpr uint32_t kColourBits = 0x00FFFFFF;
 
 // The rows of the rectangle as they lie in a bottom-up plane of the window's width.
 template <typename Row>
@@ -293,48 +289,42 @@ uint32_t BlendPixel(uint32_t oldPixel, uint32_t newPixel, uint32_t w, uint32_t n
   return out;
 }
 
-// old + ((new - old) w >> n) is (old (2^n - w) + new w) >> n, whose terms are never
-// negative and stay below 2^16: four pixels a step in unsigned 16-bit lanes.
 void BlendRow(uint32_t* out, const uint32_t* oldRow, const uint32_t* newRow, int32_t count, uint32_t w,
               uint32_t n) {
-  int32_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i newWeight = _mm_set1_epi16(static_cast<int16_t>(w));
-  const __m128i oldWeight = _mm_set1_epi16(static_cast<int16_t>((1u << n) - w));
-  const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(n));
-  const __m128i colour = _mm_set1_epi32(static_cast<int>(kColourBits));
-  for (; i + 4 <= count; i += 4) {
-    const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(oldRow + i));
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(newRow + i));
-    const __m128i low = _mm_srl_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(o, zero), oldWeight),
-                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), newWeight)),
-                                      shift);
-    const __m128i high = _mm_srl_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(o, zero), oldWeight),
-                                                     _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), newWeight)),
-                                       shift);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(_mm_packus_epi16(low, high), colour));
+  for (int32_t i = BlendSteps(ChosenVectorKernel(), out, oldRow, newRow, count, w, n); i < count; ++i) {
+    out[i] = BlendPixel(oldRow[i], newRow[i], w, n);
   }
-#endif
-  for (; i < count; ++i) out[i] = BlendPixel(oldRow[i], newRow[i], w, n);
 }
 
 // Hard: new where L + k reaches 255. Soft: v = L + k - 255 weights the blend, so the
 // front trails an edge 256 levels wide.
+uint32_t RulePixel(uint32_t oldPixel, uint32_t newPixel, uint8_t level, int32_t k, bool soft) {
+  const int32_t v = level + k - kRuleLevels;
+  if (!soft) return v < 0 ? oldPixel : newPixel;
+  if (v < 1) return oldPixel;
+  if (v >= kTimedSteps) return newPixel;
+  return BlendPixel(oldPixel, newPixel, static_cast<uint32_t>(v), kTimedShift);
+}
+
 void RuleRow(uint32_t* out, const uint32_t* oldRow, const uint32_t* newRow, const uint8_t* levels, int32_t count,
              int32_t k, bool soft) {
-  for (int32_t x = 0; x < count; ++x) {
-    const int32_t v = levels[x] + k - kRuleLevels;
-    if (!soft) {
-      out[x] = v < 0 ? oldRow[x] : newRow[x];
-    } else if (v < 1) {
-      out[x] = oldRow[x];
-    } else if (v >= kTimedSteps) {
-      out[x] = newRow[x];
-    } else {
-      out[x] = BlendPixel(oldRow[x], newRow[x], static_cast<uint32_t>(v), kTimedShift);
-    }
+  for (int32_t i = RuleSteps(ChosenVectorKernel(), out, oldRow, newRow, levels, count, k, soft); i < count; ++i) {
+    out[i] = RulePixel(oldRow[i], newRow[i], levels[i], k, soft);
   }
+}
+
+int32_t BlendSteps(VectorKernel kernel, uint32_t* out, const uint32_t* oldRow, const uint32_t* newRow, int32_t count,
+                   uint32_t w, uint32_t n) {
+  if (!VectorKernelRuns(kernel)) return 0;
+  if (kernel == VectorKernel::Avx2) return BlendStepsAvx2(out, oldRow, newRow, count, w, n);
+  return BlendLanes<Sse2Lanes>(out, oldRow, newRow, count, w, n);
+}
+
+int32_t RuleSteps(VectorKernel kernel, uint32_t* out, const uint32_t* oldRow, const uint32_t* newRow,
+                  const uint8_t* levels, int32_t count, int32_t k, bool soft) {
+  if (!VectorKernelRuns(kernel)) return 0;
+  if (kernel == VectorKernel::Avx2) return RuleStepsAvx2(out, oldRow, newRow, levels, count, k, soft);
+  return RuleLanes<Sse2Lanes>(out, oldRow, newRow, levels, count, k, soft);
 }
 
 CrossFadeSteps CrossFadeStepsFor(int32_t transitionMode, uint32_t s) {

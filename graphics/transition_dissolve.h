@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/transition.h"
+#include "graphics/vector_kernel.h"
 
 bool TransitionDither(TransitionRun& run);
 // Frame based; with time-based or mixed pacing it is TransitionCrossFadeTimed.
@@ -37,10 +38,20 @@ uint32_t BlendPixel(uint32_t oldPixel, uint32_t newPixel, uint32_t w, uint32_t n
 void BlendRow(uint32_t* out, const uint32_t* oldRow, const uint32_t* newRow, int32_t count, uint32_t w,
               uint32_t n);
 
-// One row of a rule step k: hard, new where level + k reaches 255; soft, blended by
+// One pixel of a rule step k: hard, new where level + k reaches 255; soft, blended by
 // level + k - 255 (scale 256) where that lies in 1..255.
+uint32_t RulePixel(uint32_t oldPixel, uint32_t newPixel, uint8_t level, int32_t k, bool soft);
+// RulePixel over a run, several pixels a step; out may be old or new.
 void RuleRow(uint32_t* out, const uint32_t* oldRow, const uint32_t* newRow, const uint8_t* levels, int32_t count,
              int32_t k, bool soft);
+
+// The wide kernels of BlendRow and RuleRow: the leading pixels that whole steps of the
+// kernel cover, and how many that was; the rest of the run is the caller's. A kernel
+// that does not run here does none.
+int32_t BlendSteps(VectorKernel kernel, uint32_t* out, const uint32_t* oldRow, const uint32_t* newRow, int32_t count,
+                   uint32_t w, uint32_t n);
+int32_t RuleSteps(VectorKernel kernel, uint32_t* out, const uint32_t* oldRow, const uint32_t* newRow,
+                  const uint8_t* levels, int32_t count, int32_t k, bool soft);
 
 // The rule picture's level at each pixel of a width x height window, rows from the top:
 // (B + G + R) / 3, or the blue channel alone for the 3D mask. Where the picture does not

@@ -24,12 +24,6 @@ int32_t LoadLittleEndian(const uint8_t* at) {
   return static_cast<int32_t>(bits);
 }
 
-std::optional<uint32_t> Find(const NameIndex& index, std::string_view name) {
-  const auto found = index.find(name);
-  if (found == index.end()) return std::nullopt;
-  return found->second;
-}
-
 }  // namespace
 
 void CompileState::ReserveFor(size_t sourceBytes) {
@@ -57,15 +51,16 @@ uint32_t CompileState::AppendInt(int32_t value) {
 }
 
 uint32_t CompileState::AddCommandOperand(std::string_view name) {
-  const uint32_t operand = Add(ScriptOperandKind::Command, AppendText(name), 0, 0);
-  commands_.try_emplace(std::string(name), operand);
+  const uint32_t nameOffset = AppendText(name);
+  const uint32_t operand = Add(ScriptOperandKind::Command, nameOffset, 0, 0);
+  commands_.Add(name, nameOffset, operand, pool_);
   return operand;
 }
 
 uint32_t CompileState::AddLabelOperand(std::string_view name) {
   const uint32_t nameOffset = AppendText(name);
   const uint32_t operand = Add(ScriptOperandKind::Word, nameOffset, AppendInt(-1), kUnresolved);
-  words_.try_emplace(std::string(name), operand);
+  words_.Add(name, nameOffset, operand, pool_);
   return operand;
 }
 
@@ -88,10 +83,12 @@ uint32_t CompileState::AddStringVarOperand(std::string_view name) {
 uint32_t CompileState::AddTempOperand() { return Add(ScriptOperandKind::EmptyTemporary, 0, tempCount_++, 0); }
 
 std::optional<uint32_t> CompileState::FindCommandOperand(std::string_view name) const {
-  return Find(commands_, name);
+  return commands_.Find(name, pool_);
 }
 
-std::optional<uint32_t> CompileState::FindLabelOperand(std::string_view name) const { return Find(words_, name); }
+std::optional<uint32_t> CompileState::FindLabelOperand(std::string_view name) const {
+  return words_.Find(name, pool_);
+}
 
 uint32_t CompileState::FindOrAddCommandOperand(std::string_view name) {
   if (const std::optional<uint32_t> found = FindCommandOperand(name)) return *found;

@@ -4,22 +4,15 @@
 // operand.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "script/compiler/name_table.h"
 #include "script/script_engine.h"
 
 using CodeWords = std::vector<uint32_t>;
-
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
-using NameIndex = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
 
 // Every addition appends to the pool; names and texts keep their NUL. Commands and words
 // are shared by name (the first operand of that kind and name is found); everything
@@ -72,8 +65,8 @@ class CompileState {
   std::vector<ScriptOperand> operands_;
   std::vector<uint8_t> pool_;
   uint32_t tempCount_ = 0;
-  NameIndex commands_;
-  NameIndex words_;
+  NameTable commands_;
+  NameTable words_;
 };
 
 bool IsIntVarName(std::string_view name);

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <string>
 #include <vector>
 
 #include "graphics/pixel_blend.h"
+#include "vector_kernel_param.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ uint32_t RandomT(std::mt19937& random) {
 }
 
 // The kernel's steps, then the rule for what they leave, as the blitter does.
-void BlendByKernel(MaskedBlendKernel kernel, uint32_t* d, const uint32_t* s, const uint32_t* m, int32_t n,
+void BlendByKernel(VectorKernel kernel, uint32_t* d, const uint32_t* s, const uint32_t* m, int32_t n,
                    uint32_t t) {
   for (int32_t i = BlendMaskedSteps(kernel, d, s, m, n, t); i < n; ++i) BlendMaskedPixel(s[i], m[i], d[i], t, d[i]);
 }
@@ -43,12 +43,7 @@ void BlendByRule(uint32_t* d, const uint32_t* s, const uint32_t* m, int32_t n, u
   for (int32_t i = 0; i < n; ++i) BlendMaskedPixel(s[i], m[i], d[i], t, d[i]);
 }
 
-class MaskedBlendKernels : public ::testing::TestWithParam<MaskedBlendKernel> {
- protected:
-  void SetUp() override {
-    if (!MaskedBlendKernelRuns(GetParam())) GTEST_SKIP() << "this processor does not run the kernel";
-  }
-};
+using MaskedBlendKernels = VectorKernelTest;
 
 TEST_P(MaskedBlendKernels, EqualTheRuleOnRandomRuns) {
   std::mt19937 random(23);
@@ -87,23 +82,20 @@ TEST_P(MaskedBlendKernels, EqualTheRuleInPlace) {
 }
 
 TEST_P(MaskedBlendKernels, LeaveOnlyAShortTail) {
-  const int32_t step = GetParam() == MaskedBlendKernel::Avx2 ? 8 : 4;
+  const int32_t step = StepPixels();
   std::vector<uint32_t> s(40), m(40), d(40);
   for (int32_t n = 0; n < 40; ++n) {
     EXPECT_EQ(BlendMaskedSteps(GetParam(), d.data(), s.data(), m.data(), n, 0), n / step * step) << n;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, MaskedBlendKernels, ::testing::Values(MaskedBlendKernel::Sse2, MaskedBlendKernel::Avx2),
-                         [](const ::testing::TestParamInfo<MaskedBlendKernel>& info) {
-                           return std::string(info.param == MaskedBlendKernel::Avx2 ? "Avx2" : "Sse2");
-                         });
+INSTANTIATE_TEST_SUITE_P(, MaskedBlendKernels, AllVectorKernels(), VectorKernelName);
 
-TEST(MaskedBlendKernel, TheWidestThatRunsIsChosen) {
-  const MaskedBlendKernel chosen = ChosenMaskedBlendKernel();
-  EXPECT_TRUE(MaskedBlendKernelRuns(chosen));
-  if (MaskedBlendKernelRuns(MaskedBlendKernel::Avx2)) {
-    EXPECT_EQ(chosen, MaskedBlendKernel::Avx2);
+TEST(VectorKernel, TheWidestThatRunsIsChosen) {
+  const VectorKernel chosen = ChosenVectorKernel();
+  EXPECT_TRUE(VectorKernelRuns(chosen));
+  if (VectorKernelRuns(VectorKernel::Avx2)) {
+    EXPECT_EQ(chosen, VectorKernel::Avx2);
   }
 }
 
