@@ -62,12 +62,14 @@ void RecomposeForParticles(TransitionRun& run) {
 // freeze left in workScreen.
 void RedrawOldParticles(TransitionRun& run, classSurface& old) {
   if (!run.layers.ParticleEffectOn()) return;
+  // One hold of the lock for both pictures: a tick between them would show every flake
+  // twice, where the new picture has it and where the old one does.
+  std::lock_guard lock(ScreenLock);
   RecomposeForParticles(run);
   const int32_t quality = theSystemData.TransitionMode;
   const ScreenPlane& work = run.window.workScreen;
   if (quality != 1 && quality != 2) return;
   if (work.Empty() || work.width != old.width || work.height != old.height) return;
-  std::lock_guard lock(ScreenLock);
   if (!run.layers.AnyBackBuffer()) return;
   std::memcpy(old.imagePixels, work.pixels.data(), work.pixels.size() * sizeof(uint32_t));
   run.layers.RenderEffectLayers(old, kWholeScreen);

@@ -270,7 +270,7 @@ class HistoryViewer {
   void Drag() {
     const std::optional<std::pair<int64_t, int64_t>> track = BarTrack();
     while (track && theMainWindow.leftButton.down != 0 && !data_.RequestPending()) {
-      const int64_t y = std::clamp<int64_t>(theMainWindow.PointerPosition().y, track->first, track->second);
+      const int64_t y = std::clamp<int64_t>(host_.PointerPosition().y, track->first, track->second);
       const int64_t span = track->second - track->first;
       position_ = span > 0 ? static_cast<int32_t>((y - track->first) * last_ / span) : 0;
       if (!Draw()) return;

@@ -553,6 +553,7 @@ void SetKeysOf(SelectArea& area, const KeyCodeList& list) {
 
 void KeyWaitHost::UpdateScreen() { theMainWindow.UpdateScreenLocked(); }
 void KeyWaitHost::WaitFrame() { theFrameThread.WaitFrame(); }
+platform::Point KeyWaitHost::PointerPosition() { return theMainWindow.PointerPosition(); }
 void KeyWaitHost::WriteSnapshot(ScriptEngine& engine) { SaveDataWriteNamed(kSnapshotName, engine, nullptr); }
 void KeyWaitHost::WriteSelectPointSave(ScriptEngine& engine) { SaveDataWriteSlot(kSelectPointSlot, engine); }
 void KeyWaitHost::ChoiceAppearanceTransition(int32_t type, int32_t durationMs) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/graphic_layer_list.h"
+#include "platform/ui/window_messages.h"
 
 class ScriptEngine;
 class classSelecter;
@@ -59,6 +60,8 @@ class KeyWaitHost {
   virtual void UpdateScreen();
   // Lets one frame of the frame thread pass.
   virtual void WaitFrame();
+  // Where the pointer is, in game coordinates.
+  virtual platform::Point PointerPosition();
   // Writes the snapshot save "savedata.---"; a failure is not reported.
   virtual void WriteSnapshot(ScriptEngine& engine);
   // Writes the select-point save, slot 000; a failure is not reported.

@@ -13,6 +13,7 @@
 #include "platform/ui/message_queue.h"
 #include "shell/global_objects.h"
 #include "shell/test_frames.h"
+#include "shell/test_frozen_frames.h"
 #include "shell/window.h"
 #include "sound/sound_capture.h"
 
@@ -178,6 +179,7 @@ bool StartTestRun() {
     }
     input = std::make_unique<TestInput>(std::move(parsed.steps), frames.get());
   }
+  if (!StartFrozenFrames()) return false;
   if (!SoundCaptureStart(Variable(kAudioVariable))) {
     std::fprintf(stderr, "%s: %s cannot be written\n", kAudioVariable, Variable(kAudioVariable));
     return false;
@@ -190,11 +192,13 @@ bool StartTestRun() {
 
 void EndTestRun(classWindow& window) {
   activeInput = nullptr;
+  EndFrozenFrames();
   if (runFrames) runFrames->Write(window.hwnd);
 }
 
 void TestInputWaitBegins(classWindow* owner, const std::function<bool()>& waitEnded) {
   SoundCaptureMark();
+  if (owner) FrozenFramesWindowKnown(*owner);
   TestInput* input = activeInput.load();
   if (input && owner) input->OnWait(*owner, waitEnded);
 }

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,8 +16,10 @@
 #include "platform/ui/platform_start.h"
 #include "platform/ui/progress_bar.h"
 #include "platform/ui/window.h"
+#include "resources/icons.h"
 #include "resources/update_dialog.h"
 #include "resources/update_strings.h"
+#include "updater/test_clicks.h"
 
 namespace updater {
 namespace {
@@ -67,7 +70,18 @@ void WatchSignals(const sigset_t& signals) {
   }
 }
 
+// Made once: icons stay for the whole run.
+platform::HICON UpdateIcon() {
+  static const platform::HICON icon = [] {
+    const std::span<const uint8_t> bytes = IconResource(kUpdateIconId);
+    return platform::CreateIconFromBmp(bytes.data(), bytes.size());
+  }();
+  return icon;
+}
+
 }  // namespace
+
+CUpdateDlg::CUpdateDlg(InstallFolderStore& store) : store_(store), icon_(UpdateIcon()) {}
 
 platform::INT_PTR CUpdateDlg::DoModal(platform::HWND owner) {
   platform::RegisterProgressBar();
@@ -85,6 +99,7 @@ platform::INT_PTR CUpdateDlg::Procedure(platform::HWND dialog, platform::UINT me
       window_ = dialog;
       g_dialogWindow = dialog;
       OnInitDialog();
+      StartTestClicks(owner_, dialog);
       return 1;
     case platform::WM_COMMAND:
       switch (platform::LowWord(wParam)) {
@@ -108,6 +123,8 @@ platform::INT_PTR CUpdateDlg::Procedure(platform::HWND dialog, platform::UINT me
 }
 
 void CUpdateDlg::OnInitDialog() {
+  // The desktop shows one picture for the big and the small icon.
+  platform::SetWindowIcon(owner_, icon_);
   const std::string title = std::string(resources::kUpdateString4) + resources::kUpdateTitleTail;
   platform::SetDlgItemText(window_, platform::IDC_STATIC, title.c_str());
   platform::SetDlgItemText(window_, kUpdateFolderEditId, DefaultInstallFolder(store_).c_str());
@@ -230,6 +247,7 @@ int RunUpdateApp() {
     StoredInstallFolder store;
     CUpdateDlg dialog(store);
     result = dialog.DoModal(owner) == -1 ? 1 : 0;
+    EndTestClicks();
     theUpdateThread.Wait();
     g_dialog = nullptr;
     g_dialogWindow = nullptr;

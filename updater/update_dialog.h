@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/ui/dialog_box.h"
+#include "platform/ui/icon.h"
 #include "updater/install_folder.h"
 #include "updater/update_worker.h"
 
@@ -14,7 +15,7 @@ namespace updater {
 
 class CUpdateDlg : public UpdateDialogLink {
  public:
-  explicit CUpdateDlg(InstallFolderStore& store) : store_(store) {}
+  explicit CUpdateDlg(InstallFolderStore& store);
 
   // UI thread: shows the dialog over the owner until it is closed.
   platform::INT_PTR DoModal(platform::HWND owner);
@@ -47,6 +48,8 @@ class CUpdateDlg : public UpdateDialogLink {
   void EndDialogOnce();
 
   InstallFolderStore& store_;
+  // The program's icon, shown by the window the dialog is drawn over.
+  platform::HICON icon_ = nullptr;
   bool questionOpen_ = false;
   bool ended_ = false;
 };

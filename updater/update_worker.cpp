@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/core/file.h"
@@ -177,6 +179,7 @@ class UpdateRun {
   }
 
   Abort Apply() {
+    SweepAbandonedCopies();
     const size_t count = static_cast<size_t>(UpdateList.lineCount);
     for (size_t i = 0; i < count; ++i) {
       g_cancelEvent.Wait(platform::INFINITE);
@@ -185,6 +188,25 @@ class UpdateRun {
       dialog_.SetProgress(static_cast<int32_t>(1000.0 / static_cast<double>(count) * static_cast<double>(i)));
     }
     return std::nullopt;
+  }
+
+  // A run killed while it wrote an installed file leaves the temporary it wrote into:
+  // this run of the same list takes away those of the folders it writes into, and only
+  // those whose writer no longer runs.
+  void SweepAbandonedCopies() const {
+    std::set<std::string> folders;
+    for (size_t i = 0; i < static_cast<size_t>(UpdateList.lineCount); ++i) {
+      const uint8_t op = UpdateList.lineOps[i];
+      std::string mapped;
+      if ((op != 'C' && op != 'R') ||
+          platform::MapPathUnder(folder_, UpdateList.lineNames[i], mapped) != platform::ERROR_SUCCESS) {
+        continue;
+      }
+      folders.insert(std::filesystem::path(mapped).parent_path().string());
+    }
+    for (const std::string& folder : folders) {
+      platform::RemoveAbandonedReplaceFiles(platform::ToShiftJisPath(folder).c_str(), platform::PathRules::Player);
+    }
   }
 
   // False when the player gave up on the line in its retry box.

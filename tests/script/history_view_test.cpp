@@ -44,11 +44,17 @@ SelecterOutcome Aborted() { return {-1, false, true, 0}; }
 
 // Decides each wait from a list (an abort once it is empty) and lets the test look at
 // the screen and the selecter before each decision.
+// Timed waits (polls) time out; the pointer goes through its list, and the left button
+// comes up as the last place is read.
 class ScriptedWaitHost : public KeyWaitHost {
  public:
-  SelecterOutcome Wait(classSelecter& selecter, std::optional<uint32_t>) override {
+  SelecterOutcome Wait(classSelecter& selecter, std::optional<uint32_t> timeoutMs) override {
     ++waits;
     if (atWait) atWait(selecter);
+    if (timeoutMs) {
+      ++polls;
+      return {-1, true, false, 0};
+    }
     if (outcomes.empty()) return Aborted();
     const SelecterOutcome outcome = outcomes.front();
     outcomes.pop_front();
@@ -56,10 +62,19 @@ class ScriptedWaitHost : public KeyWaitHost {
   }
   void UpdateScreen() override {}
   void WaitFrame() override { ++frameWaits; }
+  platform::Point PointerPosition() override {
+    if (pointer.empty()) return {0, 0};
+    const platform::Point at = pointer.front();
+    pointer.pop_front();
+    if (pointer.empty()) theMainWindow.leftButton.down = 0;
+    return at;
+  }
 
   std::deque<SelecterOutcome> outcomes;
+  std::deque<platform::Point> pointer;
   std::function<void(classSelecter&)> atWait;
   int waits = 0;
+  int polls = 0;
   int frameWaits = 0;
 };
 
@@ -374,6 +389,78 @@ TEST_F(HistoryViewTest, KnobFollowsThePositionAndStaysAtTheTopWithOnePage) {
     };
     HistoryView(*engine_);
     EXPECT_EQ(knobY, c.knobY) << c.pages;
+  }
+}
+
+// Pressed on the bar, the knob follows the pointer (clamped to the track) while the left
+// button stays down; a press already let go moves nothing.
+TEST_F(HistoryViewTest, KnobDraggedWhileTheLeftButtonIsDown) {
+  engine_->areas.System(SystemArea::HistoryScrollBarV) = {1, kAreaLayer, 0, 40, 20, 140, kCellLayer, 0, 0,
+                                                         2, -1,         0, -1, -1, -1, -1, 0};
+  list_.FindLayer(kAreaLayer)->Y = 100;  // the track is 140..240 on the screen
+  for (const char* page : {"A", "B", "C", "D", "E"}) AddPage(page);
+  struct Case {
+    const char* name;
+    std::vector<int32_t> pointerY;
+    std::vector<std::string> pages;  // at each wait, polls included
+    std::vector<int32_t> knobY;
+  };
+  // Knob 10 high on a track of 100: 90 to travel over positions 0..4.
+  const std::vector<Case> cases = {
+      {"dragged", {140, 240, 190, 0, 900, 215}, {"E", "A", "E", "C", "A", "E", "D", "D"},
+       {130, 40, 130, 85, 40, 130, 107, 107}},
+      {"let go", {}, {"E", "E"}, {130, 130}},
+  };
+  for (const Case& c : cases) {
+    host_.pointer.clear();
+    for (const int32_t y : c.pointerY) host_.pointer.push_back({5, y});
+    theMainWindow.leftButton.down = c.pointerY.empty() ? 0 : 1;
+    host_.polls = 0;
+    std::vector<std::string> pages;
+    std::vector<int32_t> knobY;
+    host_.outcomes = {Decided(kHistoryScrollBarVId), Decided(kHistoryExitId)};
+    host_.atWait = [&](classSelecter& selecter) {
+      pages.push_back(Shown(*text_));
+      const SelectArea* bar = AreaOf(selecter, kHistoryScrollBarVId, AreaRectangle);
+      ASSERT_NE(bar, nullptr);
+      knobY.push_back(bar->normalSprite->Y);
+    };
+    HistoryView(*engine_);
+    EXPECT_EQ(pages, c.pages) << c.name;
+    EXPECT_EQ(knobY, c.knobY) << c.name;
+    EXPECT_EQ(host_.polls, static_cast<int>(c.pointerY.size())) << c.name;
+  }
+  theMainWindow.leftButton.down = 0;
+}
+
+// The window-erase keys hide the text windows until the player shows them again, then
+// the viewer goes on with the same page; with the history window, where the text
+// window is hidden, they do nothing.
+TEST_F(HistoryViewTest, EraseKeysHideTheWindowsAndTheViewerGoesOn) {
+  AddPage("A");
+  AddPage("B");
+  struct Case {
+    bool windowed;
+    std::vector<uint8_t> textVisible;
+    std::vector<std::string> pages;
+  };
+  const std::vector<Case> cases = {
+      {false, {1, 0, 1}, {"B", "", "B"}},
+      {true, {0, 0}, {"", ""}},
+  };
+  for (const Case& c : cases) {
+    if (c.windowed) call_("HistoryWindowSet", {kWindowLayer});
+    std::vector<uint8_t> visible;
+    std::vector<std::string> pages;
+    host_.outcomes = {Decided(kHistoryEraseId), Decided(0), Decided(kHistoryExitId)};
+    host_.atWait = [&](classSelecter&) {
+      visible.push_back(text_->Visible);
+      pages.push_back(text_->Visible == 1 ? Shown(*text_) : "");
+    };
+    HistoryView(*engine_);
+    EXPECT_EQ(visible, c.textVisible) << c.windowed;
+    EXPECT_EQ(pages, c.pages) << c.windowed;
+    EXPECT_EQ(text_->Visible, 1) << c.windowed << ": given back";
   }
 }
 

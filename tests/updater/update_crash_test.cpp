@@ -143,7 +143,8 @@ class UpdateCrash : public ::testing::Test {
   }
 
   // After a crash: each file and entry old or new, every archive readable, nothing
-  // else but the killed writer's temporaries; then a whole run gives the after state.
+  // else but the killed writer's temporaries; then a whole run gives the after state
+  // and takes those temporaries away.
   void CheckCrashed(const fs::path& root) {
     const InstallState now = StateOf(root / "install");
     ExpectEachOldOrNew(now.files, before.files, after.files, "file");
@@ -156,6 +157,7 @@ class UpdateCrash : public ::testing::Test {
     const InstallState finished = StateOf(root / "install");
     EXPECT_TRUE(finished.files == after.files) << "a whole run after the crash does not give the after state";
     EXPECT_TRUE(finished.entries == after.entries) << "a whole run after the crash does not give the after state";
+    EXPECT_TRUE(finished.others.empty()) << "a whole run after the crash leaves " << *finished.others.begin();
   }
 
   void Fresh(const fs::path& root) {

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include "platform/ui/icon.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
 #include "updater/update_worker.h"
 
 namespace {
@@ -73,6 +77,7 @@ uint32_t FakeProcedure(updater::UpdateThread& thread) {
 class TestDialog : public updater::CUpdateDlg {
  public:
   using CUpdateDlg::CUpdateDlg;
+  void SetOwner(platform::HWND owner) { owner_ = owner; }
   void Close() override { ++closeRequests; }
   void EndModal() override { ++ends; }
 
@@ -192,6 +197,32 @@ TEST_F(UpdateDialog, IdleCancelCloses) {
   dialog.OnCancel();
   EXPECT_EQ(dialog.ends, 1);
   EXPECT_TRUE(asked.empty());
+}
+
+// The window the dialog is drawn over shows the updater's icon (the arrow into the
+// tray), not the game's.
+TEST_F(UpdateDialog, TheWindowShowsTheUpdatersIcon) {
+  platform::WindowSpec spec;
+  spec.width = 64;
+  spec.height = 48;
+  const platform::HWND owner = platform::CreateWindow(spec);
+  ASSERT_NE(owner, nullptr);
+  dialog.SetOwner(owner);
+  dialog.OnInitDialog();
+  const platform::HICON icon = platform::GetWindowIcon(owner);
+  ASSERT_NE(icon, nullptr);
+  SDL_Surface* picture = SDL_ConvertSurfaceFormat(icon->picture, SDL_PIXELFORMAT_ARGB8888, 0);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->w, 32);
+  EXPECT_EQ(picture->h, 32);
+  const auto pixel = [&](int x, int y) {
+    return static_cast<const uint32_t*>(picture->pixels)[y * picture->pitch / 4 + x] & 0xFFFFFF;
+  };
+  EXPECT_EQ(pixel(15, 10), 0xF2EFE6u) << "the arrow";
+  EXPECT_EQ(pixel(12, 25), 0xF4B03Cu) << "the tray";
+  EXPECT_EQ(pixel(4, 4), 0x2B6E3Au) << "the ground";
+  SDL_FreeSurface(picture);
+  platform::DestroyWindow(owner);
 }
 
 TEST(UpdateDialogBrowse, ChosenFolderGetsASeparator) {

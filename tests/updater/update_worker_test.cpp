@@ -1,7 +1,10 @@
 #include "updater/update_worker.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +17,19 @@
 namespace {
 
 using quon_test::ArchiveOf;
+
+// The number of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// The name a ReplaceWriter of that process gives its temporary.
+std::string TemporaryOf(pid_t writer, int n) {
+  return ".replace-" + std::to_string(writer) + "-" + std::to_string(n) + ".tmp";
+}
 
 class UpdateWorker : public quon_test::UpdaterTest {
  protected:
@@ -64,6 +80,7 @@ TEST_F(UpdateWorker, EveryAbortBeforeTheApplyPassChangesNothing) {
     damaged[20] = '\x7f';
     install.Write("damaged.qnc", damaged);
     install.Write("empty.qnc", "");
+    install.Write(TemporaryOf(EndedProcess(), 0), "left by a killed run");
     const auto installBefore = quon_test::Snapshot(install.path());
     const auto updateBefore = quon_test::Snapshot(update.path());
 
@@ -76,6 +93,36 @@ TEST_F(UpdateWorker, EveryAbortBeforeTheApplyPassChangesNothing) {
     EXPECT_EQ(dialog.closes, 1);
     EXPECT_EQ(updater::g_updating.load(), 0);
   }
+}
+
+// A killed run leaves the temporary of the file it was writing; the next run of the
+// list takes away those of ended writers in the folders it writes into, and nothing
+// else.
+TEST_F(UpdateWorker, ARunTakesAwayTheTemporariesOfKilledRuns) {
+  const pid_t ended = EndedProcess();
+  WriteList("C a.txt\nR sub\\b.txt\n");
+  update.Write("a.txt", "new a");
+  update.Write("sub/b.txt", "new b");
+  install.Write("sub/b.txt", "old b");
+  const std::string stale[] = {TemporaryOf(ended, 0), "sub/" + TemporaryOf(ended, 7)};
+  const std::string kept[] = {
+      TemporaryOf(getpid(), 0),              // a writer that still runs
+      ".replace-x-0.tmp",                    // not a name a writer gives
+      ".replace-" + std::to_string(ended) + "-0.tmp.bak",
+      "other/" + TemporaryOf(ended, 1),      // a folder the list does not write into
+      "keep.tmp",
+  };
+  for (const std::string& name : stale) install.Write(name, "partial");
+  for (const std::string& name : kept) install.Write(name, "someone's");
+  std::filesystem::create_directories(install.path() / TemporaryOf(ended, 2));
+
+  EXPECT_EQ(RunWorker(), 1u);
+  EXPECT_EQ(LastText(), quon_test::kDoneUpdated);
+  for (const std::string& name : stale) EXPECT_FALSE(install.Exists(name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(install.Read(name), "someone's") << name;
+  EXPECT_TRUE(std::filesystem::is_directory(install.path() / TemporaryOf(ended, 2)));
+  EXPECT_EQ(install.Read("a.txt"), "new a");
+  EXPECT_EQ(install.Read("sub/b.txt"), "new b");
 }
 
 TEST_F(UpdateWorker, DestinationPastTheSystemLimitIsRefusedBeforeAnyChange) {
