@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "graphics/displaced_copy.h"
 #include "shell/global_objects.h"
@@ -63,6 +64,81 @@ void PresentBand(const TransitionRun& run, const platform::Rect& band) {
   if (run.Direct3D() || band.right <= band.left || band.bottom <= band.top) return;
   run.window.PresentRect(&band);
 }
+
+namespace {
+
+constexpr int32_t kTileRows = 32;
+constexpr uint32_t kMaskOpaque = 0;
+constexpr uint32_t kMaskClear = 0xFF;
+
+void FillPlane(ScreenPlane& plane, const platform::Rect& rect, uint32_t value) {
+  const platform::Rect r = ClipRect(rect, plane.width, plane.height);
+  if (IsRectEmpty(r)) return;
+  for (int y = r.top; y < r.bottom; ++y) std::fill_n(&plane.At(r.left, y), r.right - r.left, value);
+}
+
+}  // namespace
+
+TransitionCanvas::TransitionCanvas(TransitionRun& run, bool keepOld) : run_(run) {
+  if (!run.Direct3D()) {
+    if (keepOld) old_ = run.window.currentScreen;
+    return;
+  }
+  layer_.emplace(run);
+  ready_ = layer_->LoadPicture(picture_) && mask_.Create(picture_.width, picture_.height);
+  if (!ready_) return;
+  mask_.Fill(kMaskOpaque);
+  if (keepOld) old_ = picture_;
+  changed_.assign(static_cast<size_t>((picture_.height + kTileRows - 1) / kTileRows), platform::Rect{});
+}
+
+ScreenPlane& TransitionCanvas::Target() { return Direct3D() ? mask_ : run_.window.currentScreen; }
+
+void TransitionCanvas::CopyNew(const platform::Rect& band) {
+  if (!Direct3D()) {
+    ::CopyNew(run_, band);
+    return;
+  }
+  FillPlane(mask_, band, kMaskClear);
+  Mark(band);
+}
+
+void TransitionCanvas::DrawOldWithin(const platform::Rect& area, int64_t dx, int64_t dy) {
+  if (!Direct3D()) {
+    ::DrawOldWithin(run_, old_, area, dx, dy);
+    return;
+  }
+  // The old picture's mask is opaque all over, so what moves in is opaque.
+  const platform::Rect moved = Intersection(area, Shifted(area, dx, dy));
+  DrawDisplaced(picture_, old_, moved, dx, dy);
+  FillPlane(mask_, moved, kMaskOpaque);
+  Mark(moved);
+}
+
+void TransitionCanvas::Mark(const platform::Rect& rect) {
+  if (!Direct3D()) return;
+  const platform::Rect r = ClipRect(rect, mask_.width, mask_.height);
+  if (IsRectEmpty(r)) return;
+  for (int32_t band = r.top / kTileRows; band <= (r.bottom - 1) / kTileRows; ++band) {
+    platform::Rect& span = changed_[static_cast<size_t>(band)];
+    const int32_t top = band * kTileRows;
+    const platform::Rect rows{r.left, std::max(r.top, top), r.right, std::min(r.bottom, top + kTileRows)};
+    span = IsRectEmpty(span) ? rows
+                             : platform::Rect{std::min(span.left, rows.left), std::min(span.top, rows.top),
+                                              std::max(span.right, rows.right), std::max(span.bottom, rows.bottom)};
+  }
+}
+
+void TransitionCanvas::EndStep() {
+  if (!Direct3D()) return;
+  std::vector<platform::Rect> rects;
+  for (platform::Rect& span : changed_) {
+    if (!IsRectEmpty(span)) rects.push_back(std::exchange(span, platform::Rect{}));
+  }
+  if (!rects.empty()) layer_->Update(picture_, mask_, rects);
+}
+
+bool TransitionCanvas::ShouldStop() const { return run_.ShouldStop(!Direct3D()); }
 
 int32_t EffectQuality() {
   const int32_t mode = theSystemData.TransitionMode;
