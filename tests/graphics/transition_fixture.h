@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -136,24 +138,25 @@ class TransitionFixture : public platform::UiTest {
   Saved saved_{};
 };
 
-// The same window with the 3D mode on a device that records what it is asked, made on
-// this thread as the frame thread makes it. The frame captured at the freeze is the old
-// picture.
+// The same window with the 3D mode on a device that records what it is asked (or, with
+// MakeContext overridden, on another one), made on this thread as the frame thread makes
+// it. The frame captured at the freeze is the old picture.
 class TransitionDeviceFixture : public TransitionFixture {
  protected:
   void SetUp() override {
     TransitionFixture::SetUp();
     ResetDirect3DForTest();
-    theDirect3D = std::make_unique<platform::testing::RecordingGraphicsContext>();
-    context_ = static_cast<platform::testing::RecordingGraphicsContext*>(theDirect3D.get());
+    theDirect3D = MakeContext();
+    ASSERT_NE(theDirect3D, nullptr);
     D3DServeDeviceRequest();
     ASSERT_TRUE(D3DCreateDevice(DeviceWindow(), kWidth, kHeight, false, false, false));
     ASSERT_TRUE(Direct3DMode());
-    device_ = context_->lastDevice;
+    if (context_ != nullptr) device_ = context_->lastDevice;
     theCaptureSurface = std::make_unique<classSurface>();
     Paint(*theCaptureSurface, kWidth, kHeight, Picture(OldAt));
   }
   void TearDown() override {
+    if (parked_) ParkDevice(false);
     window_.layers.reset();
     theCaptureSurface.reset();
     D3DReleaseOnFrameThreadExit();
@@ -161,25 +164,49 @@ class TransitionDeviceFixture : public TransitionFixture {
     ResetDirect3DForTest();
     TransitionFixture::TearDown();
   }
+  virtual std::unique_ptr<platform::GraphicsContext> MakeContext() {
+    auto context = std::make_unique<platform::testing::RecordingGraphicsContext>();
+    context_ = context.get();
+    return context;
+  }
 
   static platform::HWND DeviceWindow() {
     static int window = 0;
     return reinterpret_cast<platform::HWND>(&window);
   }
   classGraphicLayer* Layer() const { return list_->FindLayer(TransitionLayerNumber); }
-  // The tile alpha of the transition layer at a window pixel.
-  static uint32_t AlphaAt(const classSurface& image, int x, int y) {
+  // The tile texel (0xAARRGGBB) of the transition layer at a window pixel.
+  static uint32_t TexelAt(const classSurface& image, int x, int y) {
     for (const TextureTile& tile : image.tiles) {
       if (x >= tile.x && x < tile.x + 32 && y >= tile.y && y < tile.y + 32 && tile.HasContent()) {
-        return tile.texels[static_cast<size_t>((y - tile.y) * 32 + (x - tile.x))] >> 24;
+        return tile.texels[static_cast<size_t>((y - tile.y) * 32 + (x - tile.x))];
       }
     }
     ADD_FAILURE() << "no tile at " << x << "," << y;
     return 0;
   }
+  static uint32_t AlphaAt(const classSurface& image, int x, int y) { return TexelAt(image, x, y) >> 24; }
+  // The software path runs while the device is parked here.
+  void ParkDevice(bool park) {
+    theD3DDevice.swap(parked_);
+    SetDirect3DDeviceExists(!park);
+  }
 
   platform::testing::RecordingGraphicsContext* context_ = nullptr;
   platform::testing::RecordingGraphicsDevice* device_ = nullptr;
+  std::unique_ptr<platform::GraphicsDevice> parked_;
 };
+
+// The largest difference of one channel between two frames; 256 for frames of other sizes.
+inline int Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size()) return 256;
+  int most = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      most = std::max(most, std::abs(static_cast<int>(a[i] >> shift & 0xFF) - static_cast<int>(b[i] >> shift & 0xFF)));
+    }
+  }
+  return most;
+}
 
 }  // namespace quon_test

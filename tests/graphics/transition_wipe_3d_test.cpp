@@ -1,6 +1,7 @@
-// The 3D paths of the wipes, blinds, soft-edge wipes and scroll-outs on a device that
-// records what it is asked: the mask in the transition layer's tile alpha, the layer's
-// transparency or position at each step, and no layer left at the end.
+// The 3D paths of the wipes, blinds, soft-edge wipes, scroll-outs and the types that draw
+// their steps on the transition layer's picture, on a device that records what it is
+// asked: the mask in the transition layer's tile alpha, the layer's transparency or
+// position at each step, and no layer left at the end.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 #include "graphics/direct3d.h"
 #include "graphics/render_mode.h"
 #include "graphics/transition.h"
+#include "graphics/transition_ramps.h"
 #include "graphics/transition_wipes.h"
+#include "platform/core/crt.h"
 #include "transition_fixture.h"
 
 namespace {
@@ -91,6 +94,87 @@ TEST_F(TransitionWipe3D, ScrollOutsMoveTheLayerAPixelAStep) {
       EXPECT_EQ(positions[i].second, c.dy * static_cast<double>(i + 1)) << c.type;
     }
     EXPECT_EQ(Layer(), nullptr) << c.type;
+  }
+}
+
+// Types 15 to 28 draw on the transition layer's picture: the captured frame, masked, no
+// rule; where a step has put the new scene the mask is clear, elsewhere the frame is
+// opaque, as the software path shows new and old at the same step (frame-based, each
+// step sleeps).
+TEST_F(TransitionWipe3D, PictureStepsClearTheMaskWhereSoftwareShowsNew) {
+  for (int32_t type = 15; type <= 28; ++type) {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    std::vector<std::vector<uint32_t>> layerTexels;
+    clock_.onSleep = [&](uint32_t) {
+      classGraphicLayer* layer = Layer();
+      ASSERT_NE(layer, nullptr);
+      EXPECT_EQ(layer->Image.kind, SurfaceMasked);
+      EXPECT_EQ(layer->Image.ruleMode, 0u);
+      EXPECT_EQ(window_.transitionRunning, 0);
+      std::vector<uint32_t> texels;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) texels.push_back(TexelAt(layer->Image, x, y));
+      }
+      layerTexels.push_back(texels);
+    };
+    platform::srand(3);
+    ASSERT_TRUE(RunTransition(window_, type, -1, nullptr));
+    EXPECT_EQ(Layer(), nullptr);
+    std::vector<std::vector<uint32_t>> screens;
+    clock_.onSleep = [&](uint32_t) { screens.push_back(Screen()); };
+    ShowOld();
+    ParkDevice(true);
+    platform::srand(3);
+    ASSERT_TRUE(RunTransition(window_, type, -1, nullptr));
+    ParkDevice(false);
+    clock_.onSleep = nullptr;
+    ASSERT_EQ(layerTexels.size(), screens.size());
+    ASSERT_FALSE(layerTexels.empty());
+    const std::vector<uint32_t> newPicture = Picture(quon_test::NewAt);
+    // A texel of alpha a shows its colour by a / 255 over the new picture: the software
+    // blend of weight 255 - a, of which only the ramps have any between 0 and 255 (their
+    // weight 255 shows as clear).
+    for (size_t step = 0; step < layerTexels.size(); ++step) {
+      for (size_t i = 0; i < newPicture.size(); ++i) {
+        const uint32_t a = layerTexels[step][i] >> 24;
+        const uint32_t colour = layerTexels[step][i] & 0xFFFFFF;
+        const uint32_t shown = screens[step][i];
+        if (type > 18) {
+          ASSERT_EQ(shown, a == 0 ? newPicture[i] : a == 255 ? colour : ~0u) << "step " << step << " at " << i;
+        } else if (a != 0 || shown != newPicture[i]) {
+          ASSERT_EQ(shown, BlendLevel(colour, newPicture[i], 255 - static_cast<int32_t>(a)))
+              << "step " << step << " at " << i;
+        }
+      }
+    }
+    ShowOld();
+  }
+}
+
+// Every step reaches the frames that draw only what changed: a transparency or a
+// position marks the whole screen, a step on the picture the rows it changed.
+TEST_F(TransitionWipe3D, EachStepMarksWhatItChangedForTheNextFrame) {
+  struct Case {
+    int32_t type;
+    bool whole;
+  };
+  for (const Case c : {Case{2, true}, Case{3, true}, Case{29, true}, Case{15, false}, Case{23, false}}) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type);
+    list_->ClearDirty();
+    int steps = 0;
+    clock_.onSleep = [&](uint32_t) {
+      const platform::Rect dirty = list_->Dirty();
+      list_->ClearDirty();
+      ++steps;
+      const platform::Rect seen = ClipRect(dirty, kWidth, kHeight);
+      EXPECT_FALSE(IsRectEmpty(seen)) << "step " << steps;
+      if (c.whole) {
+        EXPECT_TRUE(seen.left == 0 && seen.top == 0 && seen.right == kWidth && seen.bottom == kHeight)
+            << "step " << steps;
+      }
+    };
+    ASSERT_TRUE(RunTransition(window_, c.type, -1, nullptr));
+    EXPECT_GT(steps, 2);
   }
 }
 
