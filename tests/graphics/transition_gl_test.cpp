@@ -4,16 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "device_fixture.h"
 #include "gl_context.h"
 #include "graphics/compositor_3d.h"
 #include "graphics/direct3d.h"
+#include "graphics/frame_thread.h"
+#include "graphics/graphic_layer_list.h"
+#include "graphics/render_mode.h"
 #include "graphics/transition.h"
 #include "platform/core/crt.h"
+#include "platform/ui/event_injection.h"
+#include "platform/ui/window.h"
 #include "transition_fixture.h"
 
 namespace {
@@ -96,6 +108,186 @@ TEST_F(TransitionOnGl, BothPathsAgreeAtTheSameTimes) {
       EXPECT_LE(Distance(software, device), 3) << "at " << at;
     }
     EXPECT_LE(Distance(DrawnFrame(), Picture(NewAt)), 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kSide = 48;
+
+uint32_t OldOf(int x, int y) { return quon_test::OldAt(x % 40, y % 30); }
+uint32_t NewOf(int x, int y) { return quon_test::NewAt(x % 40, y % 30); }
+
+std::vector<uint32_t> SidePicture(uint32_t (*at)(int, int)) {
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) pixels.push_back(at(x, y));
+  }
+  return pixels;
+}
+
+// What the software path shows from each sleep of a run on: (ms since the start, picture).
+using Timeline = std::vector<std::pair<uint64_t, std::vector<uint32_t>>>;
+
+// The frame thread draws through the device on the virtual clock while the transition
+// runs on a game thread of its own, from the frame it captured at the freeze; the scene
+// beneath is the new picture in layer 1.
+class TransitionFrames : public quon_test::DeviceFixture {
+ protected:
+  TransitionFrames() : DeviceFixture(kSide) {}
+  void SetUp() override {
+    saved_ = {theSystemData.TransitionMode, theSystemData.TransitionWaitType};
+    theSystemData.TransitionMode = 2;
+    theSystemData.TransitionWaitType = 2;
+    DeviceFixture::SetUp();
+  }
+  void TearDown() override {
+    DeviceFixture::TearDown();
+    window_.layers.reset();
+    theCaptureSurface.reset();
+    theSystemData.TransitionMode = saved_.mode;
+    theSystemData.TransitionWaitType = saved_.waitType;
+  }
+  std::unique_ptr<WindowLayers> MakeLayers() override {
+    auto list = std::make_unique<classGraphicLayerList>();
+    classGraphicLayer* old = list->CreateLayer(0);
+    quon_test::Paint(old->Image, kSide, kSide, SidePicture(OldOf));
+    old->Visible = 1;
+    classGraphicLayer* fresh = list->CreateLayer(1);
+    quon_test::Paint(fresh->Image, kSide, kSide, SidePicture(NewOf));
+    list->InvalidateAll();
+    return list;
+  }
+  classGraphicLayerList& List() { return static_cast<classGraphicLayerList&>(*window_.layers); }
+  std::vector<uint32_t> Shown() const { return platform::PresentedPixels(window_.hwnd); }
+
+  // The software path on a window of its own (not shown), before the device exists.
+  Timeline SoftwareRun(int32_t type) {
+    quon_test::SteppingClock clock(1000);
+    classWindow reference;
+    reference.width = kSide;
+    reference.height = kSide;
+    EXPECT_TRUE(reference.currentScreen.Create(kSide, kSide));
+    EXPECT_TRUE(reference.newScreen.Create(kSide, kSide));
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) reference.currentScreen.At(x, y) = OldOf(x, y);
+    }
+    auto list = std::make_unique<classGraphicLayerList>();
+    classGraphicLayer* fresh = list->CreateLayer(0);
+    quon_test::Paint(fresh->Image, kSide, kSide, SidePicture(NewOf));
+    fresh->Visible = 1;
+    reference.layers = std::move(list);
+    Timeline timeline;
+    clock.onSleep = [&](uint32_t) {
+      std::vector<uint32_t> screen;
+      for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) screen.push_back(reference.currentScreen.At(x, y) & 0xFFFFFF);
+      }
+      timeline.emplace_back(clock.Raw() - 1000, screen);
+    };
+    EXPECT_FALSE(Direct3DMode());
+    EXPECT_TRUE(RunTransition(reference, type, 1000, nullptr));
+    return timeline;
+  }
+
+  struct Saved {
+    int32_t mode;
+    int32_t waitType;
+  };
+  Saved saved_{};
+};
+
+// The picture of the timeline at ms: that of the last sleep begun by then.
+const std::vector<uint32_t>* At(const Timeline& timeline, uint64_t ms) {
+  const std::vector<uint32_t>* picture = nullptr;
+  for (const auto& [when, shown] : timeline) {
+    if (when <= ms) picture = &shown;
+  }
+  return picture;
+}
+
+// Each frame the frame thread presents while the transition runs is the software
+// path's picture at the same time since the start, within the blends' rounding; frames
+// keep coming as the steps change the transition layer (a frame draws only what was
+// marked as changed), and after the run the new scene is shown.
+TEST_F(TransitionFrames, FramesDrawnDuringTheRunFollowTheSoftwarePath) {
+  const std::vector<int32_t> types = {2, 15, 23};
+  std::vector<Timeline> references;
+  for (const int32_t type : types) references.push_back(SoftwareRun(type));
+  ASSERT_NO_FATAL_FAILURE(Start(1));
+  ASSERT_NE(theDirect3D, nullptr) << "no OpenGL 3.3 core context here";
+  ASSERT_TRUE(CreateDevice(kSide, kSide));
+  for (size_t t = 0; t < types.size(); ++t) {
+    const int32_t type = types[t];
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    const Timeline& software = references[t];
+    ASSERT_FALSE(software.empty());
+    {
+      std::lock_guard lock(ScreenLock);
+      List().FindLayer(0)->Visible = 1;
+      List().FindLayer(1)->Visible = 0;
+      List().InvalidateAll();
+      List().CaptureRequest = 1;
+    }
+    Cycle(classFrameThread::kPeriodMs);
+    ASSERT_EQ(List().CaptureRequest.load(), 0);
+    {
+      // The freeze, and the new scene composed beneath it.
+      std::lock_guard lock(ScreenLock);
+      window_.transitionRunning = 1;
+      List().FindLayer(0)->Visible = 0;
+      List().FindLayer(1)->Visible = 1;
+      List().InvalidateAll();
+    }
+    // Once the run is over the game thread keeps waiting on the clock, so that each
+    // round still has both threads to wait for.
+    std::atomic<bool> ended{false};
+    std::atomic<bool> release{false};
+    auto run = std::async(std::launch::async, [&] {
+      const bool ran = RunTransition(window_, type, 1000, nullptr);
+      ended = true;
+      while (!release) platform::Sleep(1);
+      return ran;
+    });
+    std::optional<uint64_t> start;
+    uint64_t presents = platform::PresentedFrameCount(window_.hwnd);
+    int compared = 0;
+    std::vector<uint32_t> last;
+    int changes = 0;
+    for (uint64_t now = 0; !ended; ++now) {
+      if (now > 5000) {
+        theSystemData.QuitRequested = 1;
+        release = true;
+        while (run.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.Advance(10);
+        FAIL() << "the transition did not end";
+      }
+      clock_.Advance(1);
+      clock_.AwaitWaiters(2);
+      if (!start) {
+        std::lock_guard lock(ScreenLock);
+        if (List().FindLayer(TransitionLayerNumber) != nullptr) start = now;
+      }
+      const uint64_t count = platform::PresentedFrameCount(window_.hwnd);
+      if (!start || count == presents) continue;
+      presents = count;
+      const std::vector<uint32_t> shown = Shown();
+      if (shown != last) ++changes;
+      last = shown;
+      const std::vector<uint32_t>* expected = At(software, now - *start);
+      if (expected == nullptr || now - *start >= 1000) continue;
+      ++compared;
+      EXPECT_LE(Distance(shown, *expected), 3) << "at " << now - *start << " ms";
+    }
+    release = true;
+    clock_.Advance(1);
+    EXPECT_TRUE(run.get());
+    EXPECT_GT(compared, 40);
+    EXPECT_GT(changes, 20) << "the frames follow the steps";
+    Cycle(classFrameThread::kPeriodMs);
+    Cycle(classFrameThread::kPeriodMs);
+    EXPECT_LE(Distance(Shown(), SidePicture(NewOf)), 1) << "the new scene after the run";
   }
 }
 
