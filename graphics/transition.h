@@ -112,8 +112,8 @@ struct TransitionRun {
   int32_t Width() const { return rect.right - rect.left; }
   int32_t Height() const { return rect.bottom - rect.top; }
   bool Empty() const { return Width() <= 0 || Height() <= 0; }
-  // Whether the 3D path runs: 3D mode with a device. Types without a 3D path run their
-  // software steps on the off-screen planes then, unseen.
+  // Whether the 3D path runs: 3D mode with a device. Kernels whose steps copy and blend
+  // the pictures then draw them on the transition layer's picture (TransitionCanvas).
   bool Direct3D() const;
   // After each step: a request flag, the player's skip request, and on the software path
   // also transitionRunning cleared by someone else.

@@ -178,9 +178,10 @@ TEST_F(TransitionWipe3D, EachStepMarksWhatItChangedForTheNextFrame) {
   }
 }
 
-// A quit or a click ends a 3D wipe at once with no layer left.
+// A quit or a click ends a 3D wipe at once with no layer left, also one that draws on
+// the layer's picture.
 TEST_F(TransitionWipe3D, QuitEndsItWithNoLayerLeft) {
-  for (const int32_t type : {3, 7, 11, 29}) {
+  for (const int32_t type : {3, 7, 11, 15, 21, 23, 29}) {
     clock_.onSleep = [&](uint32_t) { theSystemData.QuitRequested = 1; };
     clock_.sleeps.clear();
     ASSERT_TRUE(RunTransition(window_, type, 1000, nullptr)) << type;
