@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphics/direct3d.h"
@@ -207,6 +208,55 @@ inline int Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
     }
   }
   return most;
+}
+
+// What the software path shows from each sleep of a run on: (ms since its start, picture
+// top row first).
+using Timeline = std::vector<std::pair<uint64_t, std::vector<uint32_t>>>;
+
+// Runs transition type (rule type -type with the rule) over 1000 ms, time-based, from the
+// old to the new picture (side x side, top row first) on a window of its own that is not
+// shown; software only, so before any device exists.
+inline Timeline SoftwareTimeline(int32_t type, const classSurface* rule, const std::vector<uint32_t>& oldPicture,
+                                 const std::vector<uint32_t>& newPicture, int side) {
+  const int32_t savedWaitType = theSystemData.TransitionWaitType;
+  theSystemData.TransitionWaitType = 2;
+  SteppingClock clock(1000);
+  classWindow reference;
+  reference.width = side;
+  reference.height = side;
+  EXPECT_TRUE(reference.currentScreen.Create(side, side));
+  EXPECT_TRUE(reference.newScreen.Create(side, side));
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) reference.currentScreen.At(x, y) = oldPicture[static_cast<size_t>(y * side + x)];
+  }
+  auto list = std::make_unique<classGraphicLayerList>();
+  classGraphicLayer* fresh = list->CreateLayer(0);
+  Paint(fresh->Image, side, side, newPicture);
+  fresh->Visible = 1;
+  reference.layers = std::move(list);
+  Timeline timeline;
+  clock.onSleep = [&](uint32_t) {
+    std::vector<uint32_t> screen;
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) screen.push_back(reference.currentScreen.At(x, y) & 0xFFFFFF);
+    }
+    timeline.emplace_back(clock.Raw() - 1000, screen);
+  };
+  EXPECT_FALSE(Direct3DMode());
+  EXPECT_TRUE(type > 0 ? RunTransition(reference, type, 1000, nullptr)
+                       : RunUserTransition(reference, -type, rule, 1000, nullptr));
+  theSystemData.TransitionWaitType = savedWaitType;
+  return timeline;
+}
+
+// The picture of the timeline at ms: that of the last sleep begun by then; null before.
+inline const std::vector<uint32_t>* PictureAt(const Timeline& timeline, uint64_t ms) {
+  const std::vector<uint32_t>* picture = nullptr;
+  for (const auto& [when, shown] : timeline) {
+    if (when <= ms) picture = &shown;
+  }
+  return picture;
 }
 
 }  // namespace quon_test

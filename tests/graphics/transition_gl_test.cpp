@@ -128,9 +128,6 @@ std::vector<uint32_t> SidePicture(uint32_t (*at)(int, int)) {
   return pixels;
 }
 
-// What the software path shows from each sleep of a run on: (ms since the start, picture).
-using Timeline = std::vector<std::pair<uint64_t, std::vector<uint32_t>>>;
-
 // The frame thread draws through the device on the virtual clock while the transition
 // runs on a game thread of its own, from the frame it captured at the freeze; the scene
 // beneath is the new picture in layer 1.
@@ -163,35 +160,6 @@ class TransitionFrames : public quon_test::DeviceFixture {
   classGraphicLayerList& List() { return static_cast<classGraphicLayerList&>(*window_.layers); }
   std::vector<uint32_t> Shown() const { return platform::PresentedPixels(window_.hwnd); }
 
-  // The software path on a window of its own (not shown), before the device exists.
-  Timeline SoftwareRun(int32_t type) {
-    quon_test::SteppingClock clock(1000);
-    classWindow reference;
-    reference.width = kSide;
-    reference.height = kSide;
-    EXPECT_TRUE(reference.currentScreen.Create(kSide, kSide));
-    EXPECT_TRUE(reference.newScreen.Create(kSide, kSide));
-    for (int y = 0; y < kSide; ++y) {
-      for (int x = 0; x < kSide; ++x) reference.currentScreen.At(x, y) = OldOf(x, y);
-    }
-    auto list = std::make_unique<classGraphicLayerList>();
-    classGraphicLayer* fresh = list->CreateLayer(0);
-    quon_test::Paint(fresh->Image, kSide, kSide, SidePicture(NewOf));
-    fresh->Visible = 1;
-    reference.layers = std::move(list);
-    Timeline timeline;
-    clock.onSleep = [&](uint32_t) {
-      std::vector<uint32_t> screen;
-      for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) screen.push_back(reference.currentScreen.At(x, y) & 0xFFFFFF);
-      }
-      timeline.emplace_back(clock.Raw() - 1000, screen);
-    };
-    EXPECT_FALSE(Direct3DMode());
-    EXPECT_TRUE(RunTransition(reference, type, 1000, nullptr));
-    return timeline;
-  }
-
   struct Saved {
     int32_t mode;
     int32_t waitType;
@@ -199,30 +167,23 @@ class TransitionFrames : public quon_test::DeviceFixture {
   Saved saved_{};
 };
 
-// The picture of the timeline at ms: that of the last sleep begun by then.
-const std::vector<uint32_t>* At(const Timeline& timeline, uint64_t ms) {
-  const std::vector<uint32_t>* picture = nullptr;
-  for (const auto& [when, shown] : timeline) {
-    if (when <= ms) picture = &shown;
-  }
-  return picture;
-}
-
 // Each frame the frame thread presents while the transition runs is the software
 // path's picture at the same time since the start, within the blends' rounding; frames
 // keep coming as the steps change the transition layer (a frame draws only what was
 // marked as changed), and after the run the new scene is shown.
 TEST_F(TransitionFrames, FramesDrawnDuringTheRunFollowTheSoftwarePath) {
   const std::vector<int32_t> types = {2, 15, 23};
-  std::vector<Timeline> references;
-  for (const int32_t type : types) references.push_back(SoftwareRun(type));
+  std::vector<quon_test::Timeline> references;
+  for (const int32_t type : types) {
+    references.push_back(quon_test::SoftwareTimeline(type, nullptr, SidePicture(OldOf), SidePicture(NewOf), kSide));
+  }
   ASSERT_NO_FATAL_FAILURE(Start(1));
   ASSERT_NE(theDirect3D, nullptr) << "no OpenGL 3.3 core context here";
   ASSERT_TRUE(CreateDevice(kSide, kSide));
   for (size_t t = 0; t < types.size(); ++t) {
     const int32_t type = types[t];
     SCOPED_TRACE(testing::Message() << "type " << type);
-    const Timeline& software = references[t];
+    const quon_test::Timeline& software = references[t];
     ASSERT_FALSE(software.empty());
     {
       std::lock_guard lock(ScreenLock);
@@ -275,7 +236,7 @@ TEST_F(TransitionFrames, FramesDrawnDuringTheRunFollowTheSoftwarePath) {
       const std::vector<uint32_t> shown = Shown();
       if (shown != last) ++changes;
       last = shown;
-      const std::vector<uint32_t>* expected = At(software, now - *start);
+      const std::vector<uint32_t>* expected = quon_test::PictureAt(software, now - *start);
       if (expected == nullptr || now - *start >= 1000) continue;
       ++compared;
       EXPECT_LE(Distance(shown, *expected), 3) << "at " << now - *start << " ms";

@@ -15,6 +15,7 @@
 #include "graphics/direct3d.h"
 #include "graphics/render_mode.h"
 #include "graphics/transition.h"
+#include "graphics/graphic_layer_list.h"
 #include "graphics/transition_ramps.h"
 #include "graphics/transition_wipes.h"
 #include "platform/core/crt.h"
@@ -176,6 +177,34 @@ TEST_F(TransitionWipe3D, EachStepMarksWhatItChangedForTheNextFrame) {
     ASSERT_TRUE(RunTransition(window_, c.type, -1, nullptr));
     EXPECT_GT(steps, 2);
   }
+}
+
+// After the picture's first upload a frame sends the device only the tiles the step
+// changed: a split wipe's strips of 4 pixels touch at most two columns of 32-pixel tiles
+// in each half, four rows of tiles high, of the 10 x 8 tiles of a 320 x 240 window.
+TEST_F(TransitionWipe3D, AStepReuploadsOnlyTheTilesItChanged) {
+  classWindow wide;
+  wide.width = 320;
+  wide.height = 240;
+  ASSERT_TRUE(wide.currentScreen.Create(320, 240) && wide.newScreen.Create(320, 240));
+  classGraphicLayerList layers;
+  TransitionPacing pacing(TransitionPacingKind::TimeBased, 1000);
+  TransitionRun run{wide, layers, {0, 0, 320, 240}, 1000, pacing, nullptr};
+  std::vector<int> uploads;
+  clock_.onSleep = [&](uint32_t) {
+    const int before = device_->uploads;
+    ASSERT_TRUE(D3DBeginFrame(0, 0, 0));
+    ASSERT_TRUE(ComposeD3DFrame(layers));
+    uploads.push_back(device_->uploads - before);
+  };
+  ASSERT_TRUE(TransitionSplitWipeHorizontal(run));
+  ASSERT_GT(uploads.size(), 10u);
+  EXPECT_EQ(uploads.front(), 80);
+  for (size_t i = 1; i < uploads.size(); ++i) {
+    EXPECT_GE(uploads[i], 1) << "step " << i;
+    EXPECT_LE(uploads[i], 16) << "step " << i;
+  }
+  EXPECT_EQ(layers.FindLayer(TransitionLayerNumber), nullptr);
 }
 
 // A quit or a click ends a 3D wipe at once with no layer left, also one that draws on
