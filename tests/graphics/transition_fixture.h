@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -258,5 +261,47 @@ inline const std::vector<uint32_t>* PictureAt(const Timeline& timeline, uint64_t
   }
   return picture;
 }
+
+// Work run as the game thread on a virtual clock that the test moves on a millisecond a
+// round, with the frame thread as the other waiter. Once the work is over the thread
+// keeps waiting on the clock, so that each round has both threads to wait for; a test
+// that leaves early ends the work with a quit.
+class ClockedGameThread {
+ public:
+  ClockedGameThread(platform::VirtualClock& clock, std::function<bool()> work) : clock_(clock) {
+    result_ = std::async(std::launch::async, [this, work = std::move(work)] {
+      const bool done = work();
+      ended_ = true;
+      while (!release_) platform::Sleep(1);
+      return done;
+    });
+  }
+  ~ClockedGameThread() {
+    if (!result_.valid()) return;
+    theSystemData.QuitRequested = 1;
+    release_ = true;
+    while (result_.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.Advance(10);
+  }
+  ClockedGameThread(const ClockedGameThread&) = delete;
+  ClockedGameThread& operator=(const ClockedGameThread&) = delete;
+
+  bool Ended() const { return ended_; }
+  void Round() {
+    clock_.Advance(1);
+    clock_.AwaitWaiters(2);
+  }
+  // The work's result, once Ended.
+  bool Finish() {
+    release_ = true;
+    clock_.Advance(1);
+    return result_.get();
+  }
+
+ private:
+  platform::VirtualClock& clock_;
+  std::atomic<bool> ended_{false};
+  std::atomic<bool> release_{false};
+  std::future<bool> result_;
+};
 
 }  // namespace quon_test

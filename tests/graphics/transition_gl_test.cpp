@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -202,30 +199,15 @@ TEST_F(TransitionFrames, FramesDrawnDuringTheRunFollowTheSoftwarePath) {
       List().FindLayer(1)->Visible = 1;
       List().InvalidateAll();
     }
-    // Once the run is over the game thread keeps waiting on the clock, so that each
-    // round still has both threads to wait for.
-    std::atomic<bool> ended{false};
-    std::atomic<bool> release{false};
-    auto run = std::async(std::launch::async, [&] {
-      const bool ran = RunTransition(window_, type, 1000, nullptr);
-      ended = true;
-      while (!release) platform::Sleep(1);
-      return ran;
-    });
+    quon_test::ClockedGameThread run(clock_, [&] { return RunTransition(window_, type, 1000, nullptr); });
     std::optional<uint64_t> start;
     uint64_t presents = platform::PresentedFrameCount(window_.hwnd);
     int compared = 0;
     std::vector<uint32_t> last;
     int changes = 0;
-    for (uint64_t now = 0; !ended; ++now) {
-      if (now > 5000) {
-        theSystemData.QuitRequested = 1;
-        release = true;
-        while (run.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.Advance(10);
-        FAIL() << "the transition did not end";
-      }
-      clock_.Advance(1);
-      clock_.AwaitWaiters(2);
+    for (uint64_t now = 0; !run.Ended(); ++now) {
+      ASSERT_LE(now, 5000u) << "the transition did not end";
+      run.Round();
       if (!start) {
         std::lock_guard lock(ScreenLock);
         if (List().FindLayer(TransitionLayerNumber) != nullptr) start = now;
@@ -241,9 +223,7 @@ TEST_F(TransitionFrames, FramesDrawnDuringTheRunFollowTheSoftwarePath) {
       ++compared;
       EXPECT_LE(Distance(shown, *expected), 3) << "at " << now - *start << " ms";
     }
-    release = true;
-    clock_.Advance(1);
-    EXPECT_TRUE(run.get());
+    EXPECT_TRUE(run.Finish());
     EXPECT_GT(compared, 40);
     EXPECT_GT(changes, 20) << "the frames follow the steps";
     Cycle(classFrameThread::kPeriodMs);

@@ -5,10 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -115,16 +112,9 @@ TEST_P(TransitionScriptPlay, FramesDuringEachTransitionFollowTheKernel) {
     ASSERT_TRUE(Direct3DMode());
   }
 
-  // Once the script is over the game thread keeps waiting on the clock, so that each
-  // round still has both threads to wait for.
-  std::atomic<bool> ended{false};
-  std::atomic<bool> release{false};
-  auto game = std::async(std::launch::async, [&] {
+  ClockedGameThread game(clock_, [&] {
     ScriptFramePushFile(*engine_, "start.qns");
-    const bool ran = ScriptThreadRun(*engine_);
-    ended = true;
-    while (!release) platform::Sleep(1);
-    return ran;
+    return ScriptThreadRun(*engine_);
   });
   ASSERT_TRUE(clock_.AwaitWaiters(2));
   size_t transition = 0;
@@ -132,15 +122,9 @@ TEST_P(TransitionScriptPlay, FramesDuringEachTransitionFollowTheKernel) {
   uint64_t start = 0;
   uint64_t presents = platform::PresentedFrameCount(theMainWindow.hwnd);
   std::vector<int> compared(references.size(), 0);
-  for (uint64_t now = 0; !ended; ++now) {
-    if (now > 10000) {
-      theSystemData.QuitRequested = 1;
-      release = true;
-      while (game.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.Advance(10);
-      FAIL() << "the script did not end";
-    }
-    clock_.Advance(1);
-    clock_.AwaitWaiters(2);
+  for (uint64_t now = 0; !game.Ended(); ++now) {
+    ASSERT_LE(now, 10000u) << "the script did not end";
+    game.Round();
     const bool frozenNow = Frozen();
     if (frozenNow && !frozen) start = now;
     if (!frozenNow && frozen) ++transition;
@@ -155,9 +139,7 @@ TEST_P(TransitionScriptPlay, FramesDuringEachTransitionFollowTheKernel) {
     EXPECT_LE(Distance(platform::PresentedPixels(theMainWindow.hwnd), *expected), 3)
         << "transition " << transition << " at " << now - start << " ms";
   }
-  release = true;
-  clock_.Advance(1);
-  EXPECT_TRUE(game.get());
+  EXPECT_TRUE(game.Finish());
   EXPECT_EQ(transition, references.size());
   for (size_t i = 0; i < compared.size(); ++i) EXPECT_GT(compared[i], 30) << "transition " << i;
   clock_.Advance(classFrameThread::kPeriodMs);
