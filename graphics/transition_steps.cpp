@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 
 #include "graphics/displaced_copy.h"
 #include "shell/global_objects.h"
@@ -89,7 +88,7 @@ TransitionCanvas::TransitionCanvas(TransitionRun& run, bool keepOld) : run_(run)
   if (!ready_) return;
   mask_.Fill(kMaskOpaque);
   if (keepOld) old_ = picture_;
-  changed_.assign(static_cast<size_t>((picture_.height + kTileRows - 1) / kTileRows), platform::Rect{});
+  changed_.resize(static_cast<size_t>((picture_.height + kTileRows - 1) / kTileRows));
 }
 
 ScreenPlane& TransitionCanvas::Target() { return Direct3D() ? mask_ : run_.window.currentScreen; }
@@ -120,20 +119,28 @@ void TransitionCanvas::Mark(const platform::Rect& rect) {
   const platform::Rect r = ClipRect(rect, mask_.width, mask_.height);
   if (IsRectEmpty(r)) return;
   for (int32_t band = r.top / kTileRows; band <= (r.bottom - 1) / kTileRows; ++band) {
-    platform::Rect& span = changed_[static_cast<size_t>(band)];
     const int32_t top = band * kTileRows;
     const platform::Rect rows{r.left, std::max(r.top, top), r.right, std::min(r.bottom, top + kTileRows)};
-    span = IsRectEmpty(span) ? rows
-                             : platform::Rect{std::min(span.left, rows.left), std::min(span.top, rows.top),
-                                              std::max(span.right, rows.right), std::max(span.bottom, rows.bottom)};
+    std::vector<platform::Rect>& spans = changed_[static_cast<size_t>(band)];
+    // A span that meets or touches it grows; one apart (the other half of a split wipe)
+    // stays apart, so that the tiles between are not sent again.
+    const auto meets = [&](const platform::Rect& span) { return span.left <= rows.right && rows.left <= span.right; };
+    const auto found = std::find_if(spans.begin(), spans.end(), meets);
+    if (found == spans.end()) {
+      spans.push_back(rows);
+      continue;
+    }
+    *found = {std::min(found->left, rows.left), std::min(found->top, rows.top), std::max(found->right, rows.right),
+              std::max(found->bottom, rows.bottom)};
   }
 }
 
 void TransitionCanvas::EndStep() {
   if (!Direct3D()) return;
   std::vector<platform::Rect> rects;
-  for (platform::Rect& span : changed_) {
-    if (!IsRectEmpty(span)) rects.push_back(std::exchange(span, platform::Rect{}));
+  for (std::vector<platform::Rect>& spans : changed_) {
+    rects.insert(rects.end(), spans.begin(), spans.end());
+    spans.clear();
   }
   if (!rects.empty()) layer_->Update(picture_, mask_, rects);
 }

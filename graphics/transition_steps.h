@@ -81,9 +81,9 @@ class TransitionCanvas {
   ScreenPlane old_;
   ScreenPlane picture_;
   ScreenPlane mask_;
-  // The marked span [left, right) of each band of 32 rows, so that a diagonal step
+  // The marked spans of each band of 32 rows (the tiles' rows), so that a diagonal step
   // refreshes the tiles along it and not those of its bounding box.
-  std::vector<platform::Rect> changed_;
+  std::vector<std::vector<platform::Rect>> changed_;
 };
 
 // The effect quality the kernels read: TransitionMode 0, 1 or 2, any other value as 2.

@@ -180,8 +180,9 @@ TEST_F(TransitionWipe3D, EachStepMarksWhatItChangedForTheNextFrame) {
 }
 
 // After the picture's first upload a frame sends the device only the tiles the step
-// changed: a split wipe's strips of 4 pixels touch at most two columns of 32-pixel tiles
-// in each half, four rows of tiles high, of the 10 x 8 tiles of a 320 x 240 window.
+// changed: of the 10 x 8 tiles of a 320 x 240 window, a split wipe's strip of 4 pixels
+// lies in one column of tiles, 4 rows high above the middle and 5 below it (row 120
+// splits a row of tiles, which the two strips share where they cross).
 TEST_F(TransitionWipe3D, AStepReuploadsOnlyTheTilesItChanged) {
   classWindow wide;
   wide.width = 320;
@@ -202,7 +203,7 @@ TEST_F(TransitionWipe3D, AStepReuploadsOnlyTheTilesItChanged) {
   EXPECT_EQ(uploads.front(), 80);
   for (size_t i = 1; i < uploads.size(); ++i) {
     EXPECT_GE(uploads[i], 1) << "step " << i;
-    EXPECT_LE(uploads[i], 16) << "step " << i;
+    EXPECT_LE(uploads[i], 9) << "step " << i;
   }
   EXPECT_EQ(layers.FindLayer(TransitionLayerNumber), nullptr);
 }
