@@ -150,23 +150,75 @@ bool TransitionLayer::Load(const ScreenPlane* mask, uint32_t ruleMode) {
   const bool masked = mask != nullptr && mask->width == image.width && mask->height == image.height;
   if (masked) image.SetTilesAlpha(mask->pixels.data());
   image.ruleMode = masked ? ruleMode : 0;
+  Show();
+  return true;
+}
+
+bool TransitionLayer::LoadPicture(ScreenPlane& picture) {
+  std::lock_guard lock(ScreenLock);
+  if (layer_ == nullptr || layer_->Image.imagePixels == nullptr) return false;
+  classSurface& image = layer_->Image;
+  if (!picture.Create(image.width, image.height) || !image.CreateMaskPlane()) return false;
+  const classSurface* capture = theCaptureSurface.get();
+  if (capture != nullptr && capture->imagePixels != nullptr) {
+    const int width = std::min(picture.width, capture->width);
+    for (int y = 0; y < std::min(picture.height, capture->height); ++y) {
+      const uint32_t* from = capture->imagePixels + capture->IndexOf(0, y);
+      std::transform(from, from + width, &picture.At(0, y), [](uint32_t pixel) { return pixel & 0xFFFFFF; });
+    }
+  }
+  std::copy(picture.pixels.begin(), picture.pixels.end(), image.imagePixels);
+  image.kind = SurfaceMasked;
+  image.ruleMode = 0;
+  image.DropTextureTiles();
+  image.EnsureTextureTiles();
+  Show();
+  return true;
+}
+
+void TransitionLayer::Update(const ScreenPlane& picture, const ScreenPlane& mask,
+                             std::span<const platform::Rect> rects) {
+  std::lock_guard lock(ScreenLock);
+  if (layer_ == nullptr) return;
+  classSurface& image = layer_->Image;
+  const bool fits = image.imagePixels != nullptr && image.maskPixels != nullptr && picture.width == image.width &&
+                    picture.height == image.height && mask.width == image.width && mask.height == image.height;
+  if (!fits) return;
+  for (const platform::Rect& rect : rects) {
+    const platform::Rect r = ClipRect(rect, image.width, image.height);
+    if (IsRectEmpty(r)) continue;
+    const auto count = static_cast<size_t>(r.right - r.left);
+    // The planes have the layout of the layer's picture.
+    for (int y = r.top; y < r.bottom; ++y) {
+      const size_t at = image.IndexOf(r.left, y);
+      std::copy_n(picture.pixels.data() + at, count, image.imagePixels + at);
+      std::copy_n(mask.pixels.data() + at, count, image.maskPixels + at);
+    }
+    image.RefreshTextureTiles(r);
+    run_.layers.AddDirtyRect(r);
+  }
+}
+
+void TransitionLayer::Show() {
   layer_->Transparency = kOpaque;
   layer_->X = 0;
   layer_->Y = 0;
   layer_->SetVisible(1);
   run_.window.transitionRunning = 0;
   run_.window.updatesPaused = 0;
-  return true;
 }
 
 void TransitionLayer::SetTransparency(double t) {
-  if (layer_ != nullptr) layer_->Transparency = t;
+  if (layer_ == nullptr) return;
+  layer_->Transparency = t;
+  run_.layers.InvalidateAll();
 }
 
 void TransitionLayer::SetPosition(double x, double y) {
   if (layer_ == nullptr) return;
   layer_->X = x;
   layer_->Y = y;
+  run_.layers.InvalidateAll();
 }
 
 bool RunTransition(classWindow& window, int32_t type, int32_t duration, const platform::Rect* rect) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "platform/ui/window_messages.h"
 #include "shell/screen_plane.h"
@@ -111,8 +112,8 @@ struct TransitionRun {
   int32_t Width() const { return rect.right - rect.left; }
   int32_t Height() const { return rect.bottom - rect.top; }
   bool Empty() const { return Width() <= 0 || Height() <= 0; }
-  // Whether the 3D path runs: 3D mode with a device. Types without a 3D path run their
-  // software steps on the off-screen planes then, unseen.
+  // Whether the 3D path runs: 3D mode with a device. Kernels whose steps copy and blend
+  // the pictures then draw them on the transition layer's picture (TransitionCanvas).
   bool Direct3D() const;
   // After each step: a request flag, the player's skip request, and on the software path
   // also transitionRunning cleared by someone else.
@@ -144,11 +145,23 @@ class TransitionLayer {
   // freeze lifted so that the frame thread draws the new scene beneath it. False when
   // the layer or its picture could not be made: the kernel then ends as if stopped.
   bool Load(const ScreenPlane* mask, uint32_t ruleMode);
-  // Transparency 0 (old picture opaque) to 1000 (gone); position in window pixels.
+  // For kernels that draw their steps on the layer's picture: the captured frame into
+  // picture (window size, black where the capture does not reach) and into the layer as
+  // a masked picture whose mask is opaque, rule mode 0; then shown and the freeze lifted
+  // as by Load. False as for Load.
+  bool LoadPicture(ScreenPlane& picture);
+  // The rectangles of picture and mask (low byte: 0 opaque .. 0xFF clear) into the
+  // layer's planes and its tiles over them, and marked for the next frame.
+  void Update(const ScreenPlane& picture, const ScreenPlane& mask, std::span<const platform::Rect> rects);
+  // Transparency 0 (old picture opaque) to 1000 (gone); position in window pixels. The
+  // layer covers the screen, so the next frame draws it whole.
   void SetTransparency(double t);
   void SetPosition(double x, double y);
 
  private:
+  // Opaque at (0, 0), visible, and the freeze lifted; under ScreenLock.
+  void Show();
+
   TransitionRun& run_;
   classGraphicLayer* layer_ = nullptr;
 };

@@ -17,24 +17,47 @@ const uint32_t* RowOf(const ScreenPlane& plane, int64_t y) {
   return plane.pixels.data() + static_cast<size_t>(plane.height - 1 - y) * static_cast<size_t>(plane.width);
 }
 
-// The row's pixels x0 <= x <= x1 blended with levels rising or falling by one a pixel
-// from level0 at x0.
-void BlendRun(uint32_t* target, const uint32_t* from, const uint32_t* to, int64_t x0, int64_t x1, int64_t level0,
-              int64_t step) {
-  for (int64_t x = x0; x <= x1; ++x) {
-    target[x] = BlendLevel(from[x], to[x], static_cast<int32_t>(level0 + step * (x - x0)));
+// Software: the new picture, and blends of old and new, into the picture on screen.
+struct ScreenRamp {
+  ScreenPlane& screen;
+  const ScreenPlane& old;
+  const ScreenPlane& fresh;
+
+  void Copy(int64_t y, int64_t x0, int64_t count) const {
+    std::copy_n(RowOf(fresh, y) + x0, static_cast<size_t>(count), RowOf(screen, y) + x0);
   }
-}
+  // The pixels x0 <= x <= x1 with levels rising or falling by one a pixel from level0.
+  void Blend(int64_t y, int64_t x0, int64_t x1, int64_t level0, int64_t step) const {
+    uint32_t* target = RowOf(screen, y);
+    const uint32_t* from = RowOf(old, y);
+    const uint32_t* to = RowOf(fresh, y);
+    for (int64_t x = x0; x <= x1; ++x) {
+      target[x] = BlendLevel(from[x], to[x], static_cast<int32_t>(level0 + step * (x - x0)));
+    }
+  }
+};
+
+// 3D: the transition layer's mask, clear where new and the level where blended, so that
+// the live scene shows through the captured frame by the weight.
+struct MaskRamp {
+  ScreenPlane& mask;
+
+  void Copy(int64_t y, int64_t x0, int64_t count) const {
+    std::fill_n(RowOf(mask, y) + x0, static_cast<size_t>(count), 0xFFu);
+  }
+  void Blend(int64_t y, int64_t x0, int64_t x1, int64_t level0, int64_t step) const {
+    uint32_t* target = RowOf(mask, y);
+    for (int64_t x = x0; x <= x1; ++x) target[x] = static_cast<uint32_t>(level0 + step * (x - x0));
+  }
+};
 
 // Rewrites only the band of levels 1..band + 255 of each row: level L = front - δ, with
 // δ the diagonal distance from the starting corner; levels from 256 on are new.
-void DrawDiagonalStep(TransitionRun& run, const ScreenPlane& old, int64_t front, int64_t band, bool fromRight,
-                      bool fromBottom) {
-  const platform::Rect& r = run.rect;
+template <typename Ramp>
+void DrawDiagonalStep(const platform::Rect& r, const Ramp& ramp, TransitionCanvas& canvas, int64_t front,
+                      int64_t band, bool fromRight, bool fromBottom) {
   const int64_t width = ExtentAlong(r, SweepAxis::X);
   const int64_t height = ExtentAlong(r, SweepAxis::Y);
-  ScreenPlane& screen = run.window.currentScreen;
-  const ScreenPlane& fresh = run.window.newScreen;
   // Column c lies at x = left + c, or right - 1 - c from the right.
   const auto xOf = [&](int64_t column) { return fromRight ? r.right - 1 - column : r.left + column; };
   for (int64_t row = 0; row < height; ++row) {
@@ -42,20 +65,17 @@ void DrawDiagonalStep(TransitionRun& run, const ScreenPlane& old, int64_t front,
     const int64_t first = std::max<int64_t>(0, front - band - (kEdgeLevels - 1) - row);
     const int64_t last = std::min<int64_t>(width - 1, front - 1 - row);
     if (first > last) continue;
+    const int64_t left = std::min(xOf(first), xOf(last));
+    canvas.Mark({static_cast<int32_t>(left), static_cast<int32_t>(y),
+                 static_cast<int32_t>(std::max(xOf(first), xOf(last)) + 1), static_cast<int32_t>(y + 1)});
     const int64_t lastNew = std::min(last, front - row - kEdgeLevels);
-    uint32_t* target = RowOf(screen, y);
-    const uint32_t* to = RowOf(fresh, y);
-    if (first <= lastNew) {
-      const int64_t x0 = std::min(xOf(first), xOf(lastNew));
-      std::copy_n(to + x0, static_cast<size_t>(lastNew - first + 1), target + x0);
-    }
+    if (first <= lastNew) ramp.Copy(y, std::min(xOf(first), xOf(lastNew)), lastNew - first + 1);
     const int64_t firstBlend = std::max(first, lastNew + 1);
     if (firstBlend > last) continue;
-    const uint32_t* from = RowOf(old, y);
     if (fromRight) {
-      BlendRun(target, from, to, xOf(last), xOf(firstBlend), front - last - row, 1);
+      ramp.Blend(y, xOf(last), xOf(firstBlend), front - last - row, 1);
     } else {
-      BlendRun(target, from, to, xOf(firstBlend), xOf(last), front - firstBlend - row, -1);
+      ramp.Blend(y, xOf(firstBlend), xOf(last), front - firstBlend - row, -1);
     }
   }
 }
@@ -66,14 +86,22 @@ bool DiagonalRamp(TransitionRun& run, bool fromRight, bool fromBottom) {
   const int64_t height = ExtentAlong(run.rect, SweepAxis::Y);
   const int64_t span = width + height + kEdgeLevels - 1;
   const int64_t count = DiagonalStepCount(width, height, steps.band);
-  const ScreenPlane old = run.window.currentScreen;
+  TransitionCanvas canvas(run, true);
+  if (!canvas.Ready()) return true;
+  const ScreenRamp screen{run.window.currentScreen, canvas.Old(), run.window.newScreen};
+  const MaskRamp mask{canvas.Target()};
   run.pacing.Start();
   for (int64_t n = 0; n < count; ++n) {
     run.pacing.BeginStep();
-    DrawDiagonalStep(run, old, n * steps.band, steps.band, fromRight, fromBottom);
+    if (canvas.Direct3D()) {
+      DrawDiagonalStep(run.rect, mask, canvas, n * steps.band, steps.band, fromRight, fromBottom);
+    } else {
+      DrawDiagonalStep(run.rect, screen, canvas, n * steps.band, steps.band, fromRight, fromBottom);
+    }
+    canvas.EndStep();
     const int64_t due = DivideOrZero(SaturatedProduct(n * steps.band, run.pacing.Duration()), span);
     PaceStep(run, steps.stepMs, due, [&] { run.PresentRect(); });
-    if (run.ShouldStop(true)) return true;
+    if (canvas.ShouldStop()) return true;
   }
   run.PresentAll();
   return true;
@@ -111,18 +139,21 @@ bool SplitWipe(TransitionRun& run, SweepAxis axis, bool firstReversed) {
     return true;
   }
   const Halves halves = SplitHalves(run.rect, axis);
+  TransitionCanvas canvas(run, false);
+  if (!canvas.Ready()) return true;
   run.pacing.Start();
   for (int64_t i = 0; i < count; ++i) {
     run.pacing.BeginStep();
     const platform::Rect first = SplitStrip(halves.first, axis, firstReversed, i * steps.strip, steps.strip);
     const platform::Rect second = SplitStrip(halves.second, axis, !firstReversed, i * steps.strip, steps.strip);
-    CopyNew(run, first);
-    CopyNew(run, second);
+    canvas.CopyNew(first);
+    canvas.CopyNew(second);
+    canvas.EndStep();
     PaceStep(run, steps.stepMs, run.pacing.DueTime(i, count), [&] {
       PresentBand(run, first);
       PresentBand(run, second);
     });
-    if (run.ShouldStop(true)) return true;
+    if (canvas.ShouldStop()) return true;
   }
   run.PresentAll();
   return true;

@@ -2,8 +2,8 @@
 
 // Transition types 15 to 18, a diagonal sweep from one corner of the rectangle whose
 // edge blends over 256 levels of diagonal distance, and 23 to 26, the two halves of the
-// rectangle wiped in opposite directions at once. Software only: in 3D they run on the
-// off-screen pictures, unseen, and the scene cuts to the new one when they end.
+// rectangle wiped in opposite directions at once. The same steps run in 3D on the
+// transition layer's picture (TransitionCanvas).
 
 #include <cstdint>
 

@@ -64,6 +64,89 @@ void PresentBand(const TransitionRun& run, const platform::Rect& band) {
   run.window.PresentRect(&band);
 }
 
+namespace {
+
+constexpr int32_t kTileRows = 32;
+constexpr uint32_t kMaskOpaque = 0;
+constexpr uint32_t kMaskClear = 0xFF;
+
+void FillPlane(ScreenPlane& plane, const platform::Rect& rect, uint32_t value) {
+  const platform::Rect r = ClipRect(rect, plane.width, plane.height);
+  if (IsRectEmpty(r)) return;
+  for (int y = r.top; y < r.bottom; ++y) std::fill_n(&plane.At(r.left, y), r.right - r.left, value);
+}
+
+}  // namespace
+
+TransitionCanvas::TransitionCanvas(TransitionRun& run, bool keepOld) : run_(run) {
+  if (!run.Direct3D()) {
+    if (keepOld) old_ = run.window.currentScreen;
+    return;
+  }
+  layer_.emplace(run);
+  ready_ = layer_->LoadPicture(picture_) && mask_.Create(picture_.width, picture_.height);
+  if (!ready_) return;
+  mask_.Fill(kMaskOpaque);
+  if (keepOld) old_ = picture_;
+  changed_.resize(static_cast<size_t>((picture_.height + kTileRows - 1) / kTileRows));
+}
+
+ScreenPlane& TransitionCanvas::Target() { return Direct3D() ? mask_ : run_.window.currentScreen; }
+
+void TransitionCanvas::CopyNew(const platform::Rect& band) {
+  if (!Direct3D()) {
+    ::CopyNew(run_, band);
+    return;
+  }
+  FillPlane(mask_, band, kMaskClear);
+  Mark(band);
+}
+
+void TransitionCanvas::DrawOldWithin(const platform::Rect& area, int64_t dx, int64_t dy) {
+  if (!Direct3D()) {
+    ::DrawOldWithin(run_, old_, area, dx, dy);
+    return;
+  }
+  // The old picture's mask is opaque all over, so what moves in is opaque.
+  const platform::Rect moved = Intersection(area, Shifted(area, dx, dy));
+  DrawDisplaced(picture_, old_, moved, dx, dy);
+  FillPlane(mask_, moved, kMaskOpaque);
+  Mark(moved);
+}
+
+void TransitionCanvas::Mark(const platform::Rect& rect) {
+  if (!Direct3D()) return;
+  const platform::Rect r = ClipRect(rect, mask_.width, mask_.height);
+  if (IsRectEmpty(r)) return;
+  for (int32_t band = r.top / kTileRows; band <= (r.bottom - 1) / kTileRows; ++band) {
+    const int32_t top = band * kTileRows;
+    const platform::Rect rows{r.left, std::max(r.top, top), r.right, std::min(r.bottom, top + kTileRows)};
+    std::vector<platform::Rect>& spans = changed_[static_cast<size_t>(band)];
+    // A span that meets or touches it grows; one apart (the other half of a split wipe)
+    // stays apart, so that the tiles between are not sent again.
+    const auto meets = [&](const platform::Rect& span) { return span.left <= rows.right && rows.left <= span.right; };
+    const auto found = std::find_if(spans.begin(), spans.end(), meets);
+    if (found == spans.end()) {
+      spans.push_back(rows);
+      continue;
+    }
+    *found = {std::min(found->left, rows.left), std::min(found->top, rows.top), std::max(found->right, rows.right),
+              std::max(found->bottom, rows.bottom)};
+  }
+}
+
+void TransitionCanvas::EndStep() {
+  if (!Direct3D()) return;
+  std::vector<platform::Rect> rects;
+  for (std::vector<platform::Rect>& spans : changed_) {
+    rects.insert(rects.end(), spans.begin(), spans.end());
+    spans.clear();
+  }
+  if (!rects.empty()) layer_->Update(picture_, mask_, rects);
+}
+
+bool TransitionCanvas::ShouldStop() const { return run_.ShouldStop(!Direct3D()); }
+
 int32_t EffectQuality() {
   const int32_t mode = theSystemData.TransitionMode;
   return mode == 0 || mode == 1 ? mode : 2;

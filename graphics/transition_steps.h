@@ -5,6 +5,8 @@
 // effect quality.
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "graphics/transition.h"
 #include "platform/ui/window_messages.h"
@@ -38,6 +40,51 @@ void DrawOldWithin(TransitionRun& run, const ScreenPlane& old, const platform::R
 void CopyNew(TransitionRun& run, const platform::Rect& band);
 // Shows one band in software; nothing in 3D.
 void PresentBand(const TransitionRun& run, const platform::Rect& band);
+
+// Where the steps of the kernels that copy, blend and move parts of the pictures land,
+// one kernel code for both paths. Software: the picture on screen, currentScreen, from
+// newScreen. 3D: the transition layer's picture, the frame captured at the freeze, with
+// a mask (0 opaque .. 0xFF clear) over the live scene the frame thread draws beneath:
+// copying new clears the mask there, a blend of weight L sets it to L, and the old
+// picture drawn displaced moves picture and mask. EndStep hands a step's changes to the
+// layer's tiles.
+class TransitionCanvas {
+ public:
+  // keepOld: the kernel reads the old picture while it draws (Old()).
+  TransitionCanvas(TransitionRun& run, bool keepOld);
+  TransitionCanvas(const TransitionCanvas&) = delete;
+  TransitionCanvas& operator=(const TransitionCanvas&) = delete;
+
+  // False when the 3D layer could not be made: the kernel then ends as if stopped.
+  bool Ready() const { return ready_; }
+  bool Direct3D() const { return layer_.has_value(); }
+  // The picture as the transition began: a copy of currentScreen, or the captured frame.
+  const ScreenPlane& Old() const { return old_; }
+  // The plane a step writes: currentScreen, or in 3D the layer's mask.
+  ScreenPlane& Target();
+
+  void CopyNew(const platform::Rect& band);
+  // The area's own old pixels moved by dx, dy and clipped to it, as DrawOldWithin.
+  void DrawOldWithin(const platform::Rect& area, int64_t dx, int64_t dy);
+  // A rectangle the step wrote through Target().
+  void Mark(const platform::Rect& rect);
+  // 3D: the rectangles marked since the last step into the layer. Software: nothing;
+  // the kernel presents.
+  void EndStep();
+  // After each step, as TransitionRun::ShouldStop of the path that runs.
+  bool ShouldStop() const;
+
+ private:
+  TransitionRun& run_;
+  std::optional<TransitionLayer> layer_;
+  bool ready_ = true;
+  ScreenPlane old_;
+  ScreenPlane picture_;
+  ScreenPlane mask_;
+  // The marked spans of each band of 32 rows (the tiles' rows), so that a diagonal step
+  // refreshes the tiles along it and not those of its bounding box.
+  std::vector<std::vector<platform::Rect>> changed_;
+};
 
 // The effect quality the kernels read: TransitionMode 0, 1 or 2, any other value as 2.
 int32_t EffectQuality();

@@ -34,14 +34,17 @@ bool RandomTiles(TransitionRun& run, int64_t size) {
   }
   std::iota(order.begin(), order.end(), 0);
   for (int64_t i = 0; i < count; ++i) std::swap(order[i], order[platform::rand() % count]);
+  TransitionCanvas canvas(run, false);
+  if (!canvas.Ready()) return true;
   run.pacing.Start();
   for (int64_t i = 0; i < count; ++i) {
     run.pacing.BeginStep();
     const int64_t x = run.rect.left + size * (order[i] % columns);
     const int64_t y = run.rect.top + size * (order[i] / columns);
-    CopyNew(run, BandOf(BandOf(run.rect, SweepAxis::X, x, x + size), SweepAxis::Y, y, y + size));
+    canvas.CopyNew(BandOf(BandOf(run.rect, SweepAxis::X, x, x + size), SweepAxis::Y, y, y + size));
+    canvas.EndStep();
     PaceStep(run, run.pacing.Duration(), run.pacing.DueTime(i, count), [&] { run.PresentRect(); });
-    if (run.ShouldStop(true)) return true;
+    if (canvas.ShouldStop()) return true;
   }
   run.PresentAll();
   return true;
@@ -81,18 +84,20 @@ bool QuadrantSlide(TransitionRun& run, bool pinwheelB) {
   const auto hh = static_cast<int32_t>(ExtentAlong(run.rect, SweepAxis::Y) / 2);
   const QuadrantSlideSteps steps = QuadrantSlideSetup(run.duration, EffectQuality(), run.pacing.TimeBased(), hw, hh);
   const std::vector<SlidingQuadrant> quadrants = Quadrants(run.rect, hw, hh, pinwheelB);
-  const ScreenPlane old = run.window.currentScreen;
+  TransitionCanvas canvas(run, true);
+  if (!canvas.Ready()) return true;
   run.pacing.Start();
   for (int64_t i = 0; i < steps.count; ++i) {
     run.pacing.BeginStep();
     for (const SlidingQuadrant& q : quadrants) {
       const int64_t dx = q.sx * i * steps.dx;
       const int64_t dy = q.sy * i * steps.dy;
-      DrawOldWithin(run, old, q.area, dx, dy);
-      CopyNew(run, UncoveredBand(q, (i + 1) * (q.sx != 0 ? steps.dx : steps.dy)));
+      canvas.DrawOldWithin(q.area, dx, dy);
+      canvas.CopyNew(UncoveredBand(q, (i + 1) * (q.sx != 0 ? steps.dx : steps.dy)));
     }
+    canvas.EndStep();
     PaceStep(run, steps.stepMs, run.pacing.DueTime(i, steps.count), [&] { run.PresentRect(); });
-    if (run.ShouldStop(true)) return true;
+    if (canvas.ShouldStop()) return true;
   }
   run.PresentAll();
   return true;
@@ -107,18 +112,21 @@ bool CenterOut(TransitionRun& run, SweepAxis axis) {
     return true;
   }
   const int64_t centre = StartAlong(run.rect, axis) + extent / 2;
+  TransitionCanvas canvas(run, false);
+  if (!canvas.Ready()) return true;
   run.pacing.Start();
   for (int64_t i = 0; i < steps.count; ++i) {
     run.pacing.BeginStep();
     const platform::Rect before = BandOf(run.rect, axis, centre - (i + 1) * steps.strip, centre - i * steps.strip);
     const platform::Rect after = BandOf(run.rect, axis, centre + i * steps.strip, centre + (i + 1) * steps.strip);
-    CopyNew(run, before);
-    CopyNew(run, after);
+    canvas.CopyNew(before);
+    canvas.CopyNew(after);
+    canvas.EndStep();
     PaceStep(run, steps.stepMs, run.pacing.DueTime(i, steps.count), [&] {
       PresentBand(run, before);
       PresentBand(run, after);
     });
-    if (run.ShouldStop(true)) return true;
+    if (canvas.ShouldStop()) return true;
   }
   run.PresentAll();
   return true;

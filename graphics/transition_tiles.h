@@ -2,8 +2,9 @@
 
 // Transition types 19 and 20 (the new scene tile by tile in a random order), 21 and 22
 // (the old picture's quadrants slide apart), 27 and 28 (the new scene opens from the
-// centre line) and 29 to 32 (the old picture scrolls out). Types 19 to 28 are software
-// only, as the ramps; the scroll-outs move the transition layer in 3D.
+// centre line) and 29 to 32 (the old picture scrolls out). Types 19 to 28 run their
+// steps in 3D on the transition layer's picture, as the ramps; the scroll-outs move the
+// transition layer.
 
 #include <cstdint>
 

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "gl_context.h"
 #include "graphics/direct3d.h"
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/texture_tile.h"
-#include "platform/gfx/gl_device.h"
 #include "shell/global_objects.h"
 #include "shell/window.h"
 #include "support/recording_graphics_device.h"
@@ -457,35 +457,8 @@ TEST_F(Compose3D, TheFrameDeletesTexturesReleasedMeanwhile) {
   EXPECT_EQ(PendingReleasedTextures(), 0u);
 }
 
-// The real device on Mesa, headless. One context for the whole program.
-platform::GraphicsContext* GlContext() {
-  static std::unique_ptr<platform::GraphicsContext> context = [] {
-    std::string failure;
-    auto made = platform::CreateGlContext(&failure);
-    if (made) {
-      std::printf("GL renderer: %s\n", made->Renderer().c_str());
-    } else {
-      std::printf("no GL context: %s\n", failure.c_str());
-    }
-    return made;
-  }();
-  return context.get();
-}
-
-// Lends the program's context to theDirect3D for one test.
-class BorrowedContext : public platform::GraphicsContext {
- public:
-  explicit BorrowedContext(platform::GraphicsContext& context) : context_(context) {}
-  bool MakeCurrent() override { return context_.MakeCurrent(); }
-  void ReleaseCurrent() override { context_.ReleaseCurrent(); }
-  std::unique_ptr<platform::GraphicsDevice> CreateDevice(int width, int height) override {
-    return context_.CreateDevice(width, height);
-  }
-  std::string Renderer() const override { return context_.Renderer(); }
-
- private:
-  platform::GraphicsContext& context_;
-};
+using quon_test::BorrowedContext;
+using quon_test::GlContext;
 
 class ComposeOnGl : public Scene, public testing::Test {
  protected:

@@ -45,25 +45,9 @@ class Transition3D : public quon_test::TransitionDeviceFixture {
     }
     return frame;
   }
-
-  // The software path runs while the device is parked here.
-  void ParkDevice(bool park) {
-    theD3DDevice.swap(parked_);
-    SetDirect3DDeviceExists(!park);
-  }
-
-  std::unique_ptr<platform::GraphicsDevice> parked_;
 };
 
-int Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  int most = 0;
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    for (int shift = 0; shift < 24; shift += 8) {
-      most = std::max(most, std::abs(static_cast<int>(a[i] >> shift & 0xFF) - static_cast<int>(b[i] >> shift & 0xFF)));
-    }
-  }
-  return a.size() == b.size() ? most : 256;
-}
+using quon_test::Distance;
 
 // The dissolve's mask gives entry k's cells 15 k over the whole window whatever the
 // rectangle, under the threshold rule, and its steps set 62.5 j; the layer lifts the

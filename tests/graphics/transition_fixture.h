@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphics/direct3d.h"
@@ -136,24 +142,25 @@ class TransitionFixture : public platform::UiTest {
   Saved saved_{};
 };
 
-// The same window with the 3D mode on a device that records what it is asked, made on
-// this thread as the frame thread makes it. The frame captured at the freeze is the old
-// picture.
+// The same window with the 3D mode on a device that records what it is asked (or, with
+// MakeContext overridden, on another one), made on this thread as the frame thread makes
+// it. The frame captured at the freeze is the old picture.
 class TransitionDeviceFixture : public TransitionFixture {
  protected:
   void SetUp() override {
     TransitionFixture::SetUp();
     ResetDirect3DForTest();
-    theDirect3D = std::make_unique<platform::testing::RecordingGraphicsContext>();
-    context_ = static_cast<platform::testing::RecordingGraphicsContext*>(theDirect3D.get());
+    theDirect3D = MakeContext();
+    ASSERT_NE(theDirect3D, nullptr);
     D3DServeDeviceRequest();
     ASSERT_TRUE(D3DCreateDevice(DeviceWindow(), kWidth, kHeight, false, false, false));
     ASSERT_TRUE(Direct3DMode());
-    device_ = context_->lastDevice;
+    if (context_ != nullptr) device_ = context_->lastDevice;
     theCaptureSurface = std::make_unique<classSurface>();
     Paint(*theCaptureSurface, kWidth, kHeight, Picture(OldAt));
   }
   void TearDown() override {
+    if (parked_) ParkDevice(false);
     window_.layers.reset();
     theCaptureSurface.reset();
     D3DReleaseOnFrameThreadExit();
@@ -161,25 +168,140 @@ class TransitionDeviceFixture : public TransitionFixture {
     ResetDirect3DForTest();
     TransitionFixture::TearDown();
   }
+  virtual std::unique_ptr<platform::GraphicsContext> MakeContext() {
+    auto context = std::make_unique<platform::testing::RecordingGraphicsContext>();
+    context_ = context.get();
+    return context;
+  }
 
   static platform::HWND DeviceWindow() {
     static int window = 0;
     return reinterpret_cast<platform::HWND>(&window);
   }
   classGraphicLayer* Layer() const { return list_->FindLayer(TransitionLayerNumber); }
-  // The tile alpha of the transition layer at a window pixel.
-  static uint32_t AlphaAt(const classSurface& image, int x, int y) {
+  // The tile texel (0xAARRGGBB) of the transition layer at a window pixel.
+  static uint32_t TexelAt(const classSurface& image, int x, int y) {
     for (const TextureTile& tile : image.tiles) {
       if (x >= tile.x && x < tile.x + 32 && y >= tile.y && y < tile.y + 32 && tile.HasContent()) {
-        return tile.texels[static_cast<size_t>((y - tile.y) * 32 + (x - tile.x))] >> 24;
+        return tile.texels[static_cast<size_t>((y - tile.y) * 32 + (x - tile.x))];
       }
     }
     ADD_FAILURE() << "no tile at " << x << "," << y;
     return 0;
   }
+  static uint32_t AlphaAt(const classSurface& image, int x, int y) { return TexelAt(image, x, y) >> 24; }
+  // The software path runs while the device is parked here.
+  void ParkDevice(bool park) {
+    theD3DDevice.swap(parked_);
+    SetDirect3DDeviceExists(!park);
+  }
 
   platform::testing::RecordingGraphicsContext* context_ = nullptr;
   platform::testing::RecordingGraphicsDevice* device_ = nullptr;
+  std::unique_ptr<platform::GraphicsDevice> parked_;
+};
+
+// The largest difference of one channel between two frames; 256 for frames of other sizes.
+inline int Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size()) return 256;
+  int most = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      most = std::max(most, std::abs(static_cast<int>(a[i] >> shift & 0xFF) - static_cast<int>(b[i] >> shift & 0xFF)));
+    }
+  }
+  return most;
+}
+
+// What the software path shows from each sleep of a run on: (ms since its start, picture
+// top row first).
+using Timeline = std::vector<std::pair<uint64_t, std::vector<uint32_t>>>;
+
+// Runs transition type (rule type -type with the rule) over 1000 ms, time-based, from the
+// old to the new picture (side x side, top row first) on a window of its own that is not
+// shown; software only, so before any device exists.
+inline Timeline SoftwareTimeline(int32_t type, const classSurface* rule, const std::vector<uint32_t>& oldPicture,
+                                 const std::vector<uint32_t>& newPicture, int side) {
+  const int32_t savedWaitType = theSystemData.TransitionWaitType;
+  theSystemData.TransitionWaitType = 2;
+  SteppingClock clock(1000);
+  classWindow reference;
+  reference.width = side;
+  reference.height = side;
+  EXPECT_TRUE(reference.currentScreen.Create(side, side));
+  EXPECT_TRUE(reference.newScreen.Create(side, side));
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) reference.currentScreen.At(x, y) = oldPicture[static_cast<size_t>(y * side + x)];
+  }
+  auto list = std::make_unique<classGraphicLayerList>();
+  classGraphicLayer* fresh = list->CreateLayer(0);
+  Paint(fresh->Image, side, side, newPicture);
+  fresh->Visible = 1;
+  reference.layers = std::move(list);
+  Timeline timeline;
+  clock.onSleep = [&](uint32_t) {
+    std::vector<uint32_t> screen;
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) screen.push_back(reference.currentScreen.At(x, y) & 0xFFFFFF);
+    }
+    timeline.emplace_back(clock.Raw() - 1000, screen);
+  };
+  EXPECT_FALSE(Direct3DMode());
+  EXPECT_TRUE(type > 0 ? RunTransition(reference, type, 1000, nullptr)
+                       : RunUserTransition(reference, -type, rule, 1000, nullptr));
+  theSystemData.TransitionWaitType = savedWaitType;
+  return timeline;
+}
+
+// The picture of the timeline at ms: that of the last sleep begun by then; null before.
+inline const std::vector<uint32_t>* PictureAt(const Timeline& timeline, uint64_t ms) {
+  const std::vector<uint32_t>* picture = nullptr;
+  for (const auto& [when, shown] : timeline) {
+    if (when <= ms) picture = &shown;
+  }
+  return picture;
+}
+
+// Work run as the game thread on a virtual clock that the test moves on a millisecond a
+// round, with the frame thread as the other waiter. Once the work is over the thread
+// keeps waiting on the clock, so that each round has both threads to wait for; a test
+// that leaves early ends the work with a quit.
+class ClockedGameThread {
+ public:
+  ClockedGameThread(platform::VirtualClock& clock, std::function<bool()> work) : clock_(clock) {
+    result_ = std::async(std::launch::async, [this, work = std::move(work)] {
+      const bool done = work();
+      ended_ = true;
+      while (!release_) platform::Sleep(1);
+      return done;
+    });
+  }
+  ~ClockedGameThread() {
+    if (!result_.valid()) return;
+    theSystemData.QuitRequested = 1;
+    release_ = true;
+    while (result_.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.Advance(10);
+  }
+  ClockedGameThread(const ClockedGameThread&) = delete;
+  ClockedGameThread& operator=(const ClockedGameThread&) = delete;
+
+  bool Ended() const { return ended_; }
+  void Round() {
+    clock_.Advance(1);
+    clock_.AwaitWaiters(2);
+  }
+  // The work's result, once Ended.
+  bool Finish() {
+    release_ = true;
+    clock_.Advance(1);
+    return result_.get();
+  }
+
+ private:
+  platform::VirtualClock& clock_;
+  std::atomic<bool> ended_{false};
+  std::atomic<bool> release_{false};
+  std::future<bool> result_;
 };
 
 }  // namespace quon_test

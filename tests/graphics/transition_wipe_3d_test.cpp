@@ -1,6 +1,7 @@
-// The 3D paths of the wipes, blinds, soft-edge wipes and scroll-outs on a device that
-// records what it is asked: the mask in the transition layer's tile alpha, the layer's
-// transparency or position at each step, and no layer left at the end.
+// The 3D paths of the wipes, blinds, soft-edge wipes, scroll-outs and the types that draw
+// their steps on the transition layer's picture, on a device that records what it is
+// asked: the mask in the transition layer's tile alpha, the layer's transparency or
+// position at each step, and no layer left at the end.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,10 @@
 #include "graphics/direct3d.h"
 #include "graphics/render_mode.h"
 #include "graphics/transition.h"
+#include "graphics/graphic_layer_list.h"
+#include "graphics/transition_ramps.h"
 #include "graphics/transition_wipes.h"
+#include "platform/core/crt.h"
 #include "transition_fixture.h"
 
 namespace {
@@ -94,9 +98,120 @@ TEST_F(TransitionWipe3D, ScrollOutsMoveTheLayerAPixelAStep) {
   }
 }
 
-// A quit or a click ends a 3D wipe at once with no layer left.
+// Types 15 to 28 draw on the transition layer's picture: the captured frame, masked, no
+// rule; where a step has put the new scene the mask is clear, elsewhere the frame is
+// opaque, as the software path shows new and old at the same step (frame-based, each
+// step sleeps).
+TEST_F(TransitionWipe3D, PictureStepsClearTheMaskWhereSoftwareShowsNew) {
+  for (int32_t type = 15; type <= 28; ++type) {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    std::vector<std::vector<uint32_t>> layerTexels;
+    clock_.onSleep = [&](uint32_t) {
+      classGraphicLayer* layer = Layer();
+      ASSERT_NE(layer, nullptr);
+      EXPECT_EQ(layer->Image.kind, SurfaceMasked);
+      EXPECT_EQ(layer->Image.ruleMode, 0u);
+      EXPECT_EQ(window_.transitionRunning, 0);
+      std::vector<uint32_t> texels;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) texels.push_back(TexelAt(layer->Image, x, y));
+      }
+      layerTexels.push_back(texels);
+    };
+    platform::srand(3);
+    ASSERT_TRUE(RunTransition(window_, type, -1, nullptr));
+    EXPECT_EQ(Layer(), nullptr);
+    std::vector<std::vector<uint32_t>> screens;
+    clock_.onSleep = [&](uint32_t) { screens.push_back(Screen()); };
+    ShowOld();
+    ParkDevice(true);
+    platform::srand(3);
+    ASSERT_TRUE(RunTransition(window_, type, -1, nullptr));
+    ParkDevice(false);
+    clock_.onSleep = nullptr;
+    ASSERT_EQ(layerTexels.size(), screens.size());
+    ASSERT_FALSE(layerTexels.empty());
+    const std::vector<uint32_t> newPicture = Picture(quon_test::NewAt);
+    // A texel of alpha a shows its colour by a / 255 over the new picture: the software
+    // blend of weight 255 - a, of which only the ramps have any between 0 and 255 (their
+    // weight 255 shows as clear).
+    for (size_t step = 0; step < layerTexels.size(); ++step) {
+      for (size_t i = 0; i < newPicture.size(); ++i) {
+        const uint32_t a = layerTexels[step][i] >> 24;
+        const uint32_t colour = layerTexels[step][i] & 0xFFFFFF;
+        const uint32_t shown = screens[step][i];
+        if (type > 18) {
+          ASSERT_EQ(shown, a == 0 ? newPicture[i] : a == 255 ? colour : ~0u) << "step " << step << " at " << i;
+        } else if (a != 0 || shown != newPicture[i]) {
+          ASSERT_EQ(shown, BlendLevel(colour, newPicture[i], 255 - static_cast<int32_t>(a)))
+              << "step " << step << " at " << i;
+        }
+      }
+    }
+    ShowOld();
+  }
+}
+
+// Every step reaches the frames that draw only what changed: a transparency or a
+// position marks the whole screen, a step on the picture the rows it changed.
+TEST_F(TransitionWipe3D, EachStepMarksWhatItChangedForTheNextFrame) {
+  struct Case {
+    int32_t type;
+    bool whole;
+  };
+  for (const Case c : {Case{2, true}, Case{3, true}, Case{29, true}, Case{15, false}, Case{23, false}}) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type);
+    list_->ClearDirty();
+    int steps = 0;
+    clock_.onSleep = [&](uint32_t) {
+      const platform::Rect dirty = list_->Dirty();
+      list_->ClearDirty();
+      ++steps;
+      const platform::Rect seen = ClipRect(dirty, kWidth, kHeight);
+      EXPECT_FALSE(IsRectEmpty(seen)) << "step " << steps;
+      if (c.whole) {
+        EXPECT_TRUE(seen.left == 0 && seen.top == 0 && seen.right == kWidth && seen.bottom == kHeight)
+            << "step " << steps;
+      }
+    };
+    ASSERT_TRUE(RunTransition(window_, c.type, -1, nullptr));
+    EXPECT_GT(steps, 2);
+  }
+}
+
+// After the picture's first upload a frame sends the device only the tiles the step
+// changed: of the 10 x 8 tiles of a 320 x 240 window, a split wipe's strip of 4 pixels
+// lies in one column of tiles, 4 rows high above the middle and 5 below it (row 120
+// splits a row of tiles, which the two strips share where they cross).
+TEST_F(TransitionWipe3D, AStepReuploadsOnlyTheTilesItChanged) {
+  classWindow wide;
+  wide.width = 320;
+  wide.height = 240;
+  ASSERT_TRUE(wide.currentScreen.Create(320, 240) && wide.newScreen.Create(320, 240));
+  classGraphicLayerList layers;
+  TransitionPacing pacing(TransitionPacingKind::TimeBased, 1000);
+  TransitionRun run{wide, layers, {0, 0, 320, 240}, 1000, pacing, nullptr};
+  std::vector<int> uploads;
+  clock_.onSleep = [&](uint32_t) {
+    const int before = device_->uploads;
+    ASSERT_TRUE(D3DBeginFrame(0, 0, 0));
+    ASSERT_TRUE(ComposeD3DFrame(layers));
+    uploads.push_back(device_->uploads - before);
+  };
+  ASSERT_TRUE(TransitionSplitWipeHorizontal(run));
+  ASSERT_GT(uploads.size(), 10u);
+  EXPECT_EQ(uploads.front(), 80);
+  for (size_t i = 1; i < uploads.size(); ++i) {
+    EXPECT_GE(uploads[i], 1) << "step " << i;
+    EXPECT_LE(uploads[i], 9) << "step " << i;
+  }
+  EXPECT_EQ(layers.FindLayer(TransitionLayerNumber), nullptr);
+}
+
+// A quit or a click ends a 3D wipe at once with no layer left, also one that draws on
+// the layer's picture.
 TEST_F(TransitionWipe3D, QuitEndsItWithNoLayerLeft) {
-  for (const int32_t type : {3, 7, 11, 29}) {
+  for (const int32_t type : {3, 7, 11, 15, 21, 23, 29}) {
     clock_.onSleep = [&](uint32_t) { theSystemData.QuitRequested = 1; };
     clock_.sleeps.clear();
     ASSERT_TRUE(RunTransition(window_, type, 1000, nullptr)) << type;
