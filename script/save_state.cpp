@@ -238,7 +238,7 @@ std::optional<std::vector<Section>> ReadChain(const RecordReader& image, uint32_
     std::optional<Section> section = read(image, at);
     if (!section) return std::nullopt;
     const uint32_t end = endOf(*section);
-    if (end <= at) return std::nullopt;
+    if (end <= at || end > image.Size()) return std::nullopt;
     sections.push_back(std::move(*section));
     at = end;
   }
