@@ -113,8 +113,9 @@ std::string Dump(ScriptEngine& engine) {
   for (const uint32_t timer : data.Timers) out << " " << (timer != 0 ? static_cast<int32_t>(now - timer) : -1);
   out << "\n";
   for (classSound* voice = engine.soundManager.voiceHead; voice != nullptr; voice = voice->next) {
+    // A voice that played once comes back stopped.
     out << "voice " << voice->id << " " << voice->SourceNamesGet() << " loop " << int{voice->loop} << " volume "
-        << voice->volume << " status " << voice->StatusGet() << "\n";
+        << voice->volume << " status " << (voice->loop != 0 ? voice->StatusGet() : -1) << "\n";
   }
   return out.str();
 }
@@ -369,6 +370,7 @@ Flag[7] = 1 + 2;
 String[1] = "";
 String[2] = "日本語" + "x";
 TimerStart(3);
+TimerWait(3, 3000);
 SelectMode(2, 20, 3);
 SelectPosition(30, 1, 2, 3, 4);
 LoadEnableMode(0);
@@ -376,9 +378,8 @@ SoundLoad(1, "loop.wav");
 SoundPlayLoop(1);
 SoundLoad(2, "once.wav");
 SoundPlay(2);
-SaveDataSave(1);
-Wait(0);
-if (GlobalFlag[0] == 0) {
+Wait(Flag[7] + 1, "ab" + String[2], SaveDataSave(1));
+if (GlobalFlag[0] = 0) {
   GlobalFlag[0] = 1;
   GraphicDelete(0);
   GraphicLoad(5, "red.bmp", 0, 0);
@@ -400,6 +401,7 @@ TEST_F(SaveStateTest, RoundTripIntoAChangedEngine) {
   dumps.clear();
   dumpClock = &clock_;
   theSystemData.GlobalFlag[0] = 0;
+  clock_.Advance(5000);
   ASSERT_TRUE(Run(kRoundTrip));
   ASSERT_EQ(dumps.size(), 2u) << BoxTexts().size();
   EXPECT_EQ(dumps[1], dumps[0]);
@@ -411,10 +413,13 @@ TEST_F(SaveStateTest, RoundTripIntoAChangedEngine) {
   EXPECT_NE(dumps[0].find("kind 12"), std::string::npos);
   EXPECT_NE(dumps[0].find("layer 5 visible 1 at 10,20"), std::string::npos);
   EXPECT_EQ(dumps[0].find("layer 7"), std::string::npos);
-  EXPECT_NE(dumps[0].find("timers -1 -1 -1 0 "), std::string::npos) << "no time passed at the save";
-  EXPECT_NE(dumps[0].find("voice 1 loop.wav loop 1"), std::string::npos);
+  EXPECT_NE(dumps[0].find("timers -1 -1 -1 3000 "), std::string::npos) << "3000 ms had passed at the save";
+  EXPECT_NE(dumps[0].find("voice 1 loop.wav loop 1 volume 1000 status 2"), std::string::npos) << "playing";
   EXPECT_NE(dumps[0].find("voice 2 once.wav loop 0"), std::string::npos);
   EXPECT_EQ(dumps[0].find("voice 3"), std::string::npos);
+  const classSound* once = engine_->soundManager.Find(2);
+  ASSERT_NE(once, nullptr);
+  EXPECT_EQ(const_cast<classSound*>(once)->StatusGet(), 0) << "the voice that played once is loaded, stopped";
 }
 
 // A built block: what each part of the record becomes.
@@ -610,13 +615,29 @@ TEST_F(SaveStateTest, DamagedSavesChangeNothing) {
   // The frame chain pointing back at itself, and a record size below its own field.
   for (const auto& [offset, value] : std::vector<std::pair<uint32_t, uint32_t>>{
            {frameRecords[0] + 4, frameRecords[0]}, {frameRecords[0] + 4, frameRecords[0] - 80}, {state, 3},
-           {frameRecords[1], 2}}) {
+           {frameRecords[1], 2}, {frameRecords[1] + 68, 0}}) {
     std::string bytes = good;
     SetLe32At(bytes, offset, value);
     refused(bytes, "field at " + std::to_string(offset) + " = " + std::to_string(value));
   }
   folder_.Write("savedata.002", good);
   EXPECT_TRUE(SaveSlotLoadable(2)) << "the good save itself";
+}
+
+// A cursor name must fit the setting's field (259 bytes and the NUL).
+TEST_F(SaveStateTest, CursorNamesLongerThanTheirFieldAreRefused) {
+  theSystemData.SaveDataIntoMouseCursor = 1;
+  for (const size_t length : {259u, 260u, 300u}) {
+    for (const bool normal : {true, false}) {
+      SaveDataBuilder save;
+      StateBlockBuilder& block = save.stateBlock.emplace();
+      (normal ? block.normalCursor : block.selectCursor) = std::string(length, 'c');
+      folder_.Write("savedata.005", save.Build());
+      EXPECT_EQ(SaveSlotLoadable(5), length < kSettingNameBytes) << length << normal;
+      EXPECT_EQ(SaveDataReadSlot(5, *engine_), length < kSettingNameBytes) << length << normal;
+    }
+  }
+  EXPECT_EQ(std::strlen(theSystemData.SelectCursorFile), 259u);
 }
 
 // Slot 000 comes back from the copy in the loaded save; loading slot 000 deletes it.
