@@ -422,6 +422,55 @@ TEST_F(SaveStateTest, RoundTripIntoAChangedEngine) {
   EXPECT_EQ(const_cast<classSound*>(once)->StatusGet(), 0) << "the voice that played once is loaded, stopped";
 }
 
+// The three settings lists as a table: the layer left as it stands, its picture kept,
+// its transparency kept; a layer made after the save goes unless the first list holds
+// it.
+TEST_F(SaveStateTest, ExclusionListsKeepWhatTheyName) {
+  enum class List { None, Layer, File, Transmittance };
+  const struct {
+    const char* what;
+    List list;
+    uint32_t pixel;
+    double transparency;
+    double x;
+    bool laterLayerKept;
+  } cases[] = {
+      {"no list", List::None, 0xC02020, 200, 0, false},
+      {"SaveDataWithoutGraphicLayer", List::Layer, 0x2020C0, 500, 50, true},
+      {"SaveDataWithoutGraphicFile", List::File, 0x2020C0, 200, 0, false},
+      {"SaveDataWithoutGraphicTransmittance", List::Transmittance, 0xC02020, 500, 0, false},
+  };
+  SystemData& data = theSystemData;
+  for (const auto& c : cases) {
+    layers_.DeleteAllLayers();
+    data.SaveDataWithoutGraphicLayerList.clear();
+    data.SaveDataWithoutGraphicFileList.clear();
+    data.SaveDataWithoutGraphicTransmittanceList.clear();
+    classGraphicLayer* layer = layers_.CreateLayer(3);
+    ASSERT_TRUE(layer->LoadGraphic("red.bmp"));
+    layer->Transparency = 200;
+    layer->SetVisible(1);
+    ASSERT_TRUE(SaveDataWriteSlot(1, *engine_));
+    ASSERT_TRUE(layer->LoadGraphic("blue.bmp"));
+    layer->Transparency = 500;
+    layer->SetPosition(50, 0);
+    layers_.CreateLayer(8);
+    const std::vector<int32_t> numbers = {3, 8};
+    if (c.list == List::Layer) data.SaveDataWithoutGraphicLayerList = numbers;
+    if (c.list == List::File) data.SaveDataWithoutGraphicFileList = numbers;
+    if (c.list == List::Transmittance) data.SaveDataWithoutGraphicTransmittanceList = numbers;
+
+    ASSERT_TRUE(SaveDataReadSlot(1, *engine_)) << c.what;
+    const classGraphicLayer* after = layers_.FindLayer(3);
+    ASSERT_NE(after, nullptr) << c.what;
+    ASSERT_NE(after->Image.imagePixels, nullptr) << c.what;
+    EXPECT_EQ(after->Image.imagePixels[0] & 0xFFFFFF, c.pixel) << c.what;
+    EXPECT_EQ(after->Transparency, c.transparency) << c.what;
+    EXPECT_EQ(after->X, c.x) << c.what;
+    EXPECT_EQ(layers_.FindLayer(8) != nullptr, c.laterLayerKept) << c.what;
+  }
+}
+
 // A built block: what each part of the record becomes.
 TEST_F(SaveStateTest, BuiltBlockRestoresItsParts) {
   WriteScript("b.qns", "Flag[1] = 1 + 2;");
