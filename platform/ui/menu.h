@@ -9,7 +9,6 @@
 // the id in the menu, else in the sub-menus its items carry, depth first.
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,7 +92,7 @@ struct MenuLevelLayout {
 // The open path ends early at a position that carries no sub-menu. Items are measured
 // in half-width cells (one a Shift-JIS byte), as the overlay's fixed-pitch font draws
 // them.
-std::vector<MenuLevelLayout> LayoutMenu(HMENU menu, Point at, UINT flags, std::span<const int> openItems,
+std::vector<MenuLevelLayout> LayoutMenu(HMENU menu, Point at, UINT flags, const std::vector<int>& openItems,
                                         int pictureWidth, int pictureHeight);
 
 struct MenuHit {

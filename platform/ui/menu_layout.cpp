@@ -88,7 +88,7 @@ bool Inside(const Rect& rect, Point point) {
 
 }  // namespace
 
-std::vector<MenuLevelLayout> LayoutMenu(HMENU menu, Point at, UINT flags, std::span<const int> openItems,
+std::vector<MenuLevelLayout> LayoutMenu(HMENU menu, Point at, UINT flags, const std::vector<int>& openItems,
                                         int pictureWidth, int pictureHeight) {
   std::vector<MenuLevelLayout> levels;
   const Menu* first = ui::Live(menu);
