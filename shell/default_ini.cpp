@@ -9,6 +9,7 @@
 
 #include "platform/core/crt.h"
 #include "platform/core/file.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/message_box.h"
 #include "shell/archive.h"
 #include "shell/file_helpers.h"
@@ -21,6 +22,8 @@ constexpr size_t kMaxLineBytes = 1023;
 constexpr size_t kMaxValues = 16;
 // The largest window side accepted; larger sizes, zero and negative ones are ignored.
 constexpr int32_t kMaxWindowSide = 16384;
+// Far more than 1024 frames of 256x256 pixels take; a larger file is no cursor.
+constexpr int64_t kMaxCursorFileBytes = int64_t{64} << 20;
 // The save folder's buffer holds this much with its trailing backslash.
 constexpr size_t kMaxSaveFolderBytes = 260;
 
@@ -232,25 +235,33 @@ std::string LineHead(const char* start, const char* end) {
   return std::string(start, cut);
 }
 
-bool ReadDiskFile(const char* name, std::string& text) {
+// The whole file, up to maxBytes; false for a missing or larger one.
+template <typename Buffer>
+bool ReadDiskFile(const char* name, Buffer& bytes, int64_t maxBytes = UINT32_MAX) {
   platform::File file = platform::File::OpenRead(name, platform::ShareMode::Shared);
   if (!file.IsOpen()) return false;
   const int64_t size = file.Size();
-  if (size < 0 || size > UINT32_MAX) return false;
-  text.resize(static_cast<size_t>(size));
-  text.resize(file.Read(text.data(), static_cast<uint32_t>(size)));
+  if (size < 0 || size > maxBytes) return false;
+  bytes.resize(static_cast<size_t>(size));
+  bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(size)));
   return true;
+}
+
+CursorFileLoader cursorFileLoader;
+
+// From the archives, else from the game folder, decoded in memory.
+platform::HCURSOR LoadCursorFromGame(const char* name) {
+  if (const platform::HCURSOR known = platform::FindCursor(name)) return known;
+  std::vector<uint8_t> bytes;
+  if (!ArchiveReadFileToVector(name, bytes) && !ReadDiskFile(name, bytes, kMaxCursorFileBytes)) return nullptr;
+  return platform::CreateCursorFromFile(name, bytes.data(), bytes.size());
 }
 
 }  // namespace
 
-namespace {
-
-CursorFileLoader cursorFileLoader;
-
-}  // namespace
-
-platform::HCURSOR LoadCursorFile(const char* name) { return cursorFileLoader ? cursorFileLoader(name) : nullptr; }
+platform::HCURSOR LoadCursorFile(const char* name) {
+  return cursorFileLoader ? cursorFileLoader(name) : LoadCursorFromGame(name);
+}
 
 CursorFileLoader SetCursorFileLoaderForTest(CursorFileLoader loader) {
   return std::exchange(cursorFileLoader, std::move(loader));

@@ -15,11 +15,12 @@ bool ReadDefaultIni(SystemData& data);
 // Applies the settings text; it ends at its first zero byte.
 void ParseDefaultIni(SystemData& data, std::string_view text);
 
-// Stand-in until the cursor-file reader exists: it loads nothing and gives null, unless
-// a test put in a loader of its own.
+// The cursor of a .cur or .ani file from the archives, else from the game folder, kept
+// for the rest of the run under its name (loading the name again gives the same one);
+// null when the file is found nowhere or holds no cursor. Any thread.
 platform::HCURSOR LoadCursorFile(const char* name);
 
-// The cursor a name loads; an empty loader puts back the stand-in. Returns the one it
+// The cursor a name loads; an empty loader puts back the files. Returns the one it
 // replaces. Not for use while cursors load.
 using CursorFileLoader = std::function<platform::HCURSOR(const char* name)>;
 CursorFileLoader SetCursorFileLoaderForTest(CursorFileLoader loader);

@@ -3,9 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/core/clock.h"
 #include "platform/ui/held_keys.h"
 #include "platform/ui/window_internal.h"
 
@@ -16,6 +18,9 @@ struct PointerState {
   std::mutex mutex;
   std::unordered_map<HWND, HCURSOR> classCursors;
   HCURSOR shown = nullptr;
+  // When the shown cursor began to show, on the time source, and its step showing now.
+  uint64_t shownSinceMs = 0;
+  size_t shownStep = 0;
   // The window the pointer is over and where, in that window's game coordinates.
   HWND over = nullptr;
   Point gamePoint{0, 0};
@@ -26,13 +31,59 @@ PointerState& Pointer() {
   return state;
 }
 
+// Never destroyed: a cursor may be showing until the process ends.
+struct CursorStore {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::unique_ptr<Cursor>> byName;
+};
+
+CursorStore& Store() {
+  static CursorStore* store = new CursorStore;
+  return *store;
+}
+
+// Callers hold the pointer lock. A time source put in since (a test's clock) starts the
+// animation over.
+uint64_t ShownForMs(PointerState& state, uint64_t nowMs) {
+  if (nowMs < state.shownSinceMs) state.shownSinceMs = nowMs;
+  return nowMs - state.shownSinceMs;
+}
+
+bool Animated(HCURSOR cursor) { return cursor && cursor->file.steps.size() > 1; }
+
+const CursorFrame* FrameOfStep(HCURSOR cursor, size_t step) {
+  if (!cursor || step >= cursor->file.steps.size()) return nullptr;
+  return &cursor->file.frames[cursor->file.steps[step].frame];
+}
+
+// UI thread: the SDL cursors are made on first showing, since SDL makes them only there.
+SDL_Cursor* PictureOfStep(HCURSOR cursor, size_t step) {
+  const CursorFrame* frame = FrameOfStep(cursor, step);
+  if (!frame) return SDL_GetDefaultCursor();
+  if (cursor->pictures.empty()) {
+    for (const CursorFrame& each : cursor->file.frames) {
+      SDL_Surface* surface = ui::CreateCursorSurface(each);
+      cursor->pictures.push_back(surface ? SDL_CreateColorCursor(surface, each.hotX, each.hotY) : nullptr);
+      SDL_FreeSurface(surface);
+    }
+  }
+  SDL_Cursor* picture = cursor->pictures[cursor->file.steps[step].frame];
+  return picture ? picture : SDL_GetDefaultCursor();
+}
+
+// UI thread. Showing the cursor that shows already keeps its animation running.
 void Show(HCURSOR cursor) {
+  size_t step = 0;
   {
     std::lock_guard lock(Pointer().mutex);
-    Pointer().shown = cursor;
+    if (Pointer().shown != cursor) {
+      Pointer().shown = cursor;
+      Pointer().shownSinceMs = CurrentTimeSource().NowMs();
+      Pointer().shownStep = 0;
+    }
+    step = Pointer().shownStep;
   }
-  SDL_Cursor* picture = cursor && cursor->sdl ? cursor->sdl : SDL_GetDefaultCursor();
-  if (picture) SDL_SetCursor(picture);
+  if (SDL_Cursor* picture = PictureOfStep(cursor, step)) SDL_SetCursor(picture);
 }
 
 void PointerAt(uint32_t sdlId, int x, int y) {
@@ -109,6 +160,28 @@ HCURSOR GetCursor() {
   return Pointer().shown;
 }
 
+const CursorFrame* GetCursorFrame() {
+  std::lock_guard lock(Pointer().mutex);
+  return FrameOfStep(Pointer().shown, Pointer().shownStep);
+}
+
+HCURSOR FindCursor(const std::string& name) {
+  std::lock_guard lock(Store().mutex);
+  const auto found = Store().byName.find(name);
+  return found == Store().byName.end() ? nullptr : found->second.get();
+}
+
+HCURSOR CreateCursorFromFile(const std::string& name, const uint8_t* bytes, size_t size) {
+  if (const HCURSOR known = FindCursor(name)) return known;
+  std::optional<CursorFile> file = ReadCursorFile(bytes, size);
+  if (!file) return nullptr;
+  auto cursor = std::make_unique<Cursor>();
+  cursor->file = std::move(*file);
+  std::lock_guard lock(Store().mutex);
+  // Another thread may have made it meanwhile; the first one made stays.
+  return Store().byName.try_emplace(name, std::move(cursor)).first->second.get();
+}
+
 bool GetCursorGamePos(HWND window, Point* point) {
   if (!point || !ui::Live(window)) return false;
   std::lock_guard lock(Pointer().mutex);
@@ -121,6 +194,38 @@ namespace ui {
 
 void ShowClassCursor(HWND window) {
   if (Live(window)) Show(GetClassCursor(window));
+}
+
+void StepShownCursor() {
+  HCURSOR cursor = nullptr;
+  size_t step = 0;
+  {
+    std::lock_guard lock(Pointer().mutex);
+    cursor = Pointer().shown;
+    if (!Animated(cursor)) return;
+    step = CursorStepAt(cursor->file, ShownForMs(Pointer(), CurrentTimeSource().NowMs()));
+    if (step == Pointer().shownStep) return;
+    Pointer().shownStep = step;
+  }
+  if (SDL_Cursor* picture = PictureOfStep(cursor, step)) SDL_SetCursor(picture);
+}
+
+std::optional<uint64_t> NextCursorStepDueMs() {
+  std::lock_guard lock(Pointer().mutex);
+  const HCURSOR cursor = Pointer().shown;
+  if (!Animated(cursor)) return std::nullopt;
+  const uint64_t shownForMs = ShownForMs(Pointer(), CurrentTimeSource().NowMs());
+  return Pointer().shownSinceMs + CursorStepEndMs(cursor->file, shownForMs);
+}
+
+SDL_Surface* CreateCursorSurface(const CursorFrame& frame) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, frame.width, frame.height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return nullptr;
+  for (int y = 0; y < frame.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch);
+    std::copy_n(frame.pixels.begin() + static_cast<ptrdiff_t>(y) * frame.width, frame.width, row);
+  }
+  return surface;
 }
 
 void NotePointerEvent(const SDL_Event& event) {

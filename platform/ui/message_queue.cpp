@@ -127,6 +127,7 @@ void PumpEvents() {
     ui::TranslateEvent(event);
   }
   ui::PostDueKeyRepeat();
+  ui::StepShownCursor();
   ui::DrawPresentedWindows();
 }
 
@@ -191,16 +192,18 @@ bool NextMessage(MSG* msg, const Filter& filter, bool remove) {
   return TakeTimer(queue, msg, filter, remove);
 }
 
-// The nearest time on the time source at which a timer or a key repeat is due.
+// The nearest time on the time source at which a timer, a key repeat or the shown
+// cursor's next frame is due.
 std::optional<uint64_t> NextDueMs() {
   std::optional<uint64_t> due = ui::NextKeyRepeatDueMs();
+  if (const std::optional<uint64_t> step = ui::NextCursorStepDueMs()) due = std::min(due.value_or(*step), *step);
   Queue& queue = TheQueue();
   std::lock_guard lock(queue.mutex);
   for (const Timer& timer : queue.timers) due = std::min(due.value_or(timer.dueMs), timer.dueMs);
   return due;
 }
 
-// Milliseconds until the next timer or key repeat is due, at most sliceMs when given;
+// Milliseconds until the next of them is due, at most sliceMs when given;
 // -1 without either.
 int WaitTimeoutMs(std::optional<uint32_t> sliceMs) {
   int64_t timeout = -1;
