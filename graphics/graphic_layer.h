@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "graphics/layer_save.h"
 #include "graphics/sprite.h"
 #include "graphics/surface.h"
 
@@ -96,6 +97,18 @@ class classGraphicLayer {
   // Loads the picture again from its files, keeping its kind where the planes allow,
   // and applies the colour effects to it.
   bool ApplyColorEffects();
+
+  // Save state (layer_save.cpp).
+  // Appends the layer's block to the image; false when a write failed.
+  bool SaveState(RecordWriter& out);
+  // Rebuilds the layer from a checked block; the caller holds ScreenLock. A sprite's
+  // source layer that is missing is created in the owner list.
+  void LoadState(const LayerSection& section);
+  // The key-wait icon mark of the record last restored.
+  uint8_t KeyWaitIconMark() const { return SaveRecordCopy[kKeyWaitIconFlagOffset]; }
+  // The record as last restored (zero for a layer never restored); a save writes the
+  // layer's fields over it, so its padding and key-wait icon mark go back unchanged.
+  std::array<uint8_t, kLayerSaveRecordSize> SaveRecordCopy{};
 
   // Raster, rotation, or scaling by a factor other than 1.
   bool IsTransformed() const;

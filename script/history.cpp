@@ -228,7 +228,10 @@ void HistoryBlockWrite(const ScriptEngine& engine, std::vector<uint8_t>& out) {
 }
 
 bool HistoryBlockRestore(ScriptEngine& engine, std::span<const uint8_t> block) {
-  HistoryRing& ring = engine.history.ring;
+  return HistoryBlockRead(block, engine.history.ring);
+}
+
+bool HistoryBlockRead(std::span<const uint8_t> block, HistoryRing& ring) {
   for (HistoryEntry& entry : ring.entries) entry.Clear();
   ring.next = 0;
   ring.oldest = 0;

@@ -115,3 +115,6 @@ void HistoryBlockWrite(const ScriptEngine& engine, std::vector<uint8_t>& out);
 // voice text without its NUL): the entries read whole before the damage are kept,
 // nothing beyond the block is read.
 bool HistoryBlockRestore(ScriptEngine& engine, std::span<const uint8_t> block);
+// The same into a ring of its own, so that a load can check the block before it
+// changes the engine.
+bool HistoryBlockRead(std::span<const uint8_t> block, HistoryRing& ring);

@@ -10,12 +10,15 @@
 #include "platform/core/clock.h"
 #include "platform/ui/message_box.h"
 #include "script/command_arguments.h"
+#include "script/commands/screen_commands.h"
 #include "script/frame_access.h"
 #include "script/game_thread_parking.h"
 #include "script/modes.h"
 #include "script/operand_values.h"
+#include "script/save_data.h"
 #include "script/skipping.h"
 #include "shell/global_objects.h"
+#include "sound/cd_player.h"
 
 namespace {
 
@@ -210,9 +213,21 @@ void DropAllFrames(ScriptEngine& engine) {
   while (engine.frameTop != nullptr) ScriptFramePop(engine, engine.frameTop);
 }
 
-// The slot is read here once save files can be read; until then the request is taken
-// and the run starts from an empty stack.
-void PerformRequestedLoad() { theSystemData.LoadRequested = 0; }
+// The frames are replaced only by a save that passes the whole check; a damaged or
+// missing one leaves them running where they were. The drawing is frozen over the load
+// and shown by a transition, unless the save asks for the next one to show it.
+void PerformRequestedLoad(ScriptEngine& engine) {
+  theMainWindow.transitionRunning = 1;
+  const bool loaded = SaveDataReadSlot(theSystemData.LoadRequestSlot, engine);
+  theSystemData.LoadRequested = 0;
+  if (!loaded || engine.loadTransitionPending == 0) TransitionAfterLoad();
+  if (!loaded) return;
+  if (engine.cdTrack != 0) {
+    theCDPlayer.Play(engine.cdTrack, static_cast<uint32_t>(engine.cdPlayMode));
+  } else {
+    theCDPlayer.Stop();
+  }
+}
 
 // The voices fade out during the pause, which holds no lock: the mixer steps the fades.
 void ReturnToTitle(ScriptEngine& engine) {
@@ -268,13 +283,13 @@ bool ScriptRun(ScriptEngine& engine) {
 
 bool ScriptThreadRun(ScriptEngine& engine) {
   for (;;) {
-    if (theSystemData.LoadRequested == 1) PerformRequestedLoad();
+    if (theSystemData.LoadRequested == 1) {
+      if (theSystemData.QuitRequested == 1) return false;
+      PerformRequestedLoad(engine);
+    }
     while (engine.frameTop != nullptr) {
       ScriptRun(engine);
-      if (theSystemData.LoadRequested == 1) {
-        DropAllFrames(engine);
-        break;
-      }
+      if (theSystemData.LoadRequested == 1) break;
       if (theSystemData.TitleRequested == 1) {
         ReturnToTitle(engine);
         break;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <span>
 
 #include "graphics/byte_reader.h"
 #include "graphics/decoded_picture.h"
@@ -67,6 +68,16 @@ class SaveImage {
   bool Append(SaveHeaderPair pair, const std::vector<uint8_t>& data) { return Append(pair, data.data(), data.size()); }
   bool AppendText(SaveHeaderPair pair, const std::string& text) {
     return Append(pair, reinterpret_cast<const uint8_t*>(text.c_str()), text.size() + 1);
+  }
+
+  // The state block is written into the file itself: its offsets are the file's.
+  bool AppendState(ScriptEngine& engine) {
+    const size_t at = bytes_.size();
+    RecordWriter writer(bytes_);
+    if (!SaveStateWrite(engine, writer)) return false;
+    PutLe32(bytes_, kSaveState, static_cast<uint32_t>(at));
+    PutLe32(bytes_, kSaveState + 4, static_cast<uint32_t>(bytes_.size() - at));
+    return true;
   }
 
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
@@ -185,9 +196,7 @@ bool BuildSave(const char* fileName, ScriptEngine& engine, const char* comment, 
   const std::string title = theMainWindow.Title();
   if (!image.AppendText(kSaveTitle, CutText(title.c_str()))) return false;
   if (!image.Append(kSaveThumbnail, ScreenThumbnail(engine))) return false;
-  std::vector<uint8_t> state;
-  SaveStateWrite(engine, state);
-  if (!image.Append(kSaveState, state)) return false;
+  if (!image.AppendState(engine)) return false;
   std::vector<uint8_t> history;
   if (data.SaveDataIntoHistoryData == 1) HistoryBlockWrite(engine, history);
   if (!image.Append(kSaveHistory, history)) return false;
@@ -228,7 +237,96 @@ std::vector<uint8_t> ThumbnailAt(const std::vector<uint8_t>& file, const std::ve
   return std::vector<uint8_t>(begin, begin + size);
 }
 
+// A save read whole and checked: what a load applies.
+struct LoadableSave {
+  std::optional<std::string> indexText;
+  std::string title;
+  std::unique_ptr<HistoryRing> history;  // null unless the saves carry the backlog
+  std::optional<std::vector<uint8_t>> selectPoint;
+  SavedState state;
+};
+
+uint32_t HeaderField(const uint8_t (&header)[kSaveHeaderSize], uint32_t field) { return GetLe32(header + field); }
+
+bool ReadHistory(const RecordReader& image, uint32_t offset, uint32_t length, LoadableSave& save) {
+  if (theSystemData.SaveDataIntoHistoryData != 1) return true;
+  if (!image.Contains(offset, length)) return false;
+  save.history = std::make_unique<HistoryRing>();
+  return HistoryBlockRead(std::span<const uint8_t>(image.At(offset), length), *save.history);
+}
+
+bool ReadSelectPoint(const char* fileName, const RecordReader& image, uint32_t offset, uint32_t length,
+                     LoadableSave& save) {
+  if (theSystemData.SelectPointSaveDataEnable != 1 || offset == 0 || length == 0 ||
+      SaveSlotFileName(kSelectPointSlot) == fileName) {
+    return true;
+  }
+  if (!image.Contains(offset, length)) return false;
+  save.selectPoint.emplace(image.At(offset), image.At(offset) + length);
+  return true;
+}
+
+// Every part a load takes, checked before anything changes; nothing when the file is
+// missing, short or damaged anywhere.
+std::optional<LoadableSave> ReadLoadableSave(const char* fileName) {
+  const std::optional<std::vector<uint8_t>> file = ReadWhole(fileName, platform::ShareMode::Shared);
+  if (!file || file->size() <= kSaveHeaderSize) return std::nullopt;
+  // A shorter header leaves the pairs past its end at 0.
+  uint8_t header[kSaveHeaderSize] = {};
+  std::memcpy(header, file->data(), std::min(ReadLe32(file->data() + 8), kSaveHeaderSize));
+  const RecordReader image(*file);
+  LoadableSave save;
+  if (const uint32_t index = HeaderField(header, kSaveIndexText); index != 0) {
+    save.indexText = image.Text(index, HeaderField(header, kSaveIndexText + 4));
+    if (!save.indexText) return std::nullopt;
+  }
+  const std::optional<std::string> title = image.Text(HeaderField(header, kSaveTitle), HeaderField(header, kSaveTitle + 4));
+  const uint32_t stateOffset = HeaderField(header, kSaveState);
+  if (!title || !image.Contains(stateOffset, HeaderField(header, kSaveState + 4))) return std::nullopt;
+  save.title = CutText(title->c_str());
+  std::optional<SavedState> state = ReadSaveState(image, stateOffset);
+  if (!state ||
+      !ReadHistory(image, HeaderField(header, kSaveHistory), HeaderField(header, kSaveHistory + 4), save) ||
+      !ReadSelectPoint(fileName, image, HeaderField(header, kSaveSelectPoint), HeaderField(header, kSaveSelectPoint + 4),
+                       save)) {
+    return std::nullopt;
+  }
+  save.state = std::move(*state);
+  return save;
+}
+
+void ApplyLoadableSave(const char* fileName, ScriptEngine& engine, LoadableSave& save) {
+  engine.indexText.Set(save.indexText ? save.indexText->c_str() : nullptr);
+  theMainWindow.SetTitle(save.title.c_str());
+  HistoryClear(engine);
+  SaveStateRestore(engine, save.state);
+  if (save.history) engine.history.ring = std::move(*save.history);
+  const std::string selectPoint = SaveSlotFileName(kSelectPointSlot);
+  platform::DeleteFile(selectPoint.c_str());
+  if (save.selectPoint && selectPoint != fileName) WriteWhole(selectPoint.c_str(), *save.selectPoint);
+}
+
 }  // namespace
+
+bool SaveFileLoadable(const char* fileName) { return ReadLoadableSave(fileName).has_value(); }
+
+bool SaveDataRead(const char* fileName, ScriptEngine& engine) {
+  SystemData& data = theSystemData;
+  data.AutoMode = 0;
+  data.AlreadySkipMode = 0;
+  for (int icon = 0; icon < kModeIconCount; ++icon) HideModeIcon(engine, icon);
+  if (engine.layerList != nullptr) {
+    std::lock_guard lock(ScreenLock);
+    engine.layerList->FreeBackBuffers();
+  }
+  std::optional<LoadableSave> save = ReadLoadableSave(fileName);
+  if (save) ApplyLoadableSave(fileName, engine, *save);
+  if (engine.layerList != nullptr) engine.layerList->InvalidateAll();
+  theMainWindow.UpdateScreenLocked();
+  return save.has_value();
+}
+
+bool SaveDataReadSlot(int32_t slot, ScriptEngine& engine) { return SaveDataRead(SaveSlotFileName(slot).c_str(), engine); }
 
 std::string SaveSlotFileName(int32_t slot) {
   char name[32];

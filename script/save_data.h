@@ -51,6 +51,15 @@ bool SaveDataWriteSlot(int32_t slot, ScriptEngine& engine);
 bool SaveDataWriteSlotComment(int32_t slot, ScriptEngine& engine, const char* comment);
 bool SaveDataWriteNamed(const char* name, ScriptEngine& engine, const char* comment);
 
+// Game thread. Loads the save. The whole file is checked before anything changes: a
+// missing, short or damaged file still turns auto mode and already-read skip off, hides
+// the mode icons and refreshes the screen, and changes nothing else, on disk neither.
+// True when the state was restored.
+bool SaveDataRead(const char* fileName, ScriptEngine& engine);
+bool SaveDataReadSlot(int32_t slot, ScriptEngine& engine);
+// The whole check of SaveDataRead, without a change.
+bool SaveFileLoadable(const char* fileName);
+
 // What the menus and the slot display read of a save. Texts are at most kSaveTextBytes.
 struct SaveFileInfo {
   std::string comment;

@@ -109,3 +109,5 @@ bool MenuSaveSlot(ScriptEngine& engine, int32_t slot, const char* comment) {
   }
   return PlayerSave(slot, SaveDataWriteSlotComment, engine, comment);
 }
+
+bool SaveSlotLoadable(int32_t slot) { return SaveFileLoadable(SaveSlotFileName(slot).c_str()); }

@@ -67,3 +67,8 @@ std::string FormatSaveDate(const char* format, const int32_t (&selectors)[kDateS
 // offers the "File Access Error" box. False when nothing was saved (also on a quit
 // while waiting).
 bool MenuSaveSlot(ScriptEngine& engine, int32_t slot, const char* comment);
+
+// The slot's save exists and passes the whole check a load makes (header, texts, the
+// state block with every section, the history block, the slot-000 copy). The menu's
+// load and SaveDataLoad offer only such a slot: a damaged save counts as missing.
+bool SaveSlotLoadable(int32_t slot);

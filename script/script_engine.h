@@ -13,6 +13,7 @@
 #include "platform/core/sync.h"
 #include "script/click_areas.h"
 #include "script/history.h"
+#include "script/save_state_record.h"
 #include "sound/sound_manager.h"
 
 class classGraphicLayer;
@@ -203,6 +204,8 @@ class ScriptEngine {
   ClickAreas areas;  // the system click areas and the area scripts
   HistoryState history;  // the backlog
   classSoundManager soundManager;
+  // The directory record of the last save loaded.
+  SaveStateRecord saveState;
 };
 
 // A new empty frame on top of the stack, inheriting skipMode, subMenuEnabled and

@@ -11,6 +11,8 @@
 #include <vector>
 
 class classSound;
+class RecordWriter;
+struct SoundSection;
 
 // automodeSkip flags: 1 is both; other values are read bit by bit.
 constexpr uint32_t kGroupSkipAndVoice = 1;
@@ -97,6 +99,16 @@ class classSoundManager {
   // left goes.
   void FadeOutDeleteAll(int32_t ms);
   void RemoveAll();
+  // Save state (sound_state.cpp).
+  // Under SoundLock, appends one record per voice not marked deleteWhenStopped and gives
+  // where the first starts and how many there are (0 and 0 for none); false when a
+  // write failed.
+  bool StateSave(RecordWriter& out, uint32_t& start, uint32_t& count);
+  // Removes every voice under SoundLock, then rebuilds the section's voices outside it
+  // (a looping streamed voice waits for the mixer thread as it starts) and restarts the
+  // looping ones that were playing. Voices whose files are gone come back silent. True.
+  bool StateRestore(const SoundSection& section);
+
   // Appends the numbers not yet listed; true.
   bool VoiceGroupsAdd(const int32_t* numbers, int32_t count);
 

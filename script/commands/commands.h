@@ -72,6 +72,9 @@ CommandResult CommandCursorShow(ScriptEngine& engine, const CommandArguments& ar
 CommandResult CommandCursorHide(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandCursorLoad(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandCursorAutoHide(ScriptEngine& engine, const CommandArguments& arguments);
+// The game window takes the normal cursor as its own and shows it at once (also after a
+// load that brought back the cursor names).
+void ShowNormalCursorNow();
 CommandResult CommandMouseXPointGet(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandMouseYPointGet(ScriptEngine& engine, const CommandArguments& arguments);
 CommandResult CommandMousePointSet(ScriptEngine& engine, const CommandArguments& arguments);

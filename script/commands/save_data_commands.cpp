@@ -260,7 +260,7 @@ CommandResult CommandSaveDataLoad(ScriptEngine& engine, const CommandArguments& 
   if (slot < 0) return nullptr;
   for (int icon = 0; icon < kModeIconCount; ++icon) HideModeIcon(engine, icon);
   WaitForLoadCapture(engine);
-  if (!SaveSlotExists(slot)) return nullptr;
+  if (!SaveSlotLoadable(slot)) return nullptr;
   theSystemData.LoadRequestSlot = slot;
   theSystemData.LoadRequested = 1;
   EndRunningWaits();

@@ -52,7 +52,8 @@ void SendToGameWindow(platform::UINT message, platform::WPARAM wParam = 0, platf
   platform::SendMessage(theMainWindow.hwnd, message, wParam, lParam);
 }
 
-// The game window takes the normal cursor as its own and shows it at once.
+}  // namespace
+
 void ShowNormalCursorNow() {
   const platform::HWND window = theMainWindow.hwnd;
   const platform::HCURSOR cursor = theSystemData.NormalCursor;
@@ -61,6 +62,8 @@ void ShowNormalCursorNow() {
   SendToGameWindow(platform::WM_SETCURSOR, reinterpret_cast<platform::WPARAM>(window),
                    platform::HTCLIENT | (platform::LPARAM{platform::WM_MOUSEMOVE} << 16));
 }
+
+namespace {
 
 std::array<uint8_t, 16> IdentifierOf(const CommandArguments& arguments) {
   if (arguments.count != 11) return kBuiltInIdentifier;

@@ -80,14 +80,23 @@ TEST_F(SaveDataCommandsTest, CheckDeleteAndCopy) {
   EXPECT_EQ(call_("SaveDataCheck"), 0);
 }
 
-TEST_F(SaveDataCommandsTest, LoadSetsTheRequestOnlyForAPresentSlot) {
+// A save a load takes: a state block with nothing in it.
+SaveDataBuilder LoadableSave() {
+  SaveDataBuilder save;
+  save.stateBlock.emplace();
+  return save;
+}
+
+// A damaged save counts as missing: the request is never made for it.
+TEST_F(SaveDataCommandsTest, LoadSetsTheRequestOnlyForALoadableSlot) {
   RecordingHook hook;
   theMainWindow.hooks[0] = &hook;
-  WriteSlot(5, SaveDataBuilder{});
+  WriteSlot(5, LoadableSave());
+  WriteSlot(6, SaveDataBuilder{});
   const struct {
     std::vector<Argument> arguments;
     bool requested;
-  } cases[] = {{{6}, false}, {{-5}, false}, {{5, 1}, false}, {{5}, true}};
+  } cases[] = {{{6}, false}, {{7}, false}, {{-5}, false}, {{5, 1}, false}, {{5}, true}};
   for (const auto& c : cases) {
     theSystemData.LoadRequested = 0;
     theSystemData.LoadRequestSlot = 0;
@@ -106,7 +115,7 @@ TEST_F(SaveDataCommandsTest, LoadSetsTheRequestOnlyForAPresentSlot) {
 // capture request back.
 TEST_F(SaveDataCommandsTest, CaptureWaitEndsWithoutAFrameThread) {
   SetDirect3DModeForTest(true);
-  WriteSlot(5, SaveDataBuilder{});
+  WriteSlot(5, LoadableSave());
   const struct {
     const char* what;
     bool window;

@@ -47,6 +47,8 @@ TEST_F(SaveDataTest, WrittenSaveHasTheHeaderAndBlocksInOrder) {
 
   const uint32_t comment = 72, title = comment + 256, thumbnail = title + 5;
   const uint32_t bmpSize = 54 + 240 * 60;
+  const uint32_t state = thumbnail + bmpSize, stateEnd = state + Le32At(file, 36);
+  EXPECT_GT(stateEnd, state + 348 + 65536 * 12) << "record, Flag array and String directory at least";
   const struct {
     const char* what;
     size_t offset;
@@ -58,13 +60,12 @@ TEST_F(SaveDataTest, WrittenSaveHasTheHeaderAndBlocksInOrder) {
       {"comment length: 255 and its NUL", 20, 256},
       {"no Index text: offset", 24, 0},
       {"no Index text: length", 28, 0},
-      {"state block right after the thumbnail", 32, thumbnail + bmpSize},
-      {"state block empty", 36, 0},
-      {"history offset set with the setting off", 40, thumbnail + bmpSize},
+      {"state block right after the thumbnail", 32, state},
+      {"history offset set with the setting off", 40, stateEnd},
       {"history empty", 44, 0},
       {"thumbnail offset", 48, thumbnail},
       {"thumbnail length", 52, bmpSize},
-      {"select-point copy offset", 56, thumbnail + bmpSize},
+      {"select-point copy offset", 56, stateEnd},
       {"select-point copy length", 60, static_cast<uint32_t>(selectFile.size())},
       {"title offset", 64, title},
       {"title length", 68, 5},

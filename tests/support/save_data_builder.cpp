@@ -18,6 +18,69 @@ void AddBlock(std::string& file, size_t field, const std::string& block) {
 
 std::string WithNul(const std::string& text) { return text + std::string(1, '\0'); }
 
+// Appends to a block that starts at a file offset, so that positions are the file's.
+class BlockAt {
+ public:
+  explicit BlockAt(uint32_t at) : at_(at) {}
+  uint32_t Position() const { return at_ + static_cast<uint32_t>(bytes.size()); }
+  uint32_t Add(const std::string& part) {
+    const uint32_t position = Position();
+    bytes += part;
+    return position;
+  }
+  uint32_t Le32(uint32_t value) {
+    std::string word(4, '\0');
+    SetLe32At(word, 0, value);
+    return Add(word);
+  }
+  // A text and its NUL; its offset and length go to the record's two fields.
+  void Text(const std::string& text, std::string& record, uint32_t field) {
+    SetLe32At(record, field, Add(WithNul(text)));
+    SetLe32At(record, field + 4, static_cast<uint32_t>(text.size() + 1));
+  }
+  void Patch(uint32_t position, const std::string& part) { bytes.replace(position - at_, part.size(), part); }
+
+  std::string bytes;
+
+ private:
+  uint32_t at_;
+};
+
+void BuildFrame(BlockAt& block, const FrameSectionBuilder& frame) {
+  const uint32_t start = block.Add(std::string(80, '\0'));
+  std::string record(80, '\0');
+  SetLe32At(record, 0, 80);
+  for (const auto& [field, value] : frame.fields) SetLe32At(record, field, value);
+  if (!frame.fileName.empty()) block.Text(frame.fileName, record, 8);
+  if (!frame.code.empty()) {
+    SetLe32At(record, 16, block.Position());
+    for (const uint32_t word : frame.code) block.Le32(word);
+    SetLe32At(record, 20, static_cast<uint32_t>(frame.code.size()));
+    SetLe32At(record, 24, block.Position());
+    for (const auto& row : frame.operands) {
+      for (const uint32_t word : row) block.Le32(word);
+    }
+    SetLe32At(record, 28, static_cast<uint32_t>(frame.operands.size()));
+    SetLe32At(record, 32, block.Add(frame.data));
+    SetLe32At(record, 36, static_cast<uint32_t>(frame.data.size()));
+  }
+  std::vector<std::array<uint32_t, 3>> values;
+  for (const BuiltValue& value : frame.values) {
+    if (value.kind == 2) {
+      values.push_back({2, block.Add(WithNul(value.text)), static_cast<uint32_t>(value.text.size() + 1)});
+    } else {
+      values.push_back({value.kind, static_cast<uint32_t>(value.integer), 0});
+    }
+  }
+  SetLe32At(record, 64, block.Position());
+  SetLe32At(record, 68, static_cast<uint32_t>(values.size()));
+  for (const auto& value : values) {
+    for (const uint32_t word : value) block.Le32(word);
+  }
+  SetLe32At(record, 4, block.Position());
+  block.Patch(start, record);
+}
+
 }  // namespace
 
 uint32_t Le32At(const std::string& bytes, size_t offset) {
@@ -38,10 +101,39 @@ std::string SaveDataBuilder::Build() const {
   if (indexText) AddBlock(file, 24, WithNul(*indexText));
   AddBlock(file, 64, WithNul(title));
   AddBlock(file, 48, thumbnail);
-  AddBlock(file, 32, state);
+  AddBlock(file, 32, stateBlock ? stateBlock->Build(static_cast<uint32_t>(file.size())) : state);
   AddBlock(file, 40, history);
   if (selectPoint) AddBlock(file, 56, *selectPoint);
   return file;
+}
+
+std::string StateBlockBuilder::Build(uint32_t at) const {
+  BlockAt block(at);
+  std::string record(348, '\0');
+  block.Add(record);
+  SetLe32At(record, 0, 348);
+  for (const auto& [field, value] : fields) SetLe32At(record, field, value);
+  SetLe32At(record, 20, block.Position());
+  SetLe32At(record, 24, 65536 * 4);
+  std::string flagBytes(65536 * 4, '\0');
+  for (const auto& [index, value] : flags) SetLe32At(flagBytes, 4 * index, static_cast<uint32_t>(value));
+  block.Add(flagBytes);
+  std::string directory(65536 * 8, '\0');
+  for (const auto& [index, text] : strings) {
+    SetLe32At(directory, 8 * index, block.Add(WithNul(text)));
+    SetLe32At(directory, 8 * index + 4, static_cast<uint32_t>(text.size() + 1));
+  }
+  SetLe32At(record, 272, block.Add(directory));
+  SetLe32At(record, 276, 65536 * 8);
+  if (!frames.empty()) SetLe32At(record, 44, block.Position());
+  for (const FrameSectionBuilder& frame : frames) BuildFrame(block, frame);
+  SetLe32At(record, 48, static_cast<uint32_t>(frames.size()));
+  if (particleImage) block.Text(*particleImage, record, 76);
+  if (voiceText) block.Text(*voiceText, record, 292);
+  if (normalCursor) block.Text(*normalCursor, record, 316);
+  if (selectCursor) block.Text(*selectCursor, record, 324);
+  block.Patch(at, record);
+  return block.bytes;
 }
 
 std::string SolidBmp(int32_t width, int32_t height, uint32_t color) {
