@@ -204,6 +204,8 @@ class classWindow {
   // Gives every hook WM_DESTROY, which ends the running waits so that they look at
   // the modes and requests again.
   void EndRunningWaits(platform::HWND hwnd);
+  // A hook must not be disturbed (a movie plays): no full-screen switch.
+  bool AnyHookBusy();
 
  private:
   struct RunningHookCall {
