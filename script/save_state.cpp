@@ -79,7 +79,7 @@ bool WriteLayers(ScriptEngine& engine, RecordWriter& out, SaveStateRecord& recor
   uint32_t count = 0;
   for (classGraphicLayer* layer = engine.layerList->First; layer != nullptr; layer = layer->Next) {
     if (count == 0) record.Set(kStateLayerOffset, out.Position());
-    if (!WriteLayerSection(*layer, out)) return false;
+    if (!layer->SaveState(out)) return false;
     ++count;
   }
   record.Set(kStateLayerCount, count);
@@ -381,17 +381,18 @@ void PutBackTransparency(classGraphicLayer& layer, const KeptLayer& kept) {
   layer.Alpha = kept.alphaValue;
 }
 
-void RestoreLayer(ScriptEngine& engine, const SavedLayer& saved) {
+void RestoreLayer(ScriptEngine& engine, const LayerSection& saved) {
   const SystemData& data = theSystemData;
+  const int32_t number = saved.record.Number;
   classGraphicLayerList& list = *engine.layerList;
-  classGraphicLayer* layer = list.FindLayer(saved.number);
-  if (layer == nullptr) layer = list.CreateLayer(saved.number);
+  classGraphicLayer* layer = list.FindLayer(number);
+  if (layer == nullptr) layer = list.CreateLayer(number);
   if (layer == nullptr) return;
   const KeptLayer kept = KeepLayer(*layer);
-  ApplyLayerSection(*layer, saved);
-  if (Listed(data.SaveDataWithoutGraphicFileList, saved.number)) PutBackFiles(*layer, kept);
-  if (Listed(data.SaveDataWithoutGraphicTransmittanceList, saved.number)) PutBackTransparency(*layer, kept);
-  if (saved.keyWaitIconMark) engine.keyWaitIconOn = 1;
+  layer->LoadState(saved);
+  if (Listed(data.SaveDataWithoutGraphicFileList, number)) PutBackFiles(*layer, kept);
+  if (Listed(data.SaveDataWithoutGraphicTransmittanceList, number)) PutBackTransparency(*layer, kept);
+  if (layer->KeyWaitIconMark() == 1) engine.keyWaitIconOn = 1;
 }
 
 void RestoreLayers(ScriptEngine& engine, const SavedState& state) {
@@ -402,12 +403,12 @@ void RestoreLayers(ScriptEngine& engine, const SavedState& state) {
   std::vector<int32_t> gone;
   for (const classGraphicLayer* layer = engine.layerList->First; layer != nullptr; layer = layer->Next) {
     const bool saved = std::any_of(state.layers.begin(), state.layers.end(),
-                                   [&](const SavedLayer& s) { return s.number == layer->Number; });
+                                   [&](const LayerSection& s) { return s.record.Number == layer->Number; });
     if (!saved && !Listed(without, layer->Number)) gone.push_back(layer->Number);
   }
   for (const int32_t number : gone) engine.layerList->DeleteLayer(number);
-  for (const SavedLayer& saved : state.layers) {
-    if (!Listed(without, saved.number)) RestoreLayer(engine, saved);
+  for (const LayerSection& saved : state.layers) {
+    if (!Listed(without, saved.record.Number)) RestoreLayer(engine, saved);
   }
   engine.nameWindowLayerNumber = state.record.GetInt(kStateNameWindowLayer);
   BindTextWindowLayer(engine, state.record.GetInt(kStateTextWindowLayer));
@@ -549,7 +550,7 @@ bool SaveStateWrite(ScriptEngine& engine, RecordWriter& out) {
   WriteVariables(engine, out, record);
   uint32_t soundStart = 0;
   uint32_t soundCount = 0;
-  if (!WriteSoundSection(engine, out, soundStart, soundCount)) return false;
+  if (!engine.soundManager.StateSave(out, soundStart, soundCount)) return false;
   record.Set(kStateSoundOffset, soundStart);
   record.Set(kStateSoundCount, soundCount);
   if (!WriteLayers(engine, out, record) || !WriteFrames(engine, out, record)) return false;
@@ -565,14 +566,14 @@ std::optional<SavedState> ReadSaveState(const RecordReader& image, uint32_t offs
   state.record = *record;
   std::optional<std::vector<int32_t>> flags = ReadFlags(image, *record);
   std::optional<std::vector<std::pair<uint32_t, std::string>>> strings = ReadStrings(image, *record);
-  std::optional<SavedSound> sound = ReadSoundSection(image, record->Get(kStateSoundOffset), record->Get(kStateSoundCount));
+  std::optional<SoundSection> sound = ReadSoundSection(image, record->Get(kStateSoundOffset), record->Get(kStateSoundCount));
   if (!flags || !strings || !sound) return std::nullopt;
   state.flags = std::move(*flags);
   state.strings = std::move(*strings);
   state.sound = std::move(*sound);
-  std::optional<std::vector<SavedLayer>> layers =
-      ReadChain<SavedLayer>(image, record->Get(kStateLayerOffset), record->Get(kStateLayerCount), ReadLayerSection,
-                            [](const SavedLayer& layer) { return layer.end; });
+  std::optional<std::vector<LayerSection>> layers =
+      ReadChain<LayerSection>(image, record->Get(kStateLayerOffset), record->Get(kStateLayerCount), ReadLayerSection,
+                              [](const LayerSection& layer) { return layer.endOffset; });
   std::optional<std::vector<SavedFrame>> frames =
       ReadChain<SavedFrame>(image, record->Get(kStateFrameOffset), record->Get(kStateFrameCount), ReadFrameSection,
                             [](const SavedFrame& frame) { return frame.record.Get(kFrameEnd); });
@@ -597,7 +598,7 @@ bool SaveStateRestore(ScriptEngine& engine, SavedState& state) {
   ApplyVariables(engine, state);
   engine.soundManager.FadeOutDeleteAll(kLoadFadeMs);
   RestoreLayers(engine, state);
-  ApplySoundSection(engine, state.sound);
+  engine.soundManager.StateRestore(state.sound);
   RestoreFrames(engine, state);
   RestoreSettings(engine, state);
   return true;

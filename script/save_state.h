@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "graphics/layer_save.h"
 #include "script/save_state_record.h"
 #include "script/script_engine.h"
-#include "script/save_state_sections.h"
 #include "shell/record_image.h"
+#include "sound/sound_state.h"
 
 // Appends the state block at the writer's position. False when a part could not be
 // written: the save then fails whole.
@@ -48,8 +49,8 @@ struct SavedState {
   std::vector<int32_t> flags;  // kScriptFlagCount
   // The stored String texts by index; the other variables are empty.
   std::vector<std::pair<uint32_t, std::string>> strings;
-  SavedSound sound;
-  std::vector<SavedLayer> layers;
+  SoundSection sound;
+  std::vector<LayerSection> layers;
   std::vector<SavedFrame> frames;
   std::string particleImage;
   std::string pendingVoiceText;
