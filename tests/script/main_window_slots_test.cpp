@@ -19,6 +19,7 @@
 #include "platform/ui/message_box.h"
 #include "script/game_thread_parking.h"
 #include "script/save_data.h"
+#include "script/script_loader.h"
 #include "support/save_data_builder.h"
 
 namespace quon_test {
@@ -141,6 +142,21 @@ TEST_F(MainWindowSlots, LoadAsksOnlyForALoadableSlotAndEndsTheWait) {
     EXPECT_EQ(wait.Seen(platform::WM_DESTROY).size(), c.requested ? 1u : 0u) << c.slot;
   }
   EXPECT_EQ(theSystemData.LoadRequestSlot, 5);
+}
+
+// The menu's skip items read the restored top frame after a load, not a frame of before.
+TEST_F(MainWindowSlots, ALoadPublishesTheRestoredTopFrame) {
+  ASSERT_TRUE(created_);
+  folder_.Write("s.qns", "Flag[1] = 1;");
+  ASSERT_TRUE(ScriptFramePushFile(*engine_, "s.qns"));
+  engine_->frameTop->skipMode = 1;
+  ASSERT_TRUE(SaveDataWriteSlot(8, *engine_));
+  while (engine_->frameTop != nullptr) ScriptFramePop(*engine_, engine_->frameTop);
+  ASSERT_EQ(engine_->topSkipMode, 0u);
+  ASSERT_TRUE(SaveDataReadSlot(8, *engine_));
+  ASSERT_NE(engine_->frameTop, nullptr);
+  EXPECT_EQ(engine_->topSkipMode, 1u);
+  while (engine_->frameTop != nullptr) ScriptFramePop(*engine_, engine_->frameTop);
 }
 
 // The slot items follow the save folder: date and comment of a save, its load item
