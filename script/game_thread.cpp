@@ -71,6 +71,7 @@ bool RunStartScript() {
   theSystemData.AutoMode = 0;
   HistoryClear(g_scriptEngine);
   g_scriptEngine.layerList = StartSceneOn(theMainWindow);
+  theMainWindow.engine = &g_scriptEngine;
   BindTextWindowLayer(g_scriptEngine, kTextWindowLayerNumber);
   JoinTextWindowGroup(theSystemData.DefaultTextWindowGroup, kTextWindowLayerNumber);
   const bool pushed = PushStartScript();
@@ -93,6 +94,7 @@ uint32_t GameThreadMain() {
     if (!RunStartScript()) result = kStartScriptMissing;
   } while (theSystemData.TitleRequested == 1);
   LeaveFullScreenKeepingTheRecord();
+  theMainWindow.engine = nullptr;
   SystemSurfaceRelease();
   ConverterFree();
   return result;

@@ -411,7 +411,7 @@ class KeyWaitSession {
   void LeaveFor(const char* script) {
     frame_->next = frame_->ip;
     host_.WriteSnapshot(engine_);
-    if (ScriptFramePushFile(engine_, script) && engine_.frameTop != frame_) engine_.frameTop->systemScript = 1;
+    if (ScriptFramePushFile(engine_, script) && engine_.frameTop != frame_) MarkTopSystemScript(engine_);
   }
 
   void SetIconVisible(uint8_t visible) {

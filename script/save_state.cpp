@@ -414,12 +414,14 @@ void RestoreLayers(ScriptEngine& engine, const SavedState& state) {
   BindTextWindowLayer(engine, state.record.GetInt(kStateTextWindowLayer));
 }
 
+// The UI thread reads the restored top frame's marks as published.
 void RestoreFrames(ScriptEngine& engine, SavedState& state) {
   for (SavedFrame& saved : state.frames) {
     ScriptFrame* frame = ScriptFramePush(engine);
-    if (frame == nullptr) return;
+    if (frame == nullptr) break;
     ScriptFrameRestore(*frame, saved);
   }
+  PublishFrameTop(engine);
 }
 
 ParticleSaveRecord ParticlesOf(const SavedState& state) {

@@ -65,6 +65,7 @@ ScriptFrame* ScriptFramePush(ScriptEngine& engine) {
     engine.frameBottom = frame;
   }
   engine.frameTop = frame;
+  PublishFrameTop(engine);
   return frame;
 }
 
@@ -82,9 +83,22 @@ bool ScriptFramePop(ScriptEngine& engine, ScriptFrame* frame) {
   } else {
     engine.frameTop = frame->caller;
   }
+  PublishFrameTop(engine);
   frame->Clear();
   delete frame;
   return true;
+}
+
+void PublishFrameTop(ScriptEngine& engine) {
+  const ScriptFrame* top = engine.frameTop;
+  engine.topSkipMode = top != nullptr ? top->skipMode : 0;
+  engine.topSystemScript = top != nullptr ? top->systemScript : 0;
+}
+
+void MarkTopSystemScript(ScriptEngine& engine) {
+  if (engine.frameTop == nullptr) return;
+  engine.frameTop->systemScript = 1;
+  PublishFrameTop(engine);
 }
 
 bool ScriptEngineInit(ScriptEngine& engine) {

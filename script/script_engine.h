@@ -3,7 +3,7 @@
 // The script engine object: the stack of running scripts, the script variables and the
 // settings that a running scenario owns. One instance, g_scriptEngine, lives from before
 // WinMain until after it; only the game thread runs scripts in it, the UI thread touches
-// only runGate, frameTop and selectState.
+// only runGate, selectState and what the game thread publishes of frameTop.
 
 #include <atomic>
 #include <cstdint>
@@ -158,6 +158,10 @@ class ScriptEngine {
 
   ScriptFrame* frameBottom = nullptr;
   ScriptFrame* frameTop = nullptr;
+  // frameTop's skipMode and systemScript for the UI thread, which must not follow
+  // frameTop while the game thread frees frames (PublishFrameTop); 0 without frames.
+  std::atomic<uint32_t> topSkipMode{0};
+  std::atomic<uint8_t> topSystemScript{0};
   // Read through TextWindowLayer, which drops it once it has left layerList.
   classGraphicLayer* textWindowLayer = nullptr;
   // The number textWindowLayer had when it was cached: an address the allocator gave to
@@ -212,6 +216,12 @@ ScriptFrame* ScriptFramePush(ScriptEngine& engine);
 // Unlinks the frame from anywhere in the stack, clears and frees it. False, with
 // nothing changed, when the frame is not on the stack.
 bool ScriptFramePop(ScriptEngine& engine, ScriptFrame* frame);
+
+// Game thread: topSkipMode and topSystemScript from frameTop. Push and pop call it;
+// whoever changes those fields of the top frame otherwise calls it too.
+void PublishFrameTop(ScriptEngine& engine);
+// The top frame becomes a system-script frame (a sub-menu or area script).
+void MarkTopSystemScript(ScriptEngine& engine);
 
 // Creates the run gate (set) unless there is one, and resets the choice transition and
 // the key-wait icon flag. Used at construction and by every load.

@@ -463,7 +463,7 @@ class ChoiceSession {
     leftForScript_ = true;
     theMainWindow.transitionRunning = 1;
     host_.WriteSnapshot(engine_);
-    if (ScriptFramePushFile(engine_, script) && engine_.frameTop != &frame_) engine_.frameTop->systemScript = 1;
+    if (ScriptFramePushFile(engine_, script) && engine_.frameTop != &frame_) MarkTopSystemScript(engine_);
     frozenOnEntry_ = false;
   }
 

@@ -19,6 +19,9 @@ classSurface theOriginalFontSurface;
 classFrameThread theFrameThread(&theMainWindow);
 platform::RecursiveLock& ScreenLock = theFrameThread.lock;
 
+// theSaveMenuWatcher
+classSaveMenuWatcher theSaveMenuWatcher;
+
 // theMovie
 classMovie theMovie;
 

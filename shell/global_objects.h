@@ -31,6 +31,10 @@ extern classFrameThread theFrameThread;
 #include "sound/sound_locks.h"
 #include "sound/sound_thread.h"
 
+// theSaveMenuWatcher: keeps the game window's save and load menus labelled.
+#include "shell/save_menu_watcher.h"
+extern classSaveMenuWatcher theSaveMenuWatcher;
+
 // theMovie: plays the movies of the scenario in the game window.
 #include "sound/movie.h"
 extern classMovie theMovie;

@@ -8,6 +8,7 @@
 #include "platform/ui/cursor.h"
 #include "platform/ui/display.h"
 #include "platform/ui/icon.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/save_file_dialog.h"
@@ -19,6 +20,7 @@
 #include "shell/selecter.h"
 #include "shell/window_icons.h"
 
+using platform::HMENU;
 using platform::HWND;
 using platform::LPARAM;
 using platform::LRESULT;
@@ -360,6 +362,16 @@ LRESULT classWindow::PassToHooks(HWND window, UINT message, WPARAM wParam, LPARA
   return platform::DefWindowProc(window, message, wParam, lParam);
 }
 
+bool classWindow::AnyHookBusy() {
+  std::lock_guard lock(hookMutex_);
+  for (const auto& slot : hooks) {
+    if (const classWindowMessageHook* hook = slot.load(); hook && hook->state == classWindowMessageHook::kBusy) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Counted before the walk: a wait that hooks too late to be walked still sees the count.
 void classWindow::EndRunningWaits(HWND window) {
   ++runningWaitsEnded_;
@@ -450,7 +462,14 @@ LRESULT classWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       if ((wParam & 0xFFFF) == WA_INACTIVE) ReleaseAllPresses();
       break;
     case WM_CONTEXTMENU:
+      // Only the menu key's form (-1); the menu opens where the pointer is.
       if (lParam != -1) return 0;
+      if (const HMENU menu = popupMenu.load()) {
+        platform::Point at{0, 0};
+        platform::GetCursorPos(&at);
+        platform::TrackPopupMenu(menu, 0, at.x, at.y, window);
+        return 0;
+      }
       break;
     case WM_KEYDOWN:
       return OnKeyDown(window, wParam, lParam);
@@ -464,6 +483,13 @@ LRESULT classWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       break;
     case WM_RBUTTONDOWN:
       PressButton(rightButton);
+      // The click opens the menu and goes to no hook.
+      if (const HMENU menu = popupMenu.load()) {
+        platform::Point at{XFromLParam(lParam), YFromLParam(lParam)};
+        platform::ClientToScreen(window, &at);
+        platform::TrackPopupMenu(menu, 0, at.x, at.y, window);
+        return 0;
+      }
       break;
     case WM_LBUTTONUP:
       leftButton.down = 0;

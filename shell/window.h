@@ -17,15 +17,11 @@
 
 #include "graphics/frame_thread.h"
 #include "platform/core/sync.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/window_handle.h"
 #include "platform/ui/window_messages.h"
 #include "shell/screen_plane.h"
 #include "shell/system_data.h"
-
-namespace platform {
-struct Menu;  // defined by the menu code
-using HMENU = Menu*;
-}  // namespace platform
 
 // Leaves out the particle layers.
 constexpr uint32_t kComposeSkipParticles = 2;
@@ -208,6 +204,8 @@ class classWindow {
   // Gives every hook WM_DESTROY, which ends the running waits so that they look at
   // the modes and requests again.
   void EndRunningWaits(platform::HWND hwnd);
+  // A hook must not be disturbed (a movie plays): no full-screen switch.
+  bool AnyHookBusy();
 
  private:
   struct RunningHookCall {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <optional>
 
 #include "platform/ui/message_queue.h"
@@ -31,6 +32,10 @@ std::optional<KeyOfCode> KeyOf(int virtualKey) {
   }
   return std::nullopt;
 }
+
+// Pushed events carry no modifier of their own: keys injected while an injected Alt is
+// down carry it, as the desktop's would.
+std::atomic<bool> injectedAltDown{false};
 
 // SDL's queue does not wake a loop waiting on the offscreen driver.
 bool Push(SDL_Event& event) {
@@ -165,12 +170,14 @@ bool InjectKey(HWND handle, int virtualKey, bool down) {
   Window* window = ui::OnScreen(handle);
   const std::optional<KeyOfCode> key = KeyOf(virtualKey);
   if (!window || !key) return false;
+  if (virtualKey == VK_MENU) injectedAltDown = down;
   SDL_Event event{};
   event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   event.key.windowID = window->sdlId;
   event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   event.key.keysym.scancode = key->scancode;
   event.key.keysym.sym = key->keycode;
+  event.key.keysym.mod = injectedAltDown ? KMOD_LALT : KMOD_NONE;
   return Push(event);
 }
 

@@ -47,6 +47,7 @@ CommandResult CommandScriptSkipMode(ScriptEngine& engine, const CommandArguments
     theSystemData.AlreadySkipMode = 0;
     TakeFourPresses();
   }
+  PublishFrameTop(engine);
   return nullptr;
 }
 

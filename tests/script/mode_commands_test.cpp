@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "graphics/graphic_layer_list.h"
@@ -112,10 +113,15 @@ TEST_P(ModeCommands, SetFlagsFrameAndPresses) {
   ASSERT_NE(frame_, nullptr);
   SetModes(c.before);
   frame_->skipMode = c.frameBefore;
+  PublishFrameTop(*engine_);
   PressAll();
   EXPECT_EQ(Call(*engine_, c.command, c.arguments), c.result);
   EXPECT_EQ(CurrentModes(), c.after);
   EXPECT_EQ(frame_->skipMode, c.frameAfter);
+  // What the menu reads on the UI thread.
+  if (std::string_view(c.command) == "ScriptSkipMode") {
+    EXPECT_EQ(engine_->topSkipMode, c.frameAfter);
+  }
   EXPECT_TRUE(c.takesPresses ? AllTaken() : NoneTaken());
   EXPECT_NE(theMainWindow.middleButton.presses, theMainWindow.middleButton.acknowledged);
 }

@@ -6,11 +6,15 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "command_call.h"
 #include "game_window_fixture.h"
 #include "graphics/graphic_layer_list.h"
 #include "platform/core/clock.h"
+#include "platform/ui/event_injection.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/virtual_keys.h"
 #include "script/game_thread_parking.h"
 #include "script/save_data.h"
 #include "script/save_slots.h"
@@ -111,48 +115,48 @@ TEST_F(SaveMenuTest, QuitEndsTheWaitWithoutASave) {
   EXPECT_FALSE(SaveSlotExists(3));
 }
 
-// The pick of the pop-up menu that SavePopMenu sends is a menu save: it runs while the
-// game thread waits in the send.
+// The pick of the save menu that SavePopMenu opens is a menu save: it runs while the
+// game thread waits in the send. Once the menu is open, Down and Return pick slot 1.
 class PickingHook final : public classWindowMessageHook {
  public:
-  explicit PickingHook(ScriptEngine& engine) : engine_(engine) {}
-  bool OnMessage(platform::HWND, platform::UINT message, platform::WPARAM flags, platform::LPARAM point) override {
-    if (message != MsgSaveMenuPopup) return false;
-    this->flags = flags;
-    this->point = point;
-    saved = MenuSaveSlot(engine_, 4, "pop");
+  bool OnMessage(platform::HWND window, platform::UINT message, platform::WPARAM, platform::LPARAM) override {
+    if (message != platform::WM_ENTERMENULOOP) return false;
+    ++menusOpened;
+    for (const int key : {platform::VK_DOWN, platform::VK_RETURN}) {
+      platform::InjectKey(window, key, true);
+      platform::InjectKey(window, key, false);
+    }
     return false;
   }
-  ScriptEngine& engine_;
-  platform::WPARAM flags = 99;
-  platform::LPARAM point = 99;
-  bool saved = false;
+  int menusOpened = 0;
 };
 
-TEST_F(SaveMenuTest, PopMenuSendsThePointAndParksTheGameThread) {
+TEST_F(SaveMenuTest, PopMenuOpensTheSaveMenuAndParksTheGameThreadForItsPick) {
   ASSERT_TRUE(created_);
-  PickingHook hook(*engine_);
+  ASSERT_TRUE(theMainWindow.SetTitle("pop"));
+  theSystemData.SaveEnable = 1;
+  theMainWindow.engine = engine_.get();
+  const platform::ScopedMessageBoxResponder ok([](const platform::MessageBoxRequest&) { return platform::IDOK; });
+  PickingHook hook;
   theMainWindow.hooks[0] = &hook;
   theMainWindow.hookCount = 1;
-  const struct {
-    std::vector<Argument> arguments;
-    platform::WPARAM flags;
-    platform::LPARAM point;
-  } cases[] = {{{100, 50}, 0, (50 << 16) | 100}, {{-1, 2}, 0, (2 << 16) | 0xFFFF}, {{}, 8, 64}};
-  for (const auto& c : cases) {
+  const std::vector<Argument> forms[] = {{20, 10}, {-1, 2}, {}};
+  for (const auto& arguments : forms) {
+    std::filesystem::remove(folder_.path() / SaveSlotFileName(1));
     std::atomic<bool> done{false};
-    hook.saved = false;
+    std::atomic<bool> savedWithinTheSend{false};
     game_ = std::thread([&] {
-      call_("SavePopMenu", c.arguments);
+      call_("SavePopMenu", arguments);
+      savedWithinTheSend = SaveSlotExists(1);
       done = true;
     });
     EXPECT_TRUE(ServeUntil([&] { return done.load(); }));
     game_.join();
-    EXPECT_EQ(hook.flags, c.flags);
-    EXPECT_EQ(hook.point, c.point);
-    EXPECT_TRUE(hook.saved);
+    EXPECT_TRUE(savedWithinTheSend) << arguments.size();
   }
-  EXPECT_EQ(CommentOf(Slot(4)), "pop");
+  EXPECT_EQ(hook.menusOpened, 3);
+  EXPECT_EQ(CommentOf(Slot(1)), "pop");
+  theMainWindow.engine = nullptr;
 }
 
 // Inside a choice the menu saves the select-point save, in a sub-menu script the

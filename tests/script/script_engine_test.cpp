@@ -82,6 +82,33 @@ INSTANTIATE_TEST_SUITE_P(ScriptFrame, ScriptFramePopAt,
                          ::testing::Values(PopCase{1, 0}, PopCase{2, 0}, PopCase{2, 1}, PopCase{3, 1}, PopCase{3, 0},
                                            PopCase{3, 2}));
 
+// The UI thread reads the top frame's fields only as published: each push, pop and
+// marking leaves them as the frame now on top has them.
+TEST_F(ScriptFrameStack, PushPopAndMarkingPublishTheTopFrame) {
+  const auto published = [&] {
+    return std::pair<uint32_t, uint8_t>(engine->topSkipMode.load(), engine->topSystemScript.load());
+  };
+  ScriptFrame* below = ScriptFramePush(*engine);
+  EXPECT_EQ(published(), std::make_pair(0u, uint8_t{0}));
+  below->skipMode = 2;
+  ScriptFrame* middle = ScriptFramePush(*engine);
+  EXPECT_EQ(published(), std::make_pair(2u, uint8_t{0}));
+  MarkTopSystemScript(*engine);
+  EXPECT_EQ(middle->systemScript, 1);
+  EXPECT_EQ(published(), std::make_pair(2u, uint8_t{1}));
+  ScriptFrame* top = ScriptFramePush(*engine);
+  top->skipMode = 0;
+  top->systemScript = 0;
+  PublishFrameTop(*engine);
+  EXPECT_EQ(published(), std::make_pair(0u, uint8_t{0}));
+  ASSERT_TRUE(ScriptFramePop(*engine, middle));
+  EXPECT_EQ(published(), std::make_pair(0u, uint8_t{0})) << "a frame below the top went";
+  ASSERT_TRUE(ScriptFramePop(*engine, top));
+  EXPECT_EQ(published(), std::make_pair(2u, uint8_t{0}));
+  ASSERT_TRUE(ScriptFramePop(*engine, below));
+  EXPECT_EQ(published(), std::make_pair(0u, uint8_t{0}));
+}
+
 TEST_F(ScriptFrameStack, PopOfAFrameNotOnTheStackChangesNothing) {
   ScriptFrame stranger;
   EXPECT_FALSE(ScriptFramePop(*engine, &stranger));

@@ -132,6 +132,26 @@ TEST_F(EventInjection, ASecondDownOfAHeldKeyIsARepeat) {
   EXPECT_EQ(keys[2].message, UINT{WM_KEYUP});
 }
 
+TEST_F(EventInjection, KeysWhileAnInjectedAltIsHeldCarryIt) {
+  ASSERT_TRUE(InjectKey(window_.handle(), VK_MENU, true));
+  ASSERT_TRUE(InjectKey(window_.handle(), VK_RETURN, true));
+  ASSERT_TRUE(InjectKey(window_.handle(), VK_RETURN, false));
+  ASSERT_TRUE(InjectKey(window_.handle(), VK_MENU, false));
+  ASSERT_TRUE(InjectKey(window_.handle(), VK_RETURN, true));
+  ASSERT_TRUE(InjectKey(window_.handle(), VK_RETURN, false));
+  DispatchAll();
+  std::vector<MSG> returns;
+  for (const MSG& msg : window_.Seen(WM_KEYDOWN, WM_SYSKEYUP)) {
+    if (msg.wParam == VK_RETURN) returns.push_back(msg);
+  }
+  ASSERT_EQ(returns.size(), 4u);
+  EXPECT_EQ(returns[0].message, UINT{WM_SYSKEYDOWN});
+  EXPECT_EQ(returns[1].message, UINT{WM_SYSKEYUP}) << "Alt+Enter, as the game window toggles full screen on";
+  EXPECT_NE(returns[1].lParam & kKeyAltHeld, 0);
+  EXPECT_EQ(returns[2].message, UINT{WM_KEYDOWN}) << "Alt released: a plain Return again";
+  EXPECT_EQ(returns[3].lParam & kKeyAltHeld, 0);
+}
+
 TEST_F(EventInjection, CodesWithoutAKeyAreRefused) {
   for (const int code : {0, -1, 1, 7, VK_LSHIFT, 999}) {
     SCOPED_TRACE(code);
