@@ -29,6 +29,7 @@ class MenuOwner {
     WindowSpec spec;
     spec.procedure = [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
       seen.push_back({window, message, wParam, lParam});
+      if (message == WM_ENTERMENULOOP || message == WM_EXITMENULOOP) menuOpen = message == WM_ENTERMENULOOP;
       if (react) {
         if (const std::optional<LRESULT> answer = react(message, wParam, lParam)) return *answer;
       }
@@ -61,6 +62,7 @@ class MenuOwner {
 
   HWND handle = nullptr;
   std::vector<MSG> seen;
+  std::atomic<bool> menuOpen{false};
   std::function<std::optional<LRESULT>(UINT, WPARAM, LPARAM)> react;
 };
 
@@ -80,6 +82,26 @@ struct TestMenu {
 };
 
 Point Middle(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// UI thread: SDL's window ids are asked for there.
+SDL_Event ButtonEvent(HWND window, Point game, uint8_t button, bool down) {
+  const Point at = ui::GamePointToWindow(*ui::OnScreen(window), game);
+  SDL_Event event{};
+  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  event.button.windowID = SDL_GetWindowID(SdlWindowOf(window));
+  event.button.button = button;
+  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.button.clicks = 1;
+  event.button.x = at.x;
+  event.button.y = at.y;
+  return event;
+}
+
+// Any thread.
+void Push(SDL_Event& event) {
+  SDL_PushEvent(&event);
+  ui::Wake();
+}
 
 class MenuTrackTest : public UiTest {
  protected:
@@ -102,8 +124,15 @@ class MenuTrackTest : public UiTest {
     Point screen = kAt;
     ClientToScreen(owner_.handle, &screen);
     std::atomic<bool> driven{false};
+    std::atomic<bool> leftOpen{false};
     std::thread other([&] {
       drive();
+      // A menu the steps should have closed is closed here, so that a fault fails the
+      // test rather than hanging it.
+      for (int level = 0; level < 3 && owner_.menuOpen; ++level) {
+        leftOpen = true;
+        Press(VK_ESCAPE);
+      }
       driven = true;
       ui::Wake();
     });
@@ -111,6 +140,7 @@ class MenuTrackTest : public UiTest {
     RunUntil([&] { return driven.load(); });
     other.join();
     DispatchAll();
+    EXPECT_FALSE(leftOpen) << "the menu was still open after the steps";
     return shown;
   }
 
@@ -222,7 +252,17 @@ TEST_F(MenuTrackTest, AGreyedSubMenuItemOpensNothing) {
 }
 
 TEST_F(MenuTrackTest, AClickOutsideClosesTheMenuAndReachesNothing) {
-  EXPECT_TRUE(Run([&] { InjectClick(owner_.handle, {500, 400}, InjectedButton::Left); }));
+  // The press and the release come apart, as a player's do.
+  const Point outside{500, 400};
+  SDL_Event press = ButtonEvent(owner_.handle, outside, SDL_BUTTON_LEFT, true);
+  SDL_Event release = ButtonEvent(owner_.handle, outside, SDL_BUTTON_LEFT, false);
+  EXPECT_TRUE(Run([&] {
+    InjectMove(owner_.handle, outside);
+    Push(press);
+    Settle();
+    Push(release);
+    Settle();
+  }));
   EXPECT_TRUE(owner_.Commands().empty());
   EXPECT_EQ(owner_.Seen(WM_EXITMENULOOP).size(), 1u);
   for (UINT message = WM_MOUSEMOVE; message <= WM_MBUTTONDBLCLK; ++message) {
@@ -230,20 +270,6 @@ TEST_F(MenuTrackTest, AClickOutsideClosesTheMenuAndReachesNothing) {
       EXPECT_TRUE(owner_.Seen(message).empty()) << std::hex << message;
     }
   }
-}
-
-// UI thread: SDL's window ids are asked for there.
-SDL_Event ButtonEvent(HWND window, Point game, uint8_t button, bool down) {
-  const Point at = ui::GamePointToWindow(*ui::OnScreen(window), game);
-  SDL_Event event{};
-  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  event.button.windowID = SDL_GetWindowID(SdlWindowOf(window));
-  event.button.button = button;
-  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  event.button.clicks = 1;
-  event.button.x = at.x;
-  event.button.y = at.y;
-  return event;
 }
 
 TEST_F(MenuTrackTest, AMenuOpenedByARightPressTakesItsReleaseToo) {
@@ -265,8 +291,7 @@ TEST_F(MenuTrackTest, AMenuOpenedByARightPressTakesItsReleaseToo) {
   std::atomic<bool> driven{false};
   std::thread other([&] {
     while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    SDL_PushEvent(&release);
-    ui::Wake();
+    Push(release);
     Settle();
     Press(VK_ESCAPE);
     driven = true;
