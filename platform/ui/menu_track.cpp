@@ -204,9 +204,11 @@ class MenuPanel : public ModalPanel {
     }
   }
 
+  // Presses only: ImGui's own repeat runs on the time between frames, which a slow
+  // machine stretches past its delay.
   void TakeKeys() {
-    if (ImGui::IsKeyPressed(VK_DOWN)) Step(1);
-    if (ImGui::IsKeyPressed(VK_UP)) Step(-1);
+    if (ImGui::IsKeyPressed(VK_DOWN, false)) Step(1);
+    if (ImGui::IsKeyPressed(VK_UP, false)) Step(-1);
     if (ImGui::IsKeyPressed(VK_RIGHT, false)) {
       const OpenLevel& level = levels_.back();
       if (level.selected >= 0 && Opens(ItemOf(level, level.selected))) Choose();
@@ -225,8 +227,9 @@ class MenuPanel : public ModalPanel {
                  const OpenLevel& level) const {
     const auto at = [&view](int x, int y) { return ImVec2(view.X(static_cast<float>(x)), view.Y(static_cast<float>(y))); };
     const Rect& frame = layout.frame;
-    list.AddRectFilled(at(frame.left, frame.top), at(frame.right, frame.bottom), kFaceColour);
-    list.AddRect(at(frame.left, frame.top), at(frame.right, frame.bottom), kEdgeColour, 0.0f, 0, view.scale);
+    // A one-pixel edge round the face, in game pixels.
+    list.AddRectFilled(at(frame.left, frame.top), at(frame.right, frame.bottom), kEdgeColour);
+    list.AddRectFilled(at(frame.left + 1, frame.top + 1), at(frame.right - 1, frame.bottom - 1), kFaceColour);
     const float fontSize = ImGui::GetFontSize();
     for (size_t position = 0; position < layout.items.size(); ++position) {
       const MenuItem& item = ItemOf(level, static_cast<int>(position));
@@ -248,10 +251,11 @@ class MenuPanel : public ModalPanel {
       list.AddText(ImGui::GetFont(), fontSize, ImVec2(rowStart.x + kMenuCheckColumn * view.scale, textTop), colour,
                    text.data(), text.data() + text.size(), 0.0f, &clip);
       if (item.subMenu) {
-        const float arrow = fontSize * 0.5f;
-        ImGui::RenderArrow(&list, ImVec2(view.X(static_cast<float>(row.right - kMenuArrowColumn / 2)) - arrow / 2,
-                                         middle - arrow / 2),
-                           colour, ImGuiDir_Right, 0.5f);
+        // The arrow's box is a font size wide; its height is scaled with it.
+        constexpr float kArrowScale = 0.8f;
+        ImGui::RenderArrow(&list, ImVec2(view.X(row.right - kMenuArrowColumn / 2.0f) - fontSize / 2,
+                                         middle - fontSize * kArrowScale / 2),
+                           colour, ImGuiDir_Right, kArrowScale);
       }
     }
   }

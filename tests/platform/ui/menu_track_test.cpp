@@ -72,7 +72,7 @@ struct TestMenu {
   HMENU gamma = CreatePopupMenu();
   TestMenu() {
     AppendMenuItem(gamma, {kOne, "One"});
-    AppendMenuItem(gamma, {kTwo, "Two"});
+    AppendMenuItem(gamma, {kTwo, "Two__"});
     AppendMenuItem(top, {kAlpha, "Alpha"});
     AppendMenuItem(top, {kBeta, "Beta", nullptr, false, true});
     AppendMenuItem(top, {103, "Gamma", gamma});
@@ -128,7 +128,8 @@ class MenuTrackTest : public UiTest {
     std::thread other([&] {
       drive();
       // A menu the steps should have closed is closed here, so that a fault fails the
-      // test rather than hanging it.
+      // test rather than hanging it. The loop ends soon after its last step.
+      for (int wait = 0; wait < 5000 && owner_.menuOpen; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       for (int level = 0; level < 3 && owner_.menuOpen; ++level) {
         leftOpen = true;
         Press(VK_ESCAPE);
@@ -327,6 +328,46 @@ TEST_F(MenuTrackTest, SendsAreServedAndAMenuDestroyedMeanwhileCloses) {
   EXPECT_EQ(owner_.Seen(WM_INITMENUPOPUP).size(), 2u);
   EXPECT_TRUE(owner_.Commands().empty());
   EXPECT_EQ(owner_.Seen(WM_EXITMENULOOP).size(), 1u);
+}
+
+TEST_F(MenuTrackTest, TheMenuIsDrawnWhereItsLayoutPutsIt) {
+  std::vector<uint32_t> scene(640 * 480, 0x204060);
+  ASSERT_TRUE(Present(owner_.handle, {scene.data(), 640, 480}, nullptr));
+  SetMenuItemChecked(menu_.top, kDelta, true);
+  const std::vector<MenuLevelLayout> open = Layout({kGammaPosition});
+  PresentedFrame shown;
+  EXPECT_TRUE(Run([&] {
+    Press(VK_UP);
+    Press(VK_UP);
+    Press(VK_RIGHT);
+    shown = ReadShownFrame(owner_.handle);
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+  }));
+  ASSERT_EQ(shown.width, 640);
+  const auto at = [&](Point p) { return shown.pixels[static_cast<size_t>(p.y) * 640 + p.x]; };
+  EXPECT_EQ(at({open[0].frame.left - 1, open[0].frame.top}), 0x204060u) << "the scene beside the menu";
+  EXPECT_EQ(at({open[0].frame.left + 1, open[0].frame.top + 1}), 0xF0F0F0u);
+  const Rect gammaRow = open[0].items[kGammaPosition];
+  EXPECT_EQ(at({gammaRow.left + 2, gammaRow.top + 1}), 0x3366CCu) << "the opener stays selected";
+  const Rect oneRow = open[1].items[0];
+  EXPECT_EQ(at({oneRow.left + 2, oneRow.top + 1}), 0x3366CCu) << "its menu opened on its first item";
+  EXPECT_EQ(at({open[1].frame.right, oneRow.top}), 0x204060u);
+  // Pixels darker than the face: the label and the check mark, each in its own row.
+  const auto inked = [&](const Rect& row, int from, int to) {
+    for (int y = row.top; y < row.bottom; ++y) {
+      for (int x = row.left + from; x < row.left + to; ++x) {
+        if ((at({x, y}) & 0xFF) < 0xC0) return true;
+      }
+    }
+    return false;
+  };
+  const Rect alphaRow = open[0].items[0];
+  const Rect deltaRow = open[0].items[3];
+  EXPECT_TRUE(inked(alphaRow, 18, 18 + 5 * 6)) << "Alpha's label";
+  EXPECT_FALSE(inked(alphaRow, 0, 18)) << "Alpha has no check mark";
+  EXPECT_TRUE(inked(deltaRow, 0, 18)) << "Delta's check mark";
+  EXPECT_TRUE(inked(open[1].items[1], 18 + 3 * 6, 18 + 5 * 6)) << "the underscores of Two__";
 }
 
 TEST_F(MenuTrackTest, EmptyMenusAndBusyOwnersShowNothing) {
