@@ -369,6 +369,15 @@ void OverlayText(HWND handle, std::string_view utf8) {
   ImGui::GetIO().AddInputCharactersUTF8(std::string(utf8).c_str());
 }
 
+void ReleaseOverlayInput(HWND handle) {
+  OverlayState* state = StateOf(handle);
+  if (!state) return;
+  ContextScope scope(*state);
+  ImGuiIO& io = ImGui::GetIO();
+  std::ranges::fill(io.KeysDown, false);
+  std::ranges::fill(io.MouseDown, false);
+}
+
 void RunOverlayFrame(HWND handle) {
   if (Window* window = ui::OnScreen(handle)) RunFrame(*window, false);
 }

@@ -370,6 +370,21 @@ TEST_F(MenuTrackTest, TheMenuIsDrawnWhereItsLayoutPutsIt) {
   EXPECT_TRUE(inked(open[1].items[1], 18 + 3 * 6, 18 + 5 * 6)) << "the underscores of Two__";
 }
 
+TEST_F(MenuTrackTest, AKeyReleasedAfterTheMenuClosedCountsAgainInTheNext) {
+  EXPECT_TRUE(Run([&] {
+    Press(VK_DOWN);
+    InjectKey(owner_.handle, VK_RETURN, true);
+    Settle();
+  }));
+  InjectKey(owner_.handle, VK_RETURN, false);
+  DispatchAll();
+  EXPECT_TRUE(Run([&] {
+    Press(VK_UP);
+    Press(VK_RETURN);
+  }));
+  EXPECT_EQ(owner_.Commands(), (std::vector<int>{kAlpha, kDelta}));
+}
+
 TEST_F(MenuTrackTest, EmptyMenusAndBusyOwnersShowNothing) {
   HMENU empty = CreatePopupMenu();
   EXPECT_FALSE(TrackPopupMenu(empty, 0, 0, 0, owner_.handle));
