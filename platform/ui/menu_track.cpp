@@ -41,14 +41,15 @@ class MenuPanel : public ModalPanel {
     levels_.push_back({menu, 0});
   }
 
-  bool Done() const override { return done_; }
+  // A menu destroyed by a send or a timer ends the loop before any frame sees it.
+  bool Done() const override { return done_ || !ui::Live(levels_.front().menu); }
   std::optional<int> picked() const { return picked_; }
 
   // Outside the frame: each level opened in the last frame is told to its owner before
   // it is shown, and may change its items then.
   void PrepareOverlay(const OverlayView& view) override {
     Validate();
-    for (size_t index = 0; index < levels_.size(); ++index) {
+    for (size_t index = 0; index < levels_.size() && !done_; ++index) {
       if (levels_[index].initialised) continue;
       levels_[index].initialised = true;
       // The owner may destroy menus or run a nested loop meanwhile.
@@ -56,6 +57,7 @@ class MenuPanel : public ModalPanel {
       SendMessage(owner_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(level.menu), level.opener);
       Validate();
     }
+    if (done_) return;
     std::string labels;
     for (const OpenLevel& level : levels_) {
       for (const MenuItem& item : ui::Live(level.menu)->items) labels += ShiftJisToUtf8(item.text);
@@ -94,20 +96,23 @@ class MenuPanel : public ModalPanel {
     return LayoutMenu(levels_.front().menu, at_, flags_, openItems, gameWidth_, gameHeight_);
   }
 
-  // Levels whose menu went, or that their opener no longer opens, close; a menu
-  // without a level left closes with no pick.
+  // Levels whose menu went, or that their opener no longer opens, close; the menu
+  // itself gone ends the loop with no pick.
   void Validate() {
-    for (size_t index = 0; index < levels_.size(); ++index) {
-      OpenLevel& level = levels_[index];
-      const bool opened = index == 0 ? ui::Live(level.menu) != nullptr
-                                     : SubMenuAt(levels_[index - 1].menu, level.opener) == level.menu;
-      if (!opened) {
+    if (!ui::Live(levels_.front().menu)) {
+      levels_.resize(1);
+      done_ = true;
+      return;
+    }
+    for (size_t index = 1; index < levels_.size(); ++index) {
+      if (SubMenuAt(levels_[index - 1].menu, levels_[index].opener) != levels_[index].menu) {
         levels_.resize(index);
         break;
       }
+    }
+    for (OpenLevel& level : levels_) {
       if (level.selected >= MenuItemCount(level.menu)) level.selected = -1;
     }
-    if (levels_.empty()) done_ = true;
   }
 
   const MenuItem& ItemOf(const OpenLevel& level, int position) const {
@@ -192,13 +197,18 @@ class MenuPanel : public ModalPanel {
   }
 
   void Close() {
-    levels_.pop_back();
-    if (levels_.empty()) done_ = true;
+    if (levels_.size() > 1) {
+      levels_.pop_back();
+    } else {
+      done_ = true;
+    }
   }
 
+  // Presses only: ImGui's own repeat runs on the time between frames, which a slow
+  // machine stretches past its delay.
   void TakeKeys() {
-    if (ImGui::IsKeyPressed(VK_DOWN)) Step(1);
-    if (ImGui::IsKeyPressed(VK_UP)) Step(-1);
+    if (ImGui::IsKeyPressed(VK_DOWN, false)) Step(1);
+    if (ImGui::IsKeyPressed(VK_UP, false)) Step(-1);
     if (ImGui::IsKeyPressed(VK_RIGHT, false)) {
       const OpenLevel& level = levels_.back();
       if (level.selected >= 0 && Opens(ItemOf(level, level.selected))) Choose();
@@ -217,8 +227,9 @@ class MenuPanel : public ModalPanel {
                  const OpenLevel& level) const {
     const auto at = [&view](int x, int y) { return ImVec2(view.X(static_cast<float>(x)), view.Y(static_cast<float>(y))); };
     const Rect& frame = layout.frame;
-    list.AddRectFilled(at(frame.left, frame.top), at(frame.right, frame.bottom), kFaceColour);
-    list.AddRect(at(frame.left, frame.top), at(frame.right, frame.bottom), kEdgeColour, 0.0f, 0, view.scale);
+    // A one-pixel edge round the face, in game pixels.
+    list.AddRectFilled(at(frame.left, frame.top), at(frame.right, frame.bottom), kEdgeColour);
+    list.AddRectFilled(at(frame.left + 1, frame.top + 1), at(frame.right - 1, frame.bottom - 1), kFaceColour);
     const float fontSize = ImGui::GetFontSize();
     for (size_t position = 0; position < layout.items.size(); ++position) {
       const MenuItem& item = ItemOf(level, static_cast<int>(position));
@@ -240,10 +251,11 @@ class MenuPanel : public ModalPanel {
       list.AddText(ImGui::GetFont(), fontSize, ImVec2(rowStart.x + kMenuCheckColumn * view.scale, textTop), colour,
                    text.data(), text.data() + text.size(), 0.0f, &clip);
       if (item.subMenu) {
-        const float arrow = fontSize * 0.5f;
-        ImGui::RenderArrow(&list, ImVec2(view.X(static_cast<float>(row.right - kMenuArrowColumn / 2)) - arrow / 2,
-                                         middle - arrow / 2),
-                           colour, ImGuiDir_Right, 0.5f);
+        // The arrow's box is a font size wide; its height is scaled with it.
+        constexpr float kArrowScale = 0.8f;
+        ImGui::RenderArrow(&list, ImVec2(view.X(row.right - kMenuArrowColumn / 2.0f) - fontSize / 2,
+                                         middle - fontSize * kArrowScale / 2),
+                           colour, ImGuiDir_Right, kArrowScale);
       }
     }
   }

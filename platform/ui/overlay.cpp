@@ -109,6 +109,9 @@ OverlayState* MakeOverlay(Window& window) {
   io.SetClipboardTextFn = SetClipboard;
   io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
   io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+  // Full hinting squeezes IPA Gothic's underscore to no height at the sizes text is
+  // drawn at (12 and 18 pixels); light hinting keeps it.
+  io.Fonts->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
   MapKeys(io);
   ImGui_ImplSDLRenderer_Init(window.renderer);
   state->lastFrameMs = CurrentTimeSource().NowMs();
@@ -364,6 +367,15 @@ void OverlayText(HWND handle, std::string_view utf8) {
   if (!state) return;
   ContextScope scope(*state);
   ImGui::GetIO().AddInputCharactersUTF8(std::string(utf8).c_str());
+}
+
+void ReleaseOverlayInput(HWND handle) {
+  OverlayState* state = StateOf(handle);
+  if (!state) return;
+  ContextScope scope(*state);
+  ImGuiIO& io = ImGui::GetIO();
+  std::ranges::fill(io.KeysDown, false);
+  std::ranges::fill(io.MouseDown, false);
 }
 
 void RunOverlayFrame(HWND handle) {

@@ -44,6 +44,10 @@ void OverlayMouseButton(HWND window, int button, bool down);
 void OverlayKey(HWND window, int virtualKey, bool down);
 void OverlayText(HWND window, std::string_view utf8);
 
+// Every key and button of the window's overlay up: one released after a panel ended
+// went to the window, and would leave ImGui taking the next press of it for a hold.
+void ReleaseOverlayInput(HWND window);
+
 // One ImGui frame now with the input given so far, without drawing it: ImGui keeps keys
 // and buttons as state, so each change needs a frame of its own to be seen.
 void RunOverlayFrame(HWND window);

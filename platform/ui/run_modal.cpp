@@ -9,6 +9,7 @@ bool RunModal(HWND handle, ModalPanel& panel) {
   Window* window = ui::OnScreen(handle);
   if (!window || window->modal || !AddOverlayItem(handle, &panel)) return false;
   window->modal = &panel;
+  ReleaseOverlayInput(handle);
   // ImGui places a new window in one frame and gives it the keyboard in the next: both
   // before the first input, which would otherwise miss them.
   RunOverlayFrame(handle);
