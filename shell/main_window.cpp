@@ -131,6 +131,8 @@ void classMainWindow::OnCreate(HWND window) {
   theSaveMenuWatcher.StartWatching(window, kSlotItems);
 }
 
+classMainWindow::~classMainWindow() { DestroyOnUiThread(); }
+
 // The watcher hands labels to the menus: it ends before they go. The resource's menu
 // frees the sub-menus its items carry; a sub-menu it could not take is freed alone.
 void classMainWindow::OnDestroy() {

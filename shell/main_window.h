@@ -20,6 +20,9 @@ class classMainWindow : public classWindow {
   static constexpr int32_t kSlotItems = 10;
 
   classMainWindow();
+  // The window goes while this object still answers its WM_DESTROY: the watcher stops
+  // and the menus are freed even when the owner drops the object first.
+  ~classMainWindow() override;
 
   platform::LRESULT WindowProc(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
                                platform::LPARAM lParam) override;
