@@ -49,12 +49,8 @@ class RecordWriter {
       failed_ = true;
       return at;
     }
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    if (bytes != nullptr) {
-      image_.insert(image_.end(), bytes, bytes + size);
-    } else {
-      image_.resize(image_.size() + size, 0);
-    }
+    image_.resize(image_.size() + size, 0);
+    if (data != nullptr && size != 0) std::memcpy(image_.data() + at, data, size);
     return at;
   }
   uint32_t Zeros(size_t size) { return Bytes(nullptr, size); }
