@@ -20,17 +20,8 @@ int Level(int index) { return kFirstLevel + index * kLevelStep; }
 }  // namespace
 
 bool WriteTestMovie(const std::string& utf8Path, const MovieSpec& spec, std::string& error) {
-  media_writer::MovieSpec movie;
-  movie.width = spec.width;
-  movie.height = spec.height;
-  movie.fps = spec.fps;
-  movie.frames = spec.frames;
-  movie.audioRate = spec.audioRate;
-  movie.audioChannels = spec.audioChannels;
-  movie.lastPts = spec.lastPts;
-  movie.container = spec.container;
   return media_writer::WriteMovie(
-      utf8Path, movie,
+      utf8Path, spec,
       [](int frame, std::vector<uint32_t>& pixels) { std::fill(pixels.begin(), pixels.end(), TestMovieColour(frame)); },
       [&spec](int64_t sample, int) {
         return std::sin(2 * std::numbers::pi * spec.toneFrequency * static_cast<double>(sample) / spec.audioRate) *

@@ -6,22 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "demo/generator/movie_writer.h"
+
 namespace quon_test {
 
-struct MovieSpec {
-  int width = 64;
-  int height = 48;
-  int fps = 10;
-  int frames = 20;
-  // 0: no sound stream.
-  int audioRate = 22050;
-  int audioChannels = 1;
+// The writer's movie with the tone the tests listen for.
+struct MovieSpec : media_writer::MovieSpec {
   double toneFrequency = 44100.0 / 1024.0 * 10;
   double toneAmplitude = 0.5;
-  // The last picture's time stamp in frames, when not below 0.
-  int64_t lastPts = -1;
-  // FFmpeg's muxer name.
-  const char* container = "avi";
 };
 
 // Writes the movie to the path; false, with the reason in error, when FFmpeg fails.
