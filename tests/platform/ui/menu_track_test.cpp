@@ -30,6 +30,7 @@ class MenuOwner {
     spec.procedure = [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
       seen.push_back({window, message, wParam, lParam});
       if (message == WM_ENTERMENULOOP || message == WM_EXITMENULOOP) menuOpen = message == WM_ENTERMENULOOP;
+      if (message == WM_INITMENUPOPUP) ++menusOpened;
       if (react) {
         if (const std::optional<LRESULT> answer = react(message, wParam, lParam)) return *answer;
       }
@@ -63,6 +64,7 @@ class MenuOwner {
   HWND handle = nullptr;
   std::vector<MSG> seen;
   std::atomic<bool> menuOpen{false};
+  std::atomic<size_t> menusOpened{0};  // for other threads, which may not read `seen`
   std::function<std::optional<LRESULT>(UINT, WPARAM, LPARAM)> react;
 };
 
@@ -227,8 +229,12 @@ TEST_F(MenuTrackTest, ThePointerOpensSubMenusAndPicksOnlyPickableItems) {
   EXPECT_TRUE(Run([&] {
     InjectClick(owner_.handle, Middle(top[0].items[1]), InjectedButton::Left);  // Beta: greyed
     InjectMove(owner_.handle, Middle(top[0].items[kGammaPosition]));
-    Settle();
-    openedOnHover = owner_.Seen(WM_INITMENUPOPUP).size();
+    // A level opened by the pointer is told to its owner a frame after the move, and
+    // only then takes the pointer; a click sooner would merge with the move.
+    for (int wait = 0; wait < 5000 && owner_.menusOpened < 2; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    openedOnHover = owner_.menusOpened.load();
     InjectClick(owner_.handle, Middle(open[1].items[1]), InjectedButton::Left);
     Settle();
   }));
