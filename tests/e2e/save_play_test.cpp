@@ -6,11 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
-#include "game_run.h"
+#include "demo_play.h"
 #include "graphics/surface.h"
 #include "shell/test_frames.h"
 #include "support/save_data_builder.h"
@@ -19,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::chrono::seconds kRunLimit{60};
 constexpr int32_t kGameWidth = 640;
 constexpr int32_t kGameHeight = 480;
 constexpr uint32_t kSavedScene = 0xC03020;
@@ -40,34 +38,19 @@ std::string Script() {
          "KeyWait();\n";
 }
 
-class SavePlay : public ::testing::Test {
+class SavePlay : public e2e::DemoPlayTest {
  protected:
   void SetUp() override {
-    e2e::CopyDemo(game());
-    std::ofstream(game() / "start.qns", std::ios::binary | std::ios::trunc) << Script();
+    WriteStart(Script());
     std::ofstream(game() / "saved.bmp", std::ios::binary) << quon_test::SolidBmp(kGameWidth, kGameHeight, kSavedScene);
     std::ofstream(game() / "later.bmp", std::ios::binary) << quon_test::SolidBmp(kGameWidth, kGameHeight, kLaterScene);
     std::ofstream(game() / "savedata.000", std::ios::binary) << quon_test::SaveDataBuilder{}.Build();
     std::ofstream(game() / "savedata.---", std::ios::binary) << quon_test::SaveDataBuilder{}.Build();
   }
-  void TearDown() override {
-    if (HasFailure()) {
-      folder_.Keep();
-      std::cerr << "the game folder, its log and frames are kept in " << folder_.path() << "\n";
-    }
-  }
-
-  fs::path game() const { return folder_.path() / "game"; }
-
-  quon_test::TempDir folder_{false};
 };
 
 TEST_F(SavePlay, AScriptSavesASlotAndDrawsItsThumbnail) {
-  const fs::path frames = folder_.path() / "frames";
-  const e2e::GameRun run = e2e::RunGame(game(), "click 10 10\n", frames, kRunLimit);
-  ASSERT_FALSE(run.timedOut) << run.log;
-  EXPECT_EQ(run.exitCode, 0) << run.log;
-  EXPECT_FALSE(e2e::HasSanitizerReport(run.log)) << run.log;
+  const e2e::GameRun run = Play(1, "click 10 10\n");
   EXPECT_EQ(e2e::StoredGlobalFlag(game(), 1), 1) << run.log;
   EXPECT_EQ(e2e::StoredGlobalFlag(game(), 2), 1);
 
@@ -78,7 +61,7 @@ TEST_F(SavePlay, AScriptSavesASlotAndDrawsItsThumbnail) {
   EXPECT_FALSE(fs::exists(game() / "savedata.---"));
 
   // The thumbnail, 80 x 60 at (5, 5) of the layer at (200, 100), shows the saved scene.
-  const std::vector<fs::path> shown = e2e::FramesIn(frames);
+  const std::vector<fs::path> shown = e2e::FramesIn(frames(1));
   ASSERT_FALSE(shown.empty()) << run.log;
   const std::string bytes = e2e::ReadFile(shown.back());
   classSurface frame;
