@@ -9,6 +9,7 @@
 #include "graphics/render_mode.h"
 #include "platform/core/clock.h"
 #include "shell/global_objects.h"
+#include "shell/test_frozen_frames.h"
 #include "shell/window.h"
 
 namespace {
@@ -70,12 +71,14 @@ void RunSoftwareShake(classWindow& window, const std::vector<ShakeOffset>& frame
 // the software shake's.
 void RunCameraShake(classWindow& window, const std::vector<ShakeOffset>& frames, uint32_t frameMs) {
   auto* list = dynamic_cast<classGraphicLayerList*>(window.layers.get());
+  FrozenFramesLiveEffect(true);
   for (const ShakeOffset& offset : frames) {
     const uint32_t t0 = platform::timeGetTime();
     SetCamera(list, offset);
     if (!SleepUntilElapsed(t0, kCameraFrameMs) || !SleepUntilElapsed(t0, frameMs)) break;
   }
   SetCamera(list, {0, 0});
+  FrozenFramesLiveEffect(false);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "graphics/transition_dissolve.h"
 #include "platform/core/clock.h"
 #include "shell/global_objects.h"
+#include "shell/test_frozen_frames.h"
 #include "shell/window.h"
 
 namespace {
@@ -139,7 +140,10 @@ TransitionLayer::TransitionLayer(TransitionRun& run) : run_(run) {
   }
 }
 
-TransitionLayer::~TransitionLayer() { run_.layers.DeleteLayer(TransitionLayerNumber); }
+TransitionLayer::~TransitionLayer() {
+  run_.layers.DeleteLayer(TransitionLayerNumber);
+  FrozenFramesLiveEffect(false);
+}
 
 bool TransitionLayer::Load(const ScreenPlane* mask, uint32_t ruleMode) {
   std::lock_guard lock(ScreenLock);
@@ -206,6 +210,7 @@ void TransitionLayer::Show() {
   layer_->SetVisible(1);
   run_.window.transitionRunning = 0;
   run_.window.updatesPaused = 0;
+  FrozenFramesLiveEffect(true);
 }
 
 void TransitionLayer::SetTransparency(double t) {

@@ -29,6 +29,8 @@ class FrozenFrameWriter {
     thread_ = std::thread([this, &window] { Run(window); });
   }
 
+  void LiveEffect(bool running) { liveEffect_ = running; }
+
   void Stop() {
     {
       std::lock_guard lock(mutex_);
@@ -42,7 +44,7 @@ class FrozenFrameWriter {
   void Run(classWindow& window) {
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, kPeriod, [this] { return stop_; })) {
-      if (window.transitionRunning.load() == 0) continue;
+      if (window.transitionRunning.load() == 0 && !liveEffect_.load()) continue;
       lock.unlock();
       frames_.Write(window.hwnd);
       lock.lock();
@@ -53,6 +55,7 @@ class FrozenFrameWriter {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
+  std::atomic<bool> liveEffect_{false};
   std::thread thread_;
 };
 
@@ -75,6 +78,10 @@ bool StartFrozenFrames() {
 
 void FrozenFramesWindowKnown(classWindow& window) {
   if (writer) writer->Start(window);
+}
+
+void FrozenFramesLiveEffect(bool running) {
+  if (writer) writer->LiveEffect(running);
 }
 
 void EndFrozenFrames() {

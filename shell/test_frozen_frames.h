@@ -4,7 +4,9 @@
 // frozen for a scene change (from a DrawStop to the end of the transition after it),
 // the picture the window shows is written every 40 ms of real time, numbered as
 // TestFrames numbers its frames: what a player sees during the transition itself,
-// which the frames written at the waits never show.
+// which the frames written at the waits never show. In 3D a transition lifts the freeze
+// once its layer shows the old picture, and a shake never sets it: the frame thread draws
+// them, and they are written while they run as well.
 
 class classWindow;
 
@@ -13,5 +15,7 @@ class classWindow;
 bool StartFrozenFrames();
 // Game thread, at each wait of the run: the first starts the writer on the window.
 void FrozenFramesWindowKnown(classWindow& window);
+// Game thread: a transition or shake that the frame thread draws begins or ends.
+void FrozenFramesLiveEffect(bool running);
 // From EndTestRun: the writer stops.
 void EndFrozenFrames();
