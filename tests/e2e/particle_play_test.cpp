@@ -14,11 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
-#include "game_run.h"
+#include "demo_play.h"
 #include "graphics/particle_picture.h"
 #include "graphics/surface.h"
 #include "support/picture_writer.h"
@@ -83,9 +82,9 @@ uint32_t Mix(uint32_t a, uint32_t b, double w) {
   return mixed;
 }
 
-class Frame {
+class Shot {
  public:
-  explicit Frame(const fs::path& file) {
+  explicit Shot(const fs::path& file) {
     const std::string bytes = e2e::ReadFile(file);
     classSurface surface;
     if (!surface.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) ||
@@ -114,7 +113,7 @@ class Frame {
     for (const uint32_t pixel : pixels_) ++counts[pixel & 0xFFFFFF];
     return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
   }
-  bool operator==(const Frame& other) const { return pixels_ == other.pixels_; }
+  bool operator==(const Shot& other) const { return pixels_ == other.pixels_; }
 
  private:
   std::vector<uint32_t> pixels_;
@@ -126,9 +125,9 @@ class Frame {
 // show as their mix with the new one.
 void ExpectFlakesMoveOnBothPictures(const fs::path& frozenFrames) {
   // The frames of the crossfade's middle: the ground between the pictures' mixes.
-  std::vector<Frame> middle;
+  std::vector<Shot> middle;
   for (const fs::path& file : e2e::FramesIn(frozenFrames)) {
-    Frame frame(file);
+    Shot frame(file);
     const uint32_t ground = frame.Ground();
     for (double w = 0.2; w <= 0.8; w += 0.01) {
       if (Near(ground, Mix(kSecondPicture, kFirstPicture, w), 2)) {
@@ -139,7 +138,7 @@ void ExpectFlakesMoveOnBothPictures(const fs::path& frozenFrames) {
   }
   ASSERT_GE(middle.size(), 2u) << "frames written during the crossfade";
   std::vector<std::vector<size_t>> flakes;
-  for (const Frame& frame : middle) {
+  for (const Shot& frame : middle) {
     const uint32_t ground = frame.Ground();
     std::array<uint32_t, 3> oldOnly{};
     std::array<uint32_t, 3> newOnly{};
@@ -159,25 +158,13 @@ void ExpectFlakesMoveOnBothPictures(const fs::path& frozenFrames) {
   EXPECT_NE(flakes.front(), flakes.back()) << "the flakes moved during the crossfade";
 }
 
-class ParticlePlay : public ::testing::TestWithParam<int32_t> {
+class ParticlePlay : public e2e::DemoPlayTest, public ::testing::WithParamInterface<int32_t> {
  protected:
-  void TearDown() override {
-    if (HasFailure()) {
-      folder_.Keep();
-      std::cerr << "the game folder, its log and the frames are kept in " << folder_.path() << "\n";
-    }
-  }
-
-  fs::path game() const { return folder_.path() / "game"; }
-  fs::path frames() const { return folder_.path() / "frames"; }
   fs::path frozenFrames() const { return folder_.path() / "frozen"; }
-
-  quon_test::TempDir folder_{false};
 };
 
 TEST_P(ParticlePlay, FlakesFallAndBlossomsGoWithTheirLayers) {
-  e2e::CopyDemo(game());
-  std::ofstream(game() / "start.qns", std::ios::binary | std::ios::trunc) << kScript;
+  WriteStart(kScript);
   std::ofstream(game() / "snow.qng", std::ios::binary) << quon_test::ParticleQng(4, kSnow);
   std::ofstream(game() / "sakura.qng", std::ios::binary) << quon_test::ParticleQng(4, kCherry);
   for (const auto& [name, colour] : {std::pair{"first.bmp", kFirstPicture}, std::pair{"second.bmp", kSecondPicture}}) {
@@ -186,20 +173,17 @@ TEST_P(ParticlePlay, FlakesFallAndBlossomsGoWithTheirLayers) {
   }
   ASSERT_TRUE(e2e::WriteSystemDatWithGraphicMode(game(), GetParam()));
 
-  const e2e::GameRun run =
-      e2e::RunGame(game(), "click 320 240\nclick 320 240\nclick 320 240\nclick 320 240\n", frames(), kRunLimit,
-                   {"QUONGAME_TEST_FROZEN_FRAMES=" + frozenFrames().string()});
-  ASSERT_FALSE(run.timedOut) << run.log;
-  EXPECT_EQ(run.exitCode, 0) << run.log;
-  EXPECT_FALSE(e2e::HasSanitizerReport(run.log)) << run.log;
+  const e2e::GameRun run = Play(1, "click 320 240\nclick 320 240\nclick 320 240\nclick 320 240\n",
+                                {"QUONGAME_TEST_FROZEN_FRAMES=" + frozenFrames().string()}, kRunLimit);
+  ASSERT_FALSE(run.timedOut);
   EXPECT_FALSE(fs::exists(game() / "error.log")) << e2e::ReadFile(game() / "error.log");
 
-  const std::vector<fs::path> files = e2e::FramesIn(frames());
+  const std::vector<fs::path> files = e2e::FramesIn(frames(1));
   ASSERT_GE(files.size(), 4u) << run.log;
-  const Frame snowing(files[0]);
-  const Frame later(files[1]);
-  const Frame blossoming(files[2]);
-  const Frame stopped(files[3]);
+  const Shot snowing(files[0]);
+  const Shot later(files[1]);
+  const Shot blossoming(files[2]);
+  const Shot stopped(files[3]);
   EXPECT_EQ(snowing.Ground(), kFirstPicture);
   EXPECT_EQ(later.Ground(), kSecondPicture);
   EXPECT_GT(snowing.CountOf(kSnow), 200u);

@@ -10,11 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
-#include "game_run.h"
+#include "demo_play.h"
 #include "support/picture_writer.h"
 
 namespace {
@@ -104,43 +103,28 @@ int Distance(const e2e::FramePicture& frame, uint32_t (*at)(int32_t, int32_t)) {
   return most;
 }
 
-using TransitionPlay = ::testing::TestWithParam<int32_t>;
+class TransitionPlay : public e2e::DemoPlayTest, public ::testing::WithParamInterface<int32_t> {};
 
 TEST_P(TransitionPlay, EachTransitionEndsOnTheNewScene) {
-  quon_test::TempDir folder(false);
-  // A failed play keeps its folder for a look at the frames.
-  struct KeepOnFailure {
-    quon_test::TempDir& folder;
-    ~KeepOnFailure() {
-      if (!::testing::Test::HasFailure()) return;
-      folder.Keep();
-      std::cerr << "the game folder, its log and the frames are kept in " << folder.path() << "\n";
-    }
-  } keep{folder};
-  const fs::path game = folder.path() / "game";
-  const fs::path frames = folder.path() / "frames";
-  e2e::CopyDemo(game);
-  std::ofstream(game / "start.qns", std::ios::binary | std::ios::trunc) << kScript;
-  std::ofstream(game / "first.bmp", std::ios::binary) << Picture(FirstAt);
-  std::ofstream(game / "second.bmp", std::ios::binary) << Picture(SecondAt);
-  std::ofstream(game / "rule.bmp", std::ios::binary) << Rule();
-  std::ofstream(game / "default.ini", std::ios::binary | std::ios::app) << "TransitionWaitType = 2\r\n";
-  ASSERT_TRUE(e2e::WriteSystemDatWithGraphicMode(game, GetParam()));
+  WriteStart(kScript);
+  std::ofstream(game() / "first.bmp", std::ios::binary) << Picture(FirstAt);
+  std::ofstream(game() / "second.bmp", std::ios::binary) << Picture(SecondAt);
+  std::ofstream(game() / "rule.bmp", std::ios::binary) << Rule();
+  std::ofstream(game() / "default.ini", std::ios::binary | std::ios::app) << "TransitionWaitType = 2\r\n";
+  ASSERT_TRUE(e2e::WriteSystemDatWithGraphicMode(game(), GetParam()));
 
   constexpr size_t kWaits = 9;
   std::string steps;
   for (size_t i = 0; i < kWaits; ++i) steps += "click 320 240\n";
   const auto start = std::chrono::steady_clock::now();
-  const e2e::GameRun run = e2e::RunGame(game, steps, frames, kRunLimit);
+  const e2e::GameRun run = Play(1, steps, {}, kRunLimit);
   const auto took = std::chrono::steady_clock::now() - start;
-  ASSERT_FALSE(run.timedOut) << run.log;
-  EXPECT_EQ(run.exitCode, 0) << run.log;
-  EXPECT_FALSE(e2e::HasSanitizerReport(run.log)) << run.log;
-  EXPECT_FALSE(fs::exists(game / "error.log")) << e2e::ReadFile(game / "error.log");
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_FALSE(fs::exists(game() / "error.log")) << e2e::ReadFile(game() / "error.log");
   // Two transitions of a second and seven of 400 ms ran, none cut.
   EXPECT_GE(took, std::chrono::milliseconds(2000 + 7 * 400));
 
-  const std::vector<fs::path> files = e2e::FramesIn(frames);
+  const std::vector<fs::path> files = e2e::FramesIn(frames(1));
   ASSERT_GE(files.size(), kWaits) << run.log;
   for (size_t i = 0; i < kWaits; ++i) {
     SCOPED_TRACE(testing::Message() << files[i]);
