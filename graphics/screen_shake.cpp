@@ -48,12 +48,15 @@ void ShowShifted(classWindow& window, const ScreenPlane& old, ShakeOffset offset
   window.PresentRect(nullptr);
 }
 
+// The frame thread draws only what changed, and a still scene under a moved camera has
+// changed everywhere.
 void SetCamera(classGraphicLayerList* list, ShakeOffset offset) {
   if (list == nullptr) return;
   std::lock_guard lock(ScreenLock);
   list->CameraX = static_cast<float>(offset.x);
   list->CameraY = static_cast<float>(offset.y);
   list->CameraZ = 0;
+  list->InvalidateAll();
 }
 
 void RunSoftwareShake(classWindow& window, const std::vector<ShakeOffset>& frames, uint32_t frameMs) {

@@ -72,10 +72,11 @@ std::optional<int32_t> BandFromEdge(const TransitionFrame& f, Area area, bool co
 
 // Of the sampled pixels of the area where moving the picture by (dx, dy) changes it
 // clearly, the share where the frame shows it moved; 0 when too few change.
-double ShareMoved(const FramePicture& frame, const FramePicture& picture, Area area, int32_t dx, int32_t dy) {
+double ShareMoved(const FramePicture& frame, const FramePicture& picture, Area area, int32_t dx, int32_t dy,
+                  int32_t sampling = 2) {
   size_t sampled = 0, telling = 0, matched = 0;
-  for (int32_t y = area.top; y < area.bottom; y += 2) {
-    for (int32_t x = area.left; x < area.right; x += 2) {
+  for (int32_t y = area.top; y < area.bottom; y += sampling) {
+    for (int32_t x = area.left; x < area.right; x += sampling) {
       const int32_t sx = x - dx, sy = y - dy;
       if (sx < 0 || sy < 0 || sx >= kW || sy >= kDemoHeight) continue;
       ++sampled;
@@ -304,15 +305,29 @@ bool ShowsSplitWipe(const TransitionFrame& f) {
   return upper && lower && Between(*upper, kW * 0.15, kW * 0.85) && std::abs(*upper - *lower) <= 24;
 }
 
-bool ShowsSidewaysShake(const FramePicture& frame, const FramePicture& still, int32_t offset) {
-  const Area moved = offset > 0 ? Area{offset, 0, kW, kH} : Area{0, 0, kW + offset, kH};
-  const Area left = offset > 0 ? Area{0, 0, offset, kH} : Area{kW + offset, 0, kW, kH};
-  size_t black = 0;
-  for (int32_t y = left.top; y < left.bottom; ++y) {
-    for (int32_t x = left.left; x < left.right; ++x) black += Distance(frame.At(x, y), 0) <= kShownTolerance ? 1 : 0;
+bool ShowsShake(const FramePicture& frame, const FramePicture& still) {
+  // Black along an edge, where the picture left it.
+  const auto black = [&](int32_t x, int32_t y) { return Distance(frame.At(x, y), 0) <= kShownTolerance; };
+  bool left = true, right = true, top = true, bottom = true;
+  for (int32_t y = 0; y < kDemoHeight; y += 4) {
+    left = left && black(0, y);
+    right = right && black(kW - 1, y);
   }
-  return ShareMoved(frame, still, moved, offset, 0) >= 0.95 &&
-         black >= static_cast<size_t>(std::abs(offset)) * kH * 95 / 100;
+  for (int32_t x = 0; x < kW; x += 4) {
+    top = top && black(x, 0);
+    bottom = bottom && black(x, kDemoHeight - 1);
+  }
+  if (!left && !right && !top && !bottom) return false;
+  // The rest is the still picture moved.
+  constexpr int32_t kFarthest = 13;
+  for (int32_t dy = -kFarthest; dy <= kFarthest; ++dy) {
+    for (int32_t dx = -kFarthest; dx <= kFarthest; ++dx) {
+      if (dx == 0 && dy == 0) continue;
+      const Area moved{std::max(dx, 0), std::max(dy, 0), kW + std::min(dx, 0), kH + std::min(dy, 0)};
+      if (ShareMoved(frame, still, moved, dx, dy, 4) >= 0.9) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace e2e

@@ -62,7 +62,7 @@ bool ShowsRandomTiles(const TransitionFrame& f);
 bool ShowsQuadrantSlide(const TransitionFrame& f);
 bool ShowsScrollOutLeft(const TransitionFrame& f);
 bool ShowsSplitWipe(const TransitionFrame& f);
-// The whole picture moved sideways by offset pixels, black where it left.
-bool ShowsSidewaysShake(const FramePicture& frame, const FramePicture& still, int32_t offset);
+// The whole picture moved by a few pixels, black along an edge it left.
+bool ShowsShake(const FramePicture& frame, const FramePicture& still);
 
 }  // namespace e2e

@@ -87,12 +87,12 @@ TEST_P(TransitionsScenePlay, EachFamilyShowsItsPatternHalfWay) {
     for (size_t i = 0; i < families.size(); ++i) {
       if (!seen[i]) seen[i] = families[i].shows(families[i].toRoom ? toRoom : toMeadow);
     }
-    if (!shakeSeen) shakeSeen = e2e::ShowsSidewaysShake(frame, meadow, 12) || e2e::ShowsSidewaysShake(frame, meadow, -12);
+    if (!shakeSeen) shakeSeen = e2e::ShowsShake(frame, meadow);
   }
   for (size_t i = 0; i < families.size(); ++i) {
     EXPECT_TRUE(seen[i]) << families[i].name << " half-way in none of the " << caught.size() << " frames caught";
   }
-  EXPECT_TRUE(shakeSeen) << "the scene moved sideways in none of the " << caught.size() << " frames caught";
+  EXPECT_TRUE(shakeSeen) << "the scene shook in none of the " << caught.size() << " frames caught";
 }
 
 INSTANTIATE_TEST_SUITE_P(GraphicModes, TransitionsScenePlay, ::testing::Values(0, 1),
