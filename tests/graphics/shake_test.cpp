@@ -63,6 +63,8 @@ struct Seen {
   float cameraX;
   float cameraY;
   uint8_t frozen;
+  // The layer list's dirty rectangle covered the window (then it is cleared again).
+  bool wholeDirty;
 };
 
 class ShakeTest : public platform::UiTest {
@@ -92,9 +94,12 @@ class ShakeTest : public platform::UiTest {
 
   // One record a frame: a frame sleeps once unless it lasts longer than a slice.
   void Record() {
-    const auto* list = dynamic_cast<const classGraphicLayerList*>(window_.layers.get());
+    auto* list = dynamic_cast<classGraphicLayerList*>(window_.layers.get());
+    const platform::Rect dirty = list ? list->Dirty() : platform::Rect{0, 0, 0, 0};
+    if (list) list->ClearDirty();
+    const bool whole = dirty.left <= 0 && dirty.top <= 0 && dirty.right >= kWidth && dirty.bottom >= kHeight;
     seen_.push_back({clock_.NowMs(), platform::PresentedPixels(window_.hwnd), list ? list->CameraX : 0,
-                     list ? list->CameraY : 0, window_.transitionRunning.load()});
+                     list ? list->CameraY : 0, window_.transitionRunning.load(), whole});
   }
   CountingLayers& counting() { return static_cast<CountingLayers&>(*window_.layers); }
 
@@ -238,9 +243,9 @@ class CameraShakeTest : public ShakeTest {
   classGraphicLayerList& list() { return static_cast<classGraphicLayerList&>(*window_.layers); }
 };
 
-// The frame thread draws the camera's offsets; a frame lasts at least 15 ms even when
-// the frame time is 0, and the vertical offsets are the software table's (mirrored on
-// screen).
+// The frame thread draws the camera's offsets, the whole scene anew at each (it draws
+// only what changed); a frame lasts at least 15 ms even when the frame time is 0, and
+// the vertical offsets are the software table's (mirrored on screen).
 TEST_F(CameraShakeTest, CameraTakesEachOffsetForAFrameThenRests) {
   const std::vector<uint32_t> before = platform::PresentedPixels(window_.hwnd);
   ASSERT_TRUE(RunEffect(window_, 1, 0, 5));
@@ -251,6 +256,7 @@ TEST_F(CameraShakeTest, CameraTakesEachOffsetForAFrameThenRests) {
     EXPECT_EQ(seen_[i].cameraY, ys[i]) << i;
     EXPECT_EQ(seen_[i].at, kStart + 15 * i) << i;
     EXPECT_EQ(seen_[i].frozen, 0) << i;
+    EXPECT_TRUE(seen_[i].wholeDirty) << i;
   }
   EXPECT_EQ(list().CameraX, 0);
   EXPECT_EQ(list().CameraY, 0);
