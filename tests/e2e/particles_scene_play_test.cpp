@@ -54,21 +54,10 @@ std::vector<size_t> PlacesOf(const e2e::FramePicture& frame, uint32_t colour, in
   return places;
 }
 
-class ParticlesScenePlay : public e2e::DemoPlayTest, public ::testing::WithParamInterface<int32_t> {
- protected:
-  fs::path frozen() const { return folder_.path() / "frozen"; }
-  e2e::FramePicture Picture(const char* name) const {
-    return e2e::FramePicture(game() / name, e2e::kDemoWidth, e2e::kDemoHeight);
-  }
-};
+using ParticlesScenePlay = e2e::ScenePlay;
 
 TEST_P(ParticlesScenePlay, SnowAndPetalsFallAndGoWhenStopped) {
-  StartAtScene("particles.qns");
-  ASSERT_TRUE(e2e::WriteSystemDatWithGraphicMode(game(), GetParam()));
-  std::string steps;
-  for (size_t i = 0; i < kWaits; ++i) steps += "click 320 200\n";
-  const e2e::GameRun run = Play(1, steps, {"QUONGAME_TEST_FROZEN_FRAMES=" + frozen().string()});
-  EXPECT_FALSE(fs::exists(game() / "error.log")) << e2e::ReadFile(game() / "error.log");
+  const e2e::GameRun run = PlayScene("particles.qns", kWaits);
   ASSERT_EQ(e2e::FramesIn(frames(1)).size(), kWaits + 1) << run.log;
   const e2e::FramePicture night = Picture("bg_night.png");
   const e2e::FramePicture meadow = Picture("bg_meadow.png");
@@ -112,9 +101,6 @@ TEST_P(ParticlesScenePlay, SnowAndPetalsFallAndGoWhenStopped) {
   EXPECT_NE(midway.front(), midway.back()) << "the flakes moved during the crossfade";
 }
 
-INSTANTIATE_TEST_SUITE_P(GraphicModes, ParticlesScenePlay, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int32_t>& mode) {
-                           return mode.param == 0 ? std::string("Software") : std::string("Direct3D");
-                         });
+INSTANTIATE_TEST_SUITE_P(GraphicModes, ParticlesScenePlay, ::testing::Values(0, 1), e2e::GraphicModeName);
 
 }  // namespace

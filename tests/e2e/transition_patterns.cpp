@@ -94,6 +94,20 @@ int Level(const FramePicture& rule, int32_t x, int32_t y) { return Channel(rule.
 
 }  // namespace
 
+GameRun ScenePlay::PlayScene(const std::string& scene, size_t waits) const {
+  StartAtScene(scene);
+  EXPECT_TRUE(WriteSystemDatWithGraphicMode(game(), GetParam()));
+  std::string steps;
+  for (size_t i = 0; i < waits; ++i) steps += "click 320 200\n";
+  const GameRun run = Play(1, steps, {"QUONGAME_TEST_FROZEN_FRAMES=" + frozen().string()});
+  EXPECT_FALSE(std::filesystem::exists(game() / "error.log")) << ReadFile(game() / "error.log");
+  return run;
+}
+
+std::string GraphicModeName(const ::testing::TestParamInfo<int32_t>& mode) {
+  return mode.param == 0 ? "Software" : "Direct3D";
+}
+
 TransitionFrame::TransitionFrame(const FramePicture& frame, const FramePicture& from, const FramePicture& to)
     : frame(frame), from(from), to(to), shown_(static_cast<size_t>(kW) * kH, Shown::Same) {
   for (int32_t y = 0; y < kH; ++y) {

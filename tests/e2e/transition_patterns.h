@@ -5,13 +5,30 @@
 // window counts (the window is in both pictures), and only where the two pictures
 // differ clearly.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "demo_play.h"
 #include "game_run.h"
 
 namespace e2e {
+
+// A play of one demo scene in the graphic mode of its parameter (0 software, 1 3D),
+// with the frames of its transitions written beside those of its waits.
+class ScenePlay : public DemoPlayTest, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  std::filesystem::path frozen() const { return folder_.path() / "frozen"; }
+  // A picture of the game's copy.
+  FramePicture Picture(const char* name) const { return FramePicture(game() / name, kDemoWidth, kDemoHeight); }
+  // Play 1 of the scene from its start, a click for each wait; it leaves no error.log.
+  GameRun PlayScene(const std::string& scene, size_t waits) const;
+};
+
+std::string GraphicModeName(const ::testing::TestParamInfo<int32_t>& mode);
 
 // Rows 0 to this (exclusive) lie above the demo's text window.
 constexpr int32_t kAboveTextWindow = 330;

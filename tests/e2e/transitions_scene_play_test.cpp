@@ -28,21 +28,10 @@ struct Family {
   std::function<bool(const e2e::TransitionFrame&)> shows;
 };
 
-class TransitionsScenePlay : public e2e::DemoPlayTest, public ::testing::WithParamInterface<int32_t> {
- protected:
-  fs::path frozen() const { return folder_.path() / "frozen"; }
-  e2e::FramePicture Picture(const char* name) const {
-    return e2e::FramePicture(game() / name, e2e::kDemoWidth, e2e::kDemoHeight);
-  }
-};
+using TransitionsScenePlay = e2e::ScenePlay;
 
 TEST_P(TransitionsScenePlay, EachFamilyShowsItsPatternHalfWay) {
-  StartAtScene("transitions.qns");
-  ASSERT_TRUE(e2e::WriteSystemDatWithGraphicMode(game(), GetParam()));
-  std::string steps;
-  for (size_t i = 0; i < kWaits; ++i) steps += "click 320 200\n";
-  const e2e::GameRun run = Play(1, steps, {"QUONGAME_TEST_FROZEN_FRAMES=" + frozen().string()});
-  EXPECT_FALSE(fs::exists(game() / "error.log")) << e2e::ReadFile(game() / "error.log");
+  const e2e::GameRun run = PlayScene("transitions.qns", kWaits);
 
   const e2e::FramePicture meadow = Picture("bg_meadow.png");
   const e2e::FramePicture room = Picture("bg_room.png");
@@ -95,9 +84,6 @@ TEST_P(TransitionsScenePlay, EachFamilyShowsItsPatternHalfWay) {
   EXPECT_TRUE(shakeSeen) << "the scene shook in none of the " << caught.size() << " frames caught";
 }
 
-INSTANTIATE_TEST_SUITE_P(GraphicModes, TransitionsScenePlay, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int32_t>& mode) {
-                           return mode.param == 0 ? std::string("Software") : std::string("Direct3D");
-                         });
+INSTANTIATE_TEST_SUITE_P(GraphicModes, TransitionsScenePlay, ::testing::Values(0, 1), e2e::GraphicModeName);
 
 }  // namespace
