@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -99,7 +100,8 @@ GameRun ScenePlay::PlayScene(const std::string& scene, size_t waits) const {
   EXPECT_TRUE(WriteSystemDatWithGraphicMode(game(), GetParam()));
   std::string steps;
   for (size_t i = 0; i < waits; ++i) steps += "click 320 200\n";
-  const GameRun run = Play(1, steps, {"QUONGAME_TEST_FROZEN_FRAMES=" + frozen().string()});
+  // 3D on a software rasteriser, with a picture written every 40 ms, is slow on a busy machine.
+  const GameRun run = Play(1, steps, {"QUONGAME_TEST_FROZEN_FRAMES=" + frozen().string()}, std::chrono::seconds{180});
   EXPECT_FALSE(std::filesystem::exists(game() / "error.log")) << ReadFile(game() / "error.log");
   return run;
 }
