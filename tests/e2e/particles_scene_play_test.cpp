@@ -69,8 +69,10 @@ TEST_P(ParticlesScenePlay, SnowAndPetalsFallAndGoWhenStopped) {
   EXPECT_GT(falling.size(), 100u);
   EXPECT_NE(begun, falling) << "the flakes moved";
   EXPECT_GT(flakes(kSnowOnTheMeadow).size(), 100u);
-  EXPECT_GE(e2e::TransitionFrame(Frame(1, kSnowOnTheMeadow), night, meadow).FractionNew(), 0.9)
-      << "the meadow under the snow";
+  // The meadow under the snow, which covers more of it the longer it fell.
+  const e2e::TransitionFrame onTheMeadow(Frame(1, kSnowOnTheMeadow), night, meadow);
+  EXPECT_GE(onTheMeadow.FractionNew(), 0.7);
+  EXPECT_LE(onTheMeadow.FractionOld(), 0.01) << "nothing of the night is left";
 
   // Three seconds after the stop even the slowest flake has left the top rows; the
   // others are still falling.
@@ -94,7 +96,7 @@ TEST_P(ParticlesScenePlay, SnowAndPetalsFallAndGoWhenStopped) {
   std::vector<std::vector<size_t>> midway;
   for (const fs::path& file : e2e::FramesIn(frozen())) {
     const e2e::FramePicture frame(file, e2e::kDemoWidth, e2e::kDemoHeight);
-    if (e2e::ShowsCrossfade(e2e::TransitionFrame(frame, night, meadow))) midway.push_back(PlacesOf(frame, kFlake));
+    if (e2e::ShowsCrossfade(e2e::TransitionFrame(frame, night, meadow), 0.7)) midway.push_back(PlacesOf(frame, kFlake));
   }
   ASSERT_GE(midway.size(), 2u) << "frames caught half-way through the crossfade";
   for (const std::vector<size_t>& whole : midway) EXPECT_GT(whole.size(), 100u) << "whole flakes during the crossfade";

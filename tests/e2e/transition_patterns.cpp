@@ -139,7 +139,7 @@ double TransitionFrame::NewWeightAt(int32_t x, int32_t y) const {
   return length == 0 ? 0 : along / length;
 }
 
-bool ShowsCrossfade(const TransitionFrame& f) {
+bool ShowsCrossfade(const TransitionFrame& f, double agreeing) {
   if (f.FractionOther() < 0.9) return false;
   std::vector<double> weights;
   for (int32_t y = 0; y < kH; y += 2) {
@@ -151,7 +151,7 @@ bool ShowsCrossfade(const TransitionFrame& f) {
   std::nth_element(weights.begin(), weights.begin() + weights.size() / 2, weights.end());
   const double middle = weights[weights.size() / 2];
   const auto near = std::count_if(weights.begin(), weights.end(), [&](double w) { return std::fabs(w - middle) < 0.08; });
-  return Between(middle, 0.2, 0.8) && near >= static_cast<std::ptrdiff_t>(weights.size() * 9 / 10);
+  return Between(middle, 0.2, 0.8) && static_cast<double>(near) >= static_cast<double>(weights.size()) * agreeing;
 }
 
 bool ShowsDither(const TransitionFrame& f) {

@@ -53,6 +53,7 @@ class TransitionFrame {
   // Of the pixels where the pictures differ.
   double FractionNew() const;
   double FractionOther() const;
+  double FractionOld() const { return 1.0 - FractionNew() - FractionOther(); }
   // The weight of the new picture in the frame's pixel, least squares over the channels.
   double NewWeightAt(int32_t x, int32_t y) const;
 
@@ -68,7 +69,8 @@ class TransitionFrame {
 };
 
 // Each is true when the frame shows that family's pattern with both pictures well in it.
-bool ShowsCrossfade(const TransitionFrame& f);
+// agreeing: the share of the pixels that must show the one weight (less where flakes fall).
+bool ShowsCrossfade(const TransitionFrame& f, double agreeing = 0.9);
 bool ShowsDither(const TransitionFrame& f);
 // rule: the rule picture's grey levels, bright first.
 bool ShowsHardRule(const TransitionFrame& f, const FramePicture& rule);

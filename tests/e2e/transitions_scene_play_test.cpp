@@ -55,7 +55,7 @@ TEST_P(TransitionsScenePlay, EachFamilyShowsItsPatternHalfWay) {
       << "the scene left a layer on screen";
 
   const std::vector<Family> families = {
-      {"crossfade", true, e2e::ShowsCrossfade},
+      {"crossfade", true, [](const e2e::TransitionFrame& f) { return e2e::ShowsCrossfade(f); }},
       {"dither", false, e2e::ShowsDither},
       {"hard rule (clock)", true, [&](const e2e::TransitionFrame& f) { return e2e::ShowsHardRule(f, clock); }},
       {"soft rule (iris)", false, [&](const e2e::TransitionFrame& f) { return e2e::ShowsSoftRule(f, iris); }},
