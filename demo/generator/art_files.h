@@ -1,0 +1,37 @@
+#pragma once
+
+// What every picture writer of demo_art shares: the PNG and cell-table encoders and the
+// output folder with its list of cell groups.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "demo/generator/canvas.h"
+
+std::vector<uint8_t> EncodePng(const Canvas& canvas, bool withAlpha);
+
+// One record of a cell table: kind 0 shows the cell, kind 1 jumps to frame x.
+struct Frame {
+  int32_t x, y, w, h, duration, mode, reserved, kind;
+};
+constexpr Frame kGroupEnd{0, 0, 0, 0, 0, 0, 0, 0};
+
+inline Frame Cell(int x, int y, int w, int h, int duration = 0) { return {x, y, w, h, duration, 0, 0, 0}; }
+inline Frame JumpTo(int frame) { return {frame, 0, 0, 0, 0, 0, 0, 1}; }
+
+// The container: a 64-byte header, the picture as an RGBA PNG (its alpha becomes the
+// mask) and the cell table.
+std::vector<uint8_t> EncodeQng(const Canvas& canvas, const std::vector<Frame>& frames);
+
+struct Output {
+  std::string folder;
+  std::string groupTable;
+  bool ok = true;
+
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes);
+  void Group(const std::string& picture, int group, const std::string& use);
+};
+
+// The writers of the scenes' own pictures, one per file.
+void WriteChoiceArt(Output& out);
