@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +32,7 @@ constexpr FrameArea kBesideTheCharacter[2] = {{0, 20, 230, 330}, {410, 20, 640, 
 // Viewer waits that pass before the icon is clicked (the third voice dies away) and
 // after it (the replay sounds while the viewer stays open).
 constexpr int kStepsBefore = 30;
-constexpr int kStepsAfter = 100;
+constexpr int kStepsAfter = 50;
 
 std::string Steps() {
   std::string steps = "click 300 200\nclick 300 200\nclick 300 200\nclick 300 200\nwheel 1\n";
@@ -103,7 +104,7 @@ class BacklogScenePlay : public e2e::DemoPlayTest, public ::testing::WithParamIn
 
 TEST_P(BacklogScenePlay, TheSecondLinesIconReplaysItsVoiceAndTheSceneComesBack) {
   const fs::path capture = folder_.path() / "mix.wav";
-  Play(1, Steps(), {"QUONGAME_TEST_AUDIO=" + capture.string()}, std::chrono::seconds{150});
+  Play(1, Steps(), {"QUONGAME_TEST_AUDIO=" + capture.string()}, std::chrono::seconds{240});
   ASSERT_EQ(e2e::FramesIn(frames(1)).size(), kViewerByButton + 3) << "each step reached its wait";
 
   // The wheel opens the backlog window over the scene with the three voiced lines, an

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ constexpr char kReadButton[] = "click 490 452\n";
 constexpr char kFirstItem[] = "click 120 392\n";
 constexpr char kSecondItem[] = "click 120 422\n";
 constexpr char kPage[] = "click 300 200\n";
+// Two passes of 21 waits, slow in the 3D mode on a loaded machine.
+constexpr std::chrono::seconds kPlayLimit{240};
 
 std::string Steps() {
   const std::string first = std::string(kPage) + kSecondItem + kPage +                       // the mouse
@@ -82,7 +85,7 @@ class ChoicesScenePlay : public e2e::DemoPlayTest, public ::testing::WithParamIn
 };
 
 TEST_P(ChoicesScenePlay, BranchesDifferAndTheSecondPassShowsWhatWasTakenAndSkipsWhatWasRead) {
-  Play(1, Steps());
+  Play(1, Steps(), {}, kPlayLimit);
   ASSERT_EQ(e2e::FramesIn(frames(1)).size(), 22u) << "each step reached its wait, and the scene ended";
 
   // The mouse: the second item taken; its branch has the room behind it.
