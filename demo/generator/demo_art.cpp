@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "demo/generator/art_output.h"
+#include "demo/generator/art_choices.h"
 #include "demo/generator/art_transitions.h"
 
 namespace {
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
   WriteSystemPicture(out);
   WriteGraphicFont(out);
   WriteTransitionArt(out);
+  WriteChoiceArt(out);
   out.Write("cell_groups.txt", std::vector<uint8_t>(out.groupTable.begin(), out.groupTable.end()));
   return out.ok ? 0 : 1;
 }

@@ -4,24 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "game_run.h"
-#include "shell/test_frames.h"
+#include "demo_play.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::chrono::seconds kRunLimit{60};
-constexpr int32_t kGameWidth = 640;
-constexpr int32_t kGameHeight = 480;
 
 // The colours the script gives the choices and the text of each branch.
 constexpr uint32_t kNormal = 0x808080;
@@ -66,55 +58,28 @@ size_t CountIn(const e2e::FramePicture& frame, uint32_t colour, const Area& area
   return frame.CountOf(colour, area.left, area.top, area.right, area.bottom);
 }
 
-class ChoicePlay : public ::testing::Test {
+class ChoicePlay : public e2e::DemoPlayTest {
  protected:
-  void TearDown() override {
-    if (HasFailure()) {
-      folder_.Keep();
-      std::cerr << "the game folders, logs and frames are kept in " << folder_.path() << "\n";
-    }
-  }
-
-  fs::path Game(const std::string& name, const std::string& secondItem) {
-    const fs::path game = folder_.path() / name;
-    e2e::CopyDemo(game);
-    std::ofstream(game / "start.qns", std::ios::binary | std::ios::trunc) << Script(secondItem);
-    return game;
-  }
-
-  fs::path Frames(const fs::path& game, int play) const {
-    return folder_.path() / (game.filename().string() + "-frames-" + std::to_string(play));
-  }
-
-  void Play(const fs::path& game, int play, const std::string& steps) {
-    const e2e::GameRun run = e2e::RunGame(game, steps, Frames(game, play), kRunLimit);
-    EXPECT_FALSE(run.timedOut) << run.log;
-    EXPECT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_FALSE(e2e::HasSanitizerReport(run.log)) << run.log;
-  }
-
   // The second branch ran: its flag is stored and its text is on the last frame.
-  void ExpectSecondBranch(const fs::path& game, int play) {
-    EXPECT_EQ(e2e::StoredGlobalFlag(game, 1), 2);
-    const std::vector<fs::path> frames = e2e::FramesIn(Frames(game, play));
-    ASSERT_FALSE(frames.empty());
-    const e2e::FramePicture last(frames.back(), kGameWidth, kGameHeight);
+  void ExpectSecondBranch(int play) const {
+    EXPECT_EQ(e2e::StoredGlobalFlag(game(), 1), 2);
+    const std::vector<fs::path> files = e2e::FramesIn(frames(play));
+    ASSERT_FALSE(files.empty());
+    const e2e::FramePicture last(files.back(), e2e::kDemoWidth, e2e::kDemoHeight);
     EXPECT_GT(CountIn(last, kBranchColours[1], kTextWindow), 20u);
     EXPECT_EQ(CountIn(last, kBranchColours[0], kTextWindow), 0u);
     EXPECT_EQ(CountIn(last, kBranchColours[2], kTextWindow), 0u);
   }
-
-  quon_test::TempDir folder_{false};
 };
 
 TEST_F(ChoicePlay, AClickOnTheSecondItemTakesItsBranchAndTheNextPlayShowsItTaken) {
-  const fs::path game = Game("click", kSecondCase);
-  Play(game, 1, "click 100 397\n");
-  ExpectSecondBranch(game, 1);
+  WriteStart(Script(kSecondCase));
+  Play(1, "click 100 397\n");
+  ExpectSecondBranch(1);
 
   // Of the three bodies only the second's "{" is read.
-  const std::optional<std::vector<uint32_t>> braces = e2e::BraceIndices(game, "start.qns");
-  const std::optional<std::vector<uint8_t>> marks = e2e::ReadMarks(game, "start.qns");
+  const std::optional<std::vector<uint32_t>> braces = e2e::BraceIndices(game(), "start.qns");
+  const std::optional<std::vector<uint8_t>> marks = e2e::ReadMarks(game(), "start.qns");
   ASSERT_TRUE(braces && marks);
   ASSERT_EQ(braces->size(), 4u) << "the block's and the three bodies'";
   EXPECT_EQ((*marks)[(*braces)[1]], 0);
@@ -122,30 +87,30 @@ TEST_F(ChoicePlay, AClickOnTheSecondItemTakesItsBranchAndTheNextPlayShowsItTaken
   EXPECT_EQ((*marks)[(*braces)[3]], 0);
 
   // A click beside the items is ignored: the choice waits again, and ends with the steps.
-  Play(game, 2, "click 600 200\n");
-  const e2e::FramePicture shown(Frames(game, 2) / TestFrames::FileName(1), kGameWidth, kGameHeight);
+  Play(2, "click 600 200\n");
+  const e2e::FramePicture shown = Frame(2, 1);
   EXPECT_GT(CountIn(shown, kTakenNormal, kItemRows[1]), 20u);
   EXPECT_EQ(CountIn(shown, kNormal, kItemRows[1]), 0u);
   EXPECT_GT(CountIn(shown, kNormal, kItemRows[0]), 20u);
   EXPECT_GT(CountIn(shown, kNormal, kItemRows[2]), 20u);
-  EXPECT_EQ(e2e::StoredGlobalFlag(game, 1), 2);
+  EXPECT_EQ(e2e::StoredGlobalFlag(game(), 1), 2);
 }
 
 TEST_F(ChoicePlay, TheKeysMoveToTheSecondItemAndReturnDecidesIt) {
-  const fs::path game = Game("keys", kSecondCase);
-  Play(game, 1, "move 600 200\nthen key 40\nthen key 40\nthen key 13\n");
-  ExpectSecondBranch(game, 1);
+  WriteStart(Script(kSecondCase));
+  Play(1, "move 600 200\nthen key 40\nthen key 40\nthen key 13\n");
+  ExpectSecondBranch(1);
   // The frame before the Return: the second item in the selected colour, alone.
-  const e2e::FramePicture beforeReturn(Frames(game, 1) / TestFrames::FileName(4), kGameWidth, kGameHeight);
+  const e2e::FramePicture beforeReturn = Frame(1, 4);
   EXPECT_GT(CountIn(beforeReturn, kSelected, kItemRows[1]), 20u);
   EXPECT_EQ(CountIn(beforeReturn, kSelected, kItemRows[0]), 0u);
   EXPECT_EQ(CountIn(beforeReturn, kSelected, kItemRows[2]), 0u);
 }
 
 TEST_F(ChoicePlay, TheWheelTurnedAwayPicksTheWheelItem) {
-  const fs::path game = Game("wheel", kSecondWheel);
-  Play(game, 1, "wheel 1\n");
-  ExpectSecondBranch(game, 1);
+  WriteStart(Script(kSecondWheel));
+  Play(1, "wheel 1\n");
+  ExpectSecondBranch(1);
 }
 
 }  // namespace

@@ -12,11 +12,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
-#include "game_run.h"
+#include "demo_play.h"
 #include "graphics/particle_picture.h"
 #include "mix_capture.h"
 #include "sound_files.h"
@@ -25,7 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::chrono::seconds kRunLimit{60};
 constexpr int32_t kGameWidth = 640;
 constexpr int32_t kGameHeight = 480;
 constexpr uint32_t kPageColours[3] = {0xFF4040, 0x40FF40, 0x4040FF};
@@ -54,7 +52,7 @@ std::string Page(int n, const char* colour, const char* text) {
 const std::string kThreePages = Page(1, "0xFF4040", "The first page.") + Page(2, "0x40FF40", "The second page.") +
                                 Page(3, "0x4040FF", "The third page.") + "GlobalFlag[1] = 7; SystemDataWrite();\n";
 
-e2e::FramePicture Frame(const fs::path& file) { return e2e::FramePicture(file, kGameWidth, kGameHeight); }
+e2e::FramePicture FrameOf(const fs::path& file) { return e2e::FramePicture(file, kGameWidth, kGameHeight); }
 
 size_t CountIn(const e2e::FramePicture& frame, uint32_t colour, const Area& area) {
   return frame.CountOf(colour, area.left, area.top, area.right, area.bottom);
@@ -69,41 +67,24 @@ std::string PagesIn(const e2e::FramePicture& frame, const Area& area) {
   return pages;
 }
 
-class HistoryPlay : public ::testing::Test {
+class HistoryPlay : public e2e::DemoPlayTest {
  protected:
-  void TearDown() override {
-    if (HasFailure()) {
-      folder_.Keep();
-      std::cerr << "the game folders, logs and frames are kept in " << folder_.path() << "\n";
-    }
-  }
-
   // Plays the script with the steps; the pages that each frame shows in the area.
-  std::vector<std::string> Play(const std::string& name, const std::string& script, const std::string& steps,
-                                const Area& area) {
-    const fs::path game = folder_.path() / name;
-    e2e::CopyDemo(game);
-    std::ofstream(game / "start.qns", std::ios::binary | std::ios::trunc) << script;
-    const fs::path frames = folder_.path() / (name + "-frames");
-    const e2e::GameRun run = e2e::RunGame(game, steps, frames, kRunLimit);
-    EXPECT_FALSE(run.timedOut) << run.log;
-    EXPECT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_FALSE(e2e::HasSanitizerReport(run.log)) << run.log;
-    game_ = game;
-    frames_ = e2e::FramesIn(frames);
+  std::vector<std::string> Play(const std::string& script, const std::string& steps, const Area& area) {
+    WriteStart(script);
+    DemoPlayTest::Play(1, steps);
+    frames_ = e2e::FramesIn(frames(1));
     std::vector<std::string> shown;
-    for (const fs::path& frame : frames_) shown.push_back(PagesIn(Frame(frame), area));
+    for (const fs::path& frame : frames_) shown.push_back(PagesIn(FrameOf(frame), area));
     return shown;
   }
 
-  quon_test::TempDir folder_{false};
-  fs::path game_;
   std::vector<fs::path> frames_;
 };
 
 TEST_F(HistoryPlay, WheelAndKeysPageBackAndTheGameGoesOn) {
   const std::vector<std::string> shown =
-      Play("page", kWindows + kThreePages,
+      Play(kWindows + kThreePages,
            "click 300 200\nclick 300 200\nwheel 1\nwheel 1\nkey 33\nkey 40\nrclick 300 200\nclick 300 200\n",
            kTextWindow);
   // Before each step: pages 1 to 3 at their waits, the viewer at 3, 2, 1, 2, the third
@@ -111,7 +92,7 @@ TEST_F(HistoryPlay, WheelAndKeysPageBackAndTheGameGoesOn) {
   const std::vector<std::string> expected = {"1", "2", "3", "3", "2", "1", "2", "3"};
   ASSERT_GE(shown.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + expected.size()), expected);
-  EXPECT_EQ(e2e::StoredGlobalFlag(game_, 1), 7);
+  EXPECT_EQ(e2e::StoredGlobalFlag(game(), 1), 7);
 }
 
 TEST_F(HistoryPlay, EachNotchScrollsTheHistoryWindowOnePage) {
@@ -119,7 +100,7 @@ TEST_F(HistoryPlay, EachNotchScrollsTheHistoryWindowOnePage) {
       "GraphicLoadHide(12, \"window.png\", 20, 10);\n"
       "HistoryWindowSet(12, 20, 10, 580, 130);\n";
   const std::vector<std::string> shown =
-      Play("window", kWindows + window + kThreePages,
+      Play(kWindows + window + kThreePages,
            "click 300 200\nclick 300 200\nwheel 1\nwheel 1\nwheel -1\nrclick 300 200\nclick 300 200\n",
            kHistoryWindow);
   // Each page takes its line and the rows margin, 54 rows: the window's 120 hold two of
@@ -127,7 +108,7 @@ TEST_F(HistoryPlay, EachNotchScrollsTheHistoryWindowOnePage) {
   const std::vector<std::string> expected = {"", "", "", "23", "12", "23", ""};
   ASSERT_GE(shown.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + expected.size()), expected);
-  EXPECT_EQ(e2e::StoredGlobalFlag(game_, 1), 7);
+  EXPECT_EQ(e2e::StoredGlobalFlag(game(), 1), 7);
 }
 
 TEST_F(HistoryPlay, AChoiceOpensTheBacklogByItsButtonAndWaitsAgain) {
@@ -140,12 +121,12 @@ TEST_F(HistoryPlay, AChoiceOpensTheBacklogByItsButtonAndWaitsAgain) {
                              "  Case(\"Go on\") { GlobalFlag[1] = 7; SystemDataWrite(); }\n"
                              "}\n";
   const std::vector<std::string> shown =
-      Play("choice", script, "click 300 200\nclick 560 345\nrclick 300 200\nclick 100 367\n", kTextWindow);
+      Play(script, "click 300 200\nclick 560 345\nrclick 300 200\nclick 100 367\n", kTextWindow);
   ASSERT_GE(frames_.size(), 4u);
   EXPECT_EQ(shown[2], "1") << "the backlog shows the page before the choice";
-  EXPECT_EQ(CountIn(Frame(frames_[2]), kItemColour, kTextWindow), 0u) << "and not the choice";
-  EXPECT_GT(CountIn(Frame(frames_[3]), kItemColour, kTextWindow), 20u) << "the choice waits again";
-  EXPECT_EQ(e2e::StoredGlobalFlag(game_, 1), 7);
+  EXPECT_EQ(CountIn(FrameOf(frames_[2]), kItemColour, kTextWindow), 0u) << "and not the choice";
+  EXPECT_GT(CountIn(FrameOf(frames_[3]), kItemColour, kTextWindow), 20u) << "the choice waits again";
+  EXPECT_EQ(e2e::StoredGlobalFlag(game(), 1), 7);
 }
 
 // Three pages, the second and third voiced by group 2, over looping music in group 5
@@ -223,20 +204,18 @@ Ducking DuckingIn(const quon_test::MixPhase& phase, double voice) {
 }
 
 TEST_F(HistoryPlay, VoicedPageComesBackAsItWasAndItsIconReplaysItsVoiceOverTheDuckedMusic) {
-  const fs::path game = folder_.path() / "voiced";
-  e2e::CopyDemo(game);
   const auto write = [&](const std::string& name, const std::string& bytes) {
-    std::ofstream(game / name, std::ios::binary | std::ios::trunc) << bytes;
+    std::ofstream(game() / name, std::ios::binary | std::ios::trunc) << bytes;
   };
   const platform::PcmFormat stereo = quon_test::PcmFormatOf(2, 44100, 16);
-  write("start.qns", kVoicedScript);
+  WriteStart(kVoicedScript);
   write("music.ogg",
         quon_test::OggTone(2, 44100, 431 * quon_test::kMixBlock / 44100.0, kMusic, kAmplitude));
   write("second.wav", quon_test::WaveFile(stereo, quon_test::TonePcm(stereo, kSecondVoice, kAmplitude, 44100)));
   write("third.wav", quon_test::WaveFile(stereo, quon_test::TonePcm(stereo, kThirdVoice, kAmplitude, 44100)));
   write("icon.qng", quon_test::ParticleQng(4, {kIconColour, 0x00FFFF, 0x00FF00}));
   // The viewer draws with the pages' own font effect; its icon lies right of the text.
-  std::ofstream(game / "default.ini", std::ios::binary | std::ios::app)
+  std::ofstream(game() / "default.ini", std::ios::binary | std::ios::app)
       << "HistoryFontEffectSet = 0\nHistorySoundIconPositionType = 0\nHistorySoundIconPositionSet = 540, 60\n";
 
   // Pages 1 and 2 read; at page 3 the backlog opened and paged back to page 2, whose
@@ -246,19 +225,16 @@ TEST_F(HistoryPlay, VoicedPageComesBackAsItWasAndItsIconReplaysItsVoiceOverTheDu
   for (int i = 0; i < kReplaySteps; ++i) steps += "wheel 1\n";
   steps += "rclick 300 200\nclick 300 200\n";
   const fs::path capture = folder_.path() / "mix.wav";
-  const fs::path frames = folder_.path() / "voiced-frames";
-  const e2e::GameRun run = e2e::RunGame(game, steps, frames, std::chrono::seconds(120),
-                                        {"QUONGAME_TEST_AUDIO=" + capture.string()});
-  ASSERT_FALSE(run.timedOut) << run.log;
-  EXPECT_EQ(run.exitCode, 0) << run.log;
-  EXPECT_FALSE(e2e::HasSanitizerReport(run.log)) << run.log;
-  EXPECT_FALSE(fs::exists(game / "error.log")) << e2e::ReadFile(game / "error.log");
+  const e2e::GameRun run =
+      DemoPlayTest::Play(1, steps, {"QUONGAME_TEST_AUDIO=" + capture.string()}, std::chrono::seconds(120));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_FALSE(fs::exists(game() / "error.log")) << e2e::ReadFile(game() / "error.log");
 
   // Frames: 1-3 the pages at their waits, 4 the viewer at page 3, 5 at page 2.
-  const std::vector<fs::path> files = e2e::FramesIn(frames);
+  const std::vector<fs::path> files = e2e::FramesIn(frames(1));
   ASSERT_GE(files.size(), 6u + kReplaySteps) << run.log;
-  const e2e::FramePicture ownFrame = Frame(files[1]);
-  const e2e::FramePicture viewer = Frame(files[4]);
+  const e2e::FramePicture ownFrame = FrameOf(files[1]);
+  const e2e::FramePicture viewer = FrameOf(files[4]);
   EXPECT_EQ(PagesIn(viewer, kTextWindow), "2");
   Box icon;
   Box rest;

@@ -3,22 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "game_run.h"
+#include "demo_play.h"
 #include "graphics/surface.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::chrono::seconds kRunLimit{60};
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
@@ -97,22 +92,13 @@ void ExpectCompositionOnTheScene(const fs::path& frames) {
   EXPECT_GT(Differing(before, std::vector<uint32_t>(before.size(), 0), rest), 0u) << "the picture is under the box";
 }
 
-TEST(TextBoxPlay, ANameTypedThroughTheCompositionReadsBackAsShiftJis) {
-  quon_test::TempDir folder(false);
-  const fs::path game = folder.path() / "game";
-  e2e::CopyDemo(game);
-  std::ofstream(game / "start.qns", std::ios::binary | std::ios::trunc) << kNameScript;
-  const e2e::GameRun run =
-      e2e::RunGame(game, "compose やまだ\ntype 山田\nclick 600 50\n", folder.path() / "frames", kRunLimit);
-  EXPECT_FALSE(run.timedOut) << run.log;
-  EXPECT_EQ(run.exitCode, 0) << run.log;
-  EXPECT_FALSE(e2e::HasSanitizerReport(run.log)) << run.log;
-  EXPECT_EQ(e2e::StoredGlobalString(game, 5), std::optional<std::string>("\x8E\x52\x93\x63")) << run.log;
-  ExpectCompositionOnTheScene(folder.path() / "frames");
-  if (HasFailure()) {
-    folder.Keep();
-    std::cerr << "the game folder and frames are kept in " << folder.path() << "\n";
-  }
+class TextBoxPlay : public e2e::DemoPlayTest {};
+
+TEST_F(TextBoxPlay, ANameTypedThroughTheCompositionReadsBackAsShiftJis) {
+  WriteStart(kNameScript);
+  Play(1, "compose やまだ\ntype 山田\nclick 600 50\n");
+  EXPECT_EQ(e2e::StoredGlobalString(game(), 5), std::optional<std::string>("\x8E\x52\x93\x63"));
+  ExpectCompositionOnTheScene(frames(1));
 }
 
 }  // namespace
