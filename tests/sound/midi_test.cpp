@@ -11,10 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/clock.h"
 #include "platform/media/audio_device.h"
 #include "platform/media/midi_sequencer.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/ui_fixture.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_thread.h"
 #include "demo/generator/midi_writer.h"
 #include "support/temp_dir.h"
 
@@ -189,6 +192,32 @@ TEST_F(MidiCommands, TheMusicFollowsTheMasterVolume) {
   EXPECT_EQ(fake_.volume, -5000) << "the linear curve";
   MidiVolumeApply(1000);
   EXPECT_EQ(fake_.volume, 0);
+}
+
+// A game that plays only music: no voice, so no sound manager has registered with the
+// mixer thread, and the desktop lock's fade still takes the music down and back.
+TEST_F(MidiCommands, TheMusicFollowsTheDesktopLocksFadeWithNoSoundManager) {
+  platform::ScopedVirtualClock clock(1000);
+  classSoundThread thread;
+  ASSERT_TRUE(thread.Run());
+  ASSERT_TRUE(MidiPlay(nullptr, "a.mid"));
+  const auto volumeAfter = [&](uint32_t ms) {
+    for (uint32_t passed = 0; passed < ms; passed += classSoundThread::kPeriodMs) {
+      EXPECT_TRUE(clock.AwaitWaiters(1)) << "the mixer thread waits for its next pass";
+      clock.Advance(classSoundThread::kPeriodMs);
+    }
+    EXPECT_TRUE(clock.AwaitWaiters(1));
+    return fake_.volume.load();
+  };
+  thread.MasterVolumeToFade(0, 1000);
+  const int32_t halfWay = volumeAfter(512);
+  EXPECT_GT(halfWay, platform::DSBVOLUME_MIN);
+  EXPECT_LT(halfWay, -4000);
+  EXPECT_EQ(volumeAfter(512), platform::DSBVOLUME_MIN);
+  thread.MasterVolumeToFade(1000, 1000);
+  EXPECT_EQ(volumeAfter(1024), 0);
+  thread.Halt(1000);
+  theMasterVolume = {};
 }
 
 // The synthesiser, on a device without output, fed by the test.

@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/clock.h"
 #include "platform/ui/event_injection.h"
+#include "platform/ui/key_repeat.h"
 #include "platform/ui/trackbar.h"
 #include "platform/ui/virtual_keys.h"
 #include "ui_fixture.h"
@@ -186,6 +188,33 @@ TEST_F(DialogBoxTest, TrackbarKeysClicksAndDragsEachSendTheirScrollCode) {
   EXPECT_EQ(LowWord(codes.back()), TB_THUMBPOSITION);
   EXPECT_EQ(recorder.positions.back(), 1000) << "dragged to the channel's right end";
   EXPECT_EQ(result, 7) << "Return presses the default button";
+}
+
+TEST_F(DialogBoxTest, AHeldTrackbarKeyRepeatsOnTheTimeSource) {
+  ScopedVirtualClock clock(1000);
+  Recorder recorder;
+  Run(recorder, [&](HWND dialog) {
+    const HWND owner = window_.handle();
+    // Two sends: the first may be served just before the advanced clock was looked at.
+    const auto advance = [&](uint64_t ms) {
+      clock.Advance(ms);
+      Settle(dialog);
+      Settle(dialog);
+    };
+    InjectKey(owner, VK_RIGHT, true);
+    Settle(dialog);
+    advance(kKeyRepeatDelayMs - 1);
+    advance(1);
+    advance(kKeyRepeatIntervalMs - 1);
+    advance(1);
+    InjectKey(owner, VK_RIGHT, false);
+    Settle(dialog);
+    advance(kKeyRepeatDelayMs);
+    InjectKey(owner, VK_RETURN, true);
+    InjectKey(owner, VK_RETURN, false);
+  });
+  EXPECT_EQ(recorder.Codes(WM_HSCROLL), std::vector<WPARAM>(3, MakeWParam(TB_LINEDOWN, 0)));
+  EXPECT_EQ(recorder.positions, (std::vector<int>{301, 302, 303})) << "the press, a repeat after the delay, one more";
 }
 
 }  // namespace

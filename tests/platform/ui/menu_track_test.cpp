@@ -5,7 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/clock.h"
 #include "platform/ui/event_injection.h"
+#include "platform/ui/key_repeat.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/virtual_keys.h"
 #include "platform/ui/window_internal.h"
@@ -242,6 +244,31 @@ TEST_F(MenuTrackTest, ThePointerOpensSubMenusAndPicksOnlyPickableItems) {
   EXPECT_EQ(owner_.Commands(), (std::vector<int>{kTwo}));
   EXPECT_TRUE(owner_.Seen(WM_LBUTTONDOWN).empty());
   EXPECT_TRUE(owner_.Seen(WM_LBUTTONUP).empty());
+}
+
+TEST_F(MenuTrackTest, AHeldArrowRepeatsOnTheTimeSourceAndTheDesktopsRepeatsAddNothing) {
+  ScopedVirtualClock clock(1000);
+  EXPECT_TRUE(Run([&] {
+    // Two sends: the first may be served just before the advanced clock was looked at.
+    const auto advance = [&](uint64_t ms) {
+      clock.Advance(ms);
+      Settle();
+      Settle();
+    };
+    InjectKey(owner_.handle, VK_DOWN, true);  // Alpha
+    Settle();
+    advance(kKeyRepeatDelayMs - 1);
+    PushKeyEvent(owner_.handle, SDL_SCANCODE_DOWN, SDLK_DOWN, true, true);
+    advance(1);  // Beta
+    advance(kKeyRepeatIntervalMs - 1);
+    advance(1);  // Gamma
+    advance(kKeyRepeatIntervalMs);  // Delta
+    InjectKey(owner_.handle, VK_DOWN, false);
+    Settle();
+    advance(kKeyRepeatDelayMs);
+    Press(VK_RETURN);
+  }));
+  EXPECT_EQ(owner_.Commands(), (std::vector<int>{kDelta})) << "the press and three repeats, none after the release";
 }
 
 TEST_F(MenuTrackTest, AGreyedSubMenuItemOpensNothing) {
