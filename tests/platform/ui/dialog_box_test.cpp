@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kBar = 1001;
 constexpr int kLabel = 1005;
+constexpr UINT kPing = WM_USER + 7;
 
 DialogTemplate TestTemplate() {
   DialogTemplate t;
@@ -39,6 +40,7 @@ struct Recorder {
   std::vector<MSG> seen;
   std::vector<int> positions;  // TBM_GETPOS at each WM_HSCROLL
   std::atomic<int> scrolls{0};
+  std::atomic<int> pings{0};  // kPing handled
   bool handleClose = false;
   std::function<void(HWND)> onInit;
 
@@ -58,6 +60,9 @@ struct Recorder {
       case WM_COMMAND:
         if (LowWord(wParam) == IDOK) EndDialog(dialog, 7);
         if (LowWord(wParam) == IDCANCEL) EndDialog(dialog, 8);
+        return 1;
+      case kPing:
+        ++pings;
         return 1;
       case WM_CLOSE:
         if (handleClose) EndDialog(dialog, 9);
@@ -195,11 +200,16 @@ TEST_F(DialogBoxTest, AHeldTrackbarKeyRepeatsOnTheTimeSource) {
   Recorder recorder;
   Run(recorder, [&](HWND dialog) {
     const HWND owner = window_.handle();
-    // Two sends: the first may be served just before the advanced clock was looked at.
+    // A post is taken only after the events were pumped, which is when repeats come
+    // due: once a second post made after the clock moved is handled, the UI thread has
+    // looked at the new time.
     const auto advance = [&](uint64_t ms) {
       clock.Advance(ms);
-      Settle(dialog);
-      Settle(dialog);
+      for (int post = 0; post < 2; ++post) {
+        const int before = recorder.pings;
+        PostMessage(dialog, kPing, 0, 0);
+        while (recorder.pings == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     };
     InjectKey(owner, VK_RIGHT, true);
     Settle(dialog);

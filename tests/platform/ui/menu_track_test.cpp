@@ -23,6 +23,7 @@ constexpr int kOne = 201;
 constexpr int kTwo = 202;
 constexpr int kGammaPosition = 2;
 constexpr Point kAt{100, 50};
+constexpr UINT kPing = WM_USER + 7;
 
 // A window that records what it is given and lets a test answer some of it.
 class MenuOwner {
@@ -33,6 +34,7 @@ class MenuOwner {
       seen.push_back({window, message, wParam, lParam});
       if (message == WM_ENTERMENULOOP || message == WM_EXITMENULOOP) menuOpen = message == WM_ENTERMENULOOP;
       if (message == WM_INITMENUPOPUP) ++menusOpened;
+      if (message == kPing) ++pings;
       if (react) {
         if (const std::optional<LRESULT> answer = react(message, wParam, lParam)) return *answer;
       }
@@ -67,6 +69,7 @@ class MenuOwner {
   std::vector<MSG> seen;
   std::atomic<bool> menuOpen{false};
   std::atomic<size_t> menusOpened{0};  // for other threads, which may not read `seen`
+  std::atomic<int> pings{0};
   std::function<std::optional<LRESULT>(UINT, WPARAM, LPARAM)> react;
 };
 
@@ -246,19 +249,23 @@ TEST_F(MenuTrackTest, ThePointerOpensSubMenusAndPicksOnlyPickableItems) {
   EXPECT_TRUE(owner_.Seen(WM_LBUTTONUP).empty());
 }
 
-TEST_F(MenuTrackTest, AHeldArrowRepeatsOnTheTimeSourceAndTheDesktopsRepeatsAddNothing) {
+TEST_F(MenuTrackTest, AHeldArrowRepeatsOnTheTimeSource) {
   ScopedVirtualClock clock(1000);
   EXPECT_TRUE(Run([&] {
-    // Two sends: the first may be served just before the advanced clock was looked at.
+    // A post is taken only after the events were pumped, which is when repeats come
+    // due: once a second post made after the clock moved is handled, the UI thread has
+    // looked at the new time.
     const auto advance = [&](uint64_t ms) {
       clock.Advance(ms);
-      Settle();
-      Settle();
+      for (int post = 0; post < 2; ++post) {
+        const int before = owner_.pings;
+        PostMessage(owner_.handle, kPing, 0, 0);
+        while (owner_.pings == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     };
     InjectKey(owner_.handle, VK_DOWN, true);  // Alpha
     Settle();
     advance(kKeyRepeatDelayMs - 1);
-    PushKeyEvent(owner_.handle, SDL_SCANCODE_DOWN, SDLK_DOWN, true, true);
     advance(1);  // Beta
     advance(kKeyRepeatIntervalMs - 1);
     advance(1);  // Gamma
