@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -201,21 +202,32 @@ TEST_F(MidiCommands, TheMusicFollowsTheDesktopLocksFadeWithNoSoundManager) {
   classSoundThread thread;
   ASSERT_TRUE(thread.Run());
   ASSERT_TRUE(MidiPlay(nullptr, "a.mid"));
-  const auto volumeAfter = [&](uint32_t ms) {
+  const auto passes = [&](uint32_t ms) {
     for (uint32_t passed = 0; passed < ms; passed += classSoundThread::kPeriodMs) {
-      EXPECT_TRUE(clock.AwaitWaiters(1)) << "the mixer thread waits for its next pass";
+      ASSERT_TRUE(clock.AwaitWaiters(1)) << "the mixer thread waits for its next pass";
       clock.Advance(classSoundThread::kPeriodMs);
     }
-    EXPECT_TRUE(clock.AwaitWaiters(1));
+  };
+  // A finished fade leaves the thread waiting off the clock; its last pass has run once
+  // the music has the volume.
+  const auto musicReaches = [&](int32_t volume) {
+    for (int wait = 0; wait < 5000 && fake_.volume != volume; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return fake_.volume.load();
   };
   thread.MasterVolumeToFade(0, 1000);
-  const int32_t halfWay = volumeAfter(512);
+  passes(512);
+  ASSERT_TRUE(clock.AwaitWaiters(1)) << "still fading";
+  const int32_t halfWay = fake_.volume;
   EXPECT_GT(halfWay, platform::DSBVOLUME_MIN);
   EXPECT_LT(halfWay, -4000);
-  EXPECT_EQ(volumeAfter(512), platform::DSBVOLUME_MIN);
+  // 63 passes of 16 ms reach the end of 1000 ms.
+  passes(496);
+  EXPECT_EQ(musicReaches(platform::DSBVOLUME_MIN), platform::DSBVOLUME_MIN);
   thread.MasterVolumeToFade(1000, 1000);
-  EXPECT_EQ(volumeAfter(1024), 0);
+  passes(1008);
+  EXPECT_EQ(musicReaches(0), 0);
   thread.Halt(1000);
   theMasterVolume = {};
 }
