@@ -41,6 +41,9 @@ SystemDataWrite();
 if (Flag[5] = 2) {
   Flag[5] = 3;
   GraphicLoad(0, "a.bmp");
+  GraphicLoad(20, "a.bmp");
+  GraphicLoad(21, "a.bmp");
+  Wait(600);
   KeyWait();
   GlobalFlag[8] = 1;
   ScriptExit(0);
