@@ -199,6 +199,7 @@ TEST_F(MidiCommands, TheMusicFollowsTheMasterVolume) {
 // mixer thread, and the desktop lock's fade still takes the music down and back.
 TEST_F(MidiCommands, TheMusicFollowsTheDesktopLocksFadeWithNoSoundManager) {
   platform::ScopedVirtualClock clock(1000);
+  theMasterVolume = {};
   classSoundThread thread;
   ASSERT_TRUE(thread.Run());
   ASSERT_TRUE(MidiPlay(nullptr, "a.mid"));
