@@ -324,16 +324,16 @@ void classMainWindow::PopUpMenu(HWND window, HMENU menu, WPARAM flags, LPARAM po
 // is kept over the whole desktop, a window at least at the game size.
 void classMainWindow::OnWindowPosChanged(HWND window) {
   const platform::Rect shown = platform::GetWindowScreenRect(window);
-  if (theSystemData.FullScreen) {
-    const platform::DisplayMode desktop = platform::GetDesktopMode();
+  const platform::DisplayMode desktop = platform::GetDesktopMode();
+  // The window's own state, not the recorded flag: a switch tells of the new place
+  // before the flag follows.
+  if (platform::IsWindowFullScreen(window)) {
     if (shown.left != 0 || shown.top != 0 || shown.right - shown.left != desktop.width ||
         shown.bottom - shown.top != desktop.height) {
       platform::SetWindowFullScreen(window, true);
     }
   } else if (shown.right - shown.left < width || shown.bottom - shown.top < height) {
-    const platform::DisplayMode desktop = platform::GetDesktopMode();
-    platform::SetWindowFullScreen(window, false);
-    platform::MoveWindow(window, (desktop.width - width) / 2, (desktop.height - height) / 2);
+    platform::MoveWindow(window, (desktop.width - width) / 2, (desktop.height - height) / 2, width, height);
     platform::SetWindowVisible(window, true);
   }
 }

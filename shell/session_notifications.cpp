@@ -1,7 +1,7 @@
 #include "shell/session_notifications.h"
 
 #include "sound/cd_player.h"
-#include "sound/sound_manager.h"
+#include "sound/sound_thread.h"
 
 uint8_t SessionDisconnected = 0;
 uint8_t SessionMuted = 0;
@@ -14,14 +14,14 @@ constexpr int32_t kMasterFadeMs = 1000;
 void Mute() {
   SessionMuted = 1;
   SessionSavedTrack = theCDPlayer.Track();
-  theMasterVolume.VolumeToFade(0, kMasterFadeMs);
+  theSoundThread.MasterVolumeToFade(0, kMasterFadeMs);
   if (SessionSavedTrack != 0) theCDPlayer.Stop();
 }
 
 void Unmute() {
   SessionMuted = 0;
   if (SessionSavedTrack != 0) theCDPlayer.Play(SessionSavedTrack, theCDPlayer.GetPlayMode());
-  theMasterVolume.VolumeToFade(1000, kMasterFadeMs);
+  theSoundThread.MasterVolumeToFade(1000, kMasterFadeMs);
 }
 
 }  // namespace

@@ -293,12 +293,17 @@ void classSoundManager::Duck() {
   }
 }
 
+bool MasterFadeStep(uint32_t elapsedMs) {
+  const bool changed = theMasterVolume.FadeStep(elapsedMs);
+  // The music leaves by the same device and follows the master volume too.
+  if (changed) MidiVolumeApply(theMasterVolume.volume);
+  return changed;
+}
+
 bool classSoundManager::Tick(uint32_t elapsedMs) {
   std::lock_guard lock(SoundLock);
   if (restrainVolume != 1000) Duck();
-  bool changed = theMasterVolume.FadeStep(elapsedMs);
-  // The music leaves by the same device and follows the master volume too.
-  if (changed) MidiVolumeApply(theMasterVolume.volume);
+  bool changed = MasterFadeStep(elapsedMs);
   for (auto& [number, group] : groups) changed = group.FadeStep(elapsedMs) || changed;
   for (classSound* voice = voiceHead; voice != nullptr; voice = voice->next) {
     if (voice->startPending != 0) {

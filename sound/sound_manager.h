@@ -62,6 +62,9 @@ struct classSoundGroup {
 
 // Outside every manager; only its volume counts.
 extern classSoundGroup theMasterVolume;
+// Under SoundLock: a step of theMasterVolume's fade, the music brought along; whether
+// the volume changed.
+bool MasterFadeStep(uint32_t elapsedMs);
 
 class classSoundManager {
  public:

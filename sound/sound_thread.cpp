@@ -19,12 +19,22 @@ bool HasManager(const classSoundThread& self) {
   return false;
 }
 
+bool Idle(const classSoundThread& self) {
+  std::lock_guard lock(SoundLock);
+  return !HasManager(self) && !theMasterVolume.Fading();
+}
+
 void Pass(classSoundThread& self, uint32_t elapsedMs) {
   std::lock_guard lock(SoundLock);
+  bool stepped = false;
   for (classSoundThread::Slot& slot : self.slots) {
     classSoundManager* manager = slot.manager.load();
-    if (manager != nullptr && slot.enabled.load() == 1) self.tick(*manager, elapsedMs);
+    if (manager == nullptr || slot.enabled.load() != 1) continue;
+    self.tick(*manager, elapsedMs);
+    stepped = true;
   }
+  // A manager's step moves the master's fade; without one it moves here.
+  if (!stepped) MasterFadeStep(elapsedMs);
 }
 
 }  // namespace
@@ -55,6 +65,12 @@ bool classSoundThread::Run() {
   return Start();
 }
 
+void classSoundThread::MasterVolumeToFade(int32_t target, int32_t ms) {
+  std::lock_guard lock(SoundLock);
+  theMasterVolume.VolumeToFade(target, ms);
+  wake.Set();
+}
+
 void classSoundThread::Halt(uint32_t timeoutMs) {
   stop = 1;
   wake.Set();
@@ -65,9 +81,9 @@ uint32_t SoundThreadProc(classThread* holder) {
   auto& self = static_cast<classSoundThread&>(*holder);
   uint32_t last = platform::timeGetTime();
   while (!self.stop) {
-    // Without a manager there is nothing to step: the thread waits for the first one
-    // without waking every period.
-    if (!HasManager(self)) {
+    // With nothing to step the thread waits for a manager or a master fade without
+    // waking every period.
+    if (Idle(self)) {
       self.wake.Wait(platform::INFINITE);
       last = platform::timeGetTime();
       continue;

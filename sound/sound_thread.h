@@ -2,8 +2,9 @@
 
 // The mixer thread: every period, under SoundLock, it steps each sound manager that
 // registered with it (classSoundManager::Tick). It is started first thing in WinMain and
-// runs until SoundSystemTerm; the managers register themselves with their first voice,
-// and until the first does, the thread only waits for it.
+// runs until SoundSystemTerm; the managers register themselves with their first voice.
+// Until the first does, the thread steps only a fade of the master volume, and without
+// one it only waits.
 
 #include <atomic>
 #include <cstddef>
@@ -40,6 +41,10 @@ class classSoundThread : public classThread {
   bool Run();
   // Asks the thread to stop and waits at most timeoutMs.
   void Halt(uint32_t timeoutMs);
+  // Fades theMasterVolume (the desktop lock's fade, from the UI thread). The thread
+  // steps that fade with or without a manager: the music follows the master volume, and
+  // a game may play music and never a voice.
+  void MasterVolumeToFade(int32_t target, int32_t ms);
 
   std::atomic<uint32_t> period{kPeriodMs};
   Slot slots[kSlotCount];

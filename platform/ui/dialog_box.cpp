@@ -191,7 +191,8 @@ class Dialog : public ModalPanel, public DialogHost {
   }
 
   // Tab moves the focus, Return presses the default button, Escape cancels; the rest go
-  // to the control with the focus.
+  // to the control with the focus, held ones repeating, except Space, which presses a
+  // button once.
   void TakeKeys() {
     if (ImGui::IsKeyPressed(VK_TAB, false)) FocusNext(ImGui::GetIO().KeyShift);
     if (ImGui::IsKeyPressed(VK_RETURN, false)) PressDefault();
@@ -199,7 +200,8 @@ class Dialog : public ModalPanel, public DialogHost {
     if (!focus_) return;
     DialogControl* focused = Control(focus_->id());
     for (const int key : kControlKeys) {
-      if (focused && ImGui::IsKeyPressed(key, false)) focused->Key(*this, key);
+      const bool repeated = key != VK_SPACE && ModalKeyRepeated(key);
+      if (focused && (ImGui::IsKeyPressed(key, false) || repeated)) focused->Key(*this, key);
     }
   }
 

@@ -200,10 +200,14 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_MOVED:
       PostMessage(window, WM_MOVE, 0, PointToLParam(event.data1, event.data2));
+      ui::NotePlacement(*window);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      InvalidateWindow(window);
+      ui::NotePlacement(*window);
       break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESTORED:
       InvalidateWindow(window);
       break;

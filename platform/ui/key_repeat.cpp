@@ -24,17 +24,27 @@ Repeat& Pending() {
 
 bool RepeatedHere(int code) { return code == VK_SHIFT || code == VK_CONTROL; }
 
+// A modal panel takes its keys through ImGui, which sees the desktop's repeats only as
+// the key still down: there every key repeats from here, on the time source.
+bool TakesOurRepeats(const Window* window, int code) {
+  return window && (window->modal || RepeatedHere(code));
+}
+
 void NoteKey(const SDL_KeyboardEvent& event) {
   const VirtualKey key = VirtualKeyOf(event.keysym.scancode, event.keysym.sym);
   if (key.code == 0) return;
   Repeat& repeat = Pending();
-  // A key the desktop repeats itself needs no repeats from here.
-  if (event.type == SDL_KEYUP || event.repeat != 0) {
+  Window* window = ui::WindowOfSdlId(event.windowID);
+  if (event.type == SDL_KEYUP) {
     if (key.heldCode == repeat.heldCode) repeat = {};
     return;
   }
-  Window* window = ui::WindowOfSdlId(event.windowID);
-  if (!RepeatedHere(key.code) || !window) {
+  if (event.repeat != 0) {
+    // A key the desktop repeats itself needs no repeats from here.
+    if (key.heldCode == repeat.heldCode && !TakesOurRepeats(window, key.code)) repeat = {};
+    return;
+  }
+  if (!TakesOurRepeats(window, key.code)) {
     repeat = {};
     return;
   }
@@ -58,13 +68,19 @@ void PostDueKeyRepeat() {
   if (!repeat.window) return;
   const uint64_t now = CurrentTimeSource().NowMs();
   if (now < repeat.dueMs) return;
-  if (!Live(repeat.window) || GetAsyncKeyState(repeat.heldCode) >= 0) {
+  Window* window = ui::Live(repeat.window);
+  // A panel that closed leaves the key to the desktop's repeats again.
+  if (!TakesOurRepeats(window, repeat.code) || GetAsyncKeyState(repeat.heldCode) >= 0) {
     repeat = {};
     return;
   }
   // One repeat however long the thread was away, as a slow reader gets on Windows.
   repeat.dueMs = now + kKeyRepeatIntervalMs;
-  PostMessage(repeat.window, WM_KEYDOWN, static_cast<WPARAM>(repeat.code), 1 | kKeyWasDown);
+  if (window->modal) {
+    ui::FeedModalKeyRepeat(*window, repeat.code);
+  } else {
+    PostMessage(window, WM_KEYDOWN, static_cast<WPARAM>(repeat.code), 1 | kKeyWasDown);
+  }
 }
 
 std::optional<uint64_t> NextKeyRepeatDueMs() {

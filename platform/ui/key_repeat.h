@@ -1,9 +1,10 @@
 #pragma once
 
-// Auto-repeats for the keys the desktop does not repeat (Shift and Ctrl): while one is
-// held, key-downs with the was-down bit follow, the first after kKeyRepeatDelayMs and
-// then every kKeyRepeatIntervalMs on the time source, as a held key repeats on Windows.
-// Only the key pressed last repeats. Not for use outside platform/ui.
+// Auto-repeats for the keys the desktop does not repeat (Shift and Ctrl), and for every
+// key of a window whose modal panel runs: while one is held, key-downs with the was-down
+// bit follow (for a panel, repeats fed to it), the first after kKeyRepeatDelayMs and then
+// every kKeyRepeatIntervalMs on the time source, as a held key repeats on Windows. Only
+// the key pressed last repeats. Not for use outside platform/ui.
 
 #include <SDL_events.h>
 

@@ -204,11 +204,11 @@ class MenuPanel : public ModalPanel {
     }
   }
 
-  // Presses only: ImGui's own repeat runs on the time between frames, which a slow
-  // machine stretches past its delay.
+  // ImGui's own repeat runs on the time between frames, which a slow machine stretches
+  // past its delay: held Up and Down repeat on the time source instead.
   void TakeKeys() {
-    if (ImGui::IsKeyPressed(VK_DOWN, false)) Step(1);
-    if (ImGui::IsKeyPressed(VK_UP, false)) Step(-1);
+    if (ImGui::IsKeyPressed(VK_DOWN, false) || ModalKeyRepeated(VK_DOWN)) Step(1);
+    if (ImGui::IsKeyPressed(VK_UP, false) || ModalKeyRepeated(VK_UP)) Step(-1);
     if (ImGui::IsKeyPressed(VK_RIGHT, false)) {
       const OpenLevel& level = levels_.back();
       if (level.selected >= 0 && Opens(ItemOf(level, level.selected))) Choose();

@@ -258,10 +258,15 @@ ImWchar NextCodepoint(std::string_view& utf8) {
   return static_cast<ImWchar>(c <= 0xFFFF ? c : IM_UNICODE_CODEPOINT_INVALID);
 }
 
+// The key whose repeat the frame running now takes; 0 outside such a frame. UI thread.
+int repeatedKeyInFrame = 0;
+
 // The frame that takes the input, then one that lets what it started settle: a focus
 // asked for takes effect a frame later, and the next input must find it in place.
-void RunModalFrames(Window& window) {
+void RunModalFrames(Window& window, int repeatedKey = 0) {
+  repeatedKeyInFrame = repeatedKey;
   RunFrame(window, false);
+  repeatedKeyInFrame = 0;
   RunFrame(window, false);
   InvalidateWindow(&window);
 }
@@ -287,6 +292,12 @@ bool FeedModalKey(Window& window, int virtualKey, bool down) {
   if (!window.modal) return false;
   OverlayKey(&window, virtualKey, down);
   RunModalFrames(window);
+  return true;
+}
+
+bool FeedModalKeyRepeat(Window& window, int virtualKey) {
+  if (!window.modal) return false;
+  RunModalFrames(window, virtualKey);
   return true;
 }
 
@@ -319,6 +330,8 @@ bool FeedModalWheel(Window& window, float notches) {
 }
 
 }  // namespace ui
+
+bool ModalKeyRepeated(int virtualKey) { return virtualKey != 0 && virtualKey == repeatedKeyInFrame; }
 
 bool AddOverlayItem(HWND handle, OverlayItem* item) {
   Window* window = ui::OnScreen(handle);

@@ -48,6 +48,11 @@ void OverlayText(HWND window, std::string_view utf8);
 // went to the window, and would leave ImGui taking the next press of it for a hold.
 void ReleaseOverlayInput(HWND window);
 
+// Within DrawOverlay of a window's modal panel: in this frame the held key's repeat
+// came due (it went down before, and ImGui sees no new press). Repeats run on the time
+// source; each panel chooses the keys it takes them for.
+bool ModalKeyRepeated(int virtualKey);
+
 // One ImGui frame now with the input given so far, without drawing it: ImGui keeps keys
 // and buttons as state, so each change needs a frame of its own to be seen.
 void RunOverlayFrame(HWND window);

@@ -116,6 +116,7 @@ bool OpenOnScreen(Window& window, const WindowSpec& spec) {
   window.sdlId = SDL_GetWindowID(window.sdl);
   window.refreshMs = RefreshMsOf(window.sdl);
   window.presenter = std::make_unique<Presenter>(spec.width, spec.height, ui::Wake);
+  window.placement = ui::ScreenRectOf(window);
   return true;
 }
 
@@ -263,6 +264,27 @@ Point WindowScreenPosition(Window& window) {
   Point position{0, 0};
   SDL_GetWindowPosition(window.sdl, &position.x, &position.y);
   return position;
+}
+
+Rect ScreenRectOf(Window& window) {
+  const Point position = WindowScreenPosition(window);
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window.sdl, &width, &height);
+  return {position.x, position.y, position.x + width, position.y + height};
+}
+
+void NotePlacement(Window& window) {
+  const Rect now = ScreenRectOf(window);
+  const bool unchanged = now.left == window.placement.left && now.top == window.placement.top &&
+                         now.right == window.placement.right && now.bottom == window.placement.bottom &&
+                         window.fullScreen == window.placementFullScreen;
+  if (unchanged) return;
+  // Noted before the send: a procedure that moves the window again is told once more
+  // only when that changed something, so a move the desktop refuses ends there.
+  window.placement = now;
+  window.placementFullScreen = window.fullScreen;
+  SendMessage(&window, WM_WINDOWPOSCHANGED, 0, 0);
 }
 
 }  // namespace ui
@@ -443,17 +465,22 @@ bool MoveWindow(HWND handle, int x, int y) {
   Window* window = ui::OnScreen(handle);
   if (!window) return false;
   SDL_SetWindowPosition(window->sdl, x, y);
+  ui::NotePlacement(*window);
+  return true;
+}
+
+bool MoveWindow(HWND handle, int x, int y, int width, int height) {
+  Window* window = ui::OnScreen(handle);
+  if (!window || width < 1 || height < 1) return false;
+  SDL_SetWindowSize(window->sdl, width, height);
+  SDL_SetWindowPosition(window->sdl, x, y);
+  ui::NotePlacement(*window);
   return true;
 }
 
 Rect GetWindowScreenRect(HWND handle) {
   Window* window = ui::OnScreen(handle);
-  if (!window) return {0, 0, 0, 0};
-  const Point position = ui::WindowScreenPosition(*window);
-  int width = 0;
-  int height = 0;
-  SDL_GetWindowSize(window->sdl, &width, &height);
-  return {position.x, position.y, position.x + width, position.y + height};
+  return window ? ui::ScreenRectOf(*window) : Rect{0, 0, 0, 0};
 }
 
 // Moved and sized by hand rather than through the desktop's full-screen state, which
@@ -461,14 +488,22 @@ Rect GetWindowScreenRect(HWND handle) {
 bool SetWindowFullScreen(HWND handle, bool on) {
   Window* window = ui::OnScreen(handle);
   if (!window) return false;
-  if (on == window->fullScreen) return true;
+  if (!on && !window->fullScreen) return true;
   if (on) {
     SDL_Rect display;
     if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window->sdl), 0), &display) != 0) {
       return false;
     }
-    window->windowedRect = GetWindowScreenRect(window);
-    window->bordered = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_BORDERLESS) == 0;
+    if (window->fullScreen) {
+      const Rect shown = GetWindowScreenRect(window);
+      if (shown.left == display.x && shown.top == display.y && shown.right - shown.left == display.w &&
+          shown.bottom - shown.top == display.h) {
+        return true;
+      }
+    } else {
+      window->windowedRect = GetWindowScreenRect(window);
+      window->bordered = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_BORDERLESS) == 0;
+    }
     SDL_SetWindowBordered(window->sdl, SDL_FALSE);
     SDL_SetWindowPosition(window->sdl, display.x, display.y);
     SDL_SetWindowSize(window->sdl, display.w, display.h);
@@ -481,6 +516,7 @@ bool SetWindowFullScreen(HWND handle, bool on) {
   }
   window->fullScreen = on;
   InvalidateWindow(window);
+  ui::NotePlacement(*window);
   return true;
 }
 

@@ -89,12 +89,17 @@ bool SetWindowVisible(HWND window, bool visible);
 bool IsWindowVisible(HWND window);
 bool SetForegroundWindow(HWND window);
 bool MinimizeWindow(HWND window);
+// A window whose place, size or full-screen state changed, by these calls or by the
+// desktop, is sent WM_WINDOWPOSCHANGED (lParam 0: it asks for its rectangle), once a
+// change.
 bool MoveWindow(HWND window, int x, int y);
+bool MoveWindow(HWND window, int x, int y, int width, int height);
 // The window's screen position and its size on the screen.
 Rect GetWindowScreenRect(HWND window);
 
-// On: a borderless window over the whole desktop, the picture scaled into it. Off: back
-// to the game size at the position it had.
+// On: a borderless window over the whole desktop, the picture scaled into it (put back
+// over it when it was moved off in full screen). Off: back to the game size at the
+// position it had.
 bool SetWindowFullScreen(HWND window, bool on);
 bool IsWindowFullScreen(HWND window);
 

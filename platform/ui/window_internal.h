@@ -53,6 +53,9 @@ struct Window {
   int wheelRemainder = 0;  // in 1/120 notches
   // The ImGui drawn over the picture; null until something is put there.
   ui::OverlayState* overlayState = nullptr;
+  // The rectangle and full-screen state the procedure was last told of.
+  Rect placement{0, 0, 0, 0};
+  bool placementFullScreen = false;
   // While RunModal runs: the panel that takes the window's input.
   OverlayItem* modal = nullptr;
 
@@ -113,10 +116,18 @@ Window* ChildAt(const Window& window, Point game);
 // Input for a window's modal panel: given to its overlay, which runs a frame for it.
 // False when the window has no panel.
 bool FeedModalKey(Window& window, int virtualKey, bool down);
+// A held key's repeat, which ImGui would not take for a press.
+bool FeedModalKeyRepeat(Window& window, int virtualKey);
 bool FeedModalPointer(Window& window, int x, int y, int button, bool down);
 bool FeedModalText(Window& window, const char* utf8);
 // Notches, positive away from the player.
 bool FeedModalWheel(Window& window, float notches);
+
+// The window's place and size on the screen.
+Rect ScreenRectOf(Window& window);
+// Sends WM_WINDOWPOSCHANGED when the window's rectangle or full-screen state differs from
+// what its procedure was last told (at first, what it was created with).
+void NotePlacement(Window& window);
 
 // Turns one SDL event into window messages (UI thread).
 void TranslateEvent(const SDL_Event& event);

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "game_run.h"
-#include "platform/ui/menu.h"
-#include "resources/menus.h"
+#include "menu_points.h"
 #include "support/save_data_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::PointStep;
 
 constexpr std::chrono::seconds kRunLimit{120};
 constexpr int32_t kGameWidth = 640;
@@ -43,14 +43,6 @@ SystemDataWrite();
 KeyWait();
 )";
 
-platform::Point Centre(const platform::Rect& rect) {
-  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
-
-std::string Step(const char* kind, platform::Point at) {
-  return std::string(kind) + " " + std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
-}
-
 class MenuPlay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,50 +63,21 @@ class MenuPlay : public ::testing::Test {
   quon_test::TempDir folder_{false};
 };
 
-// Where the menu opened at kMenuAt puts its items: the load item, the first slot of its
-// sub-menu and the title item, laid out as the game lays them out.
-struct MenuPoints {
-  platform::Point load;
-  platform::Point loadSlot1;
-  platform::Point title;
-};
-
-MenuPoints PointsOfTheMenu() {
-  const platform::HMENU resource = platform::LoadMenu(PopupMenuTemplate());
-  const platform::HMENU popup = platform::SubMenuAt(resource, 0);
-  const platform::HMENU slots = platform::CreatePopupMenu();
-  for (int slot = 1; slot <= 10; ++slot) {
-    platform::MenuItem item;
-    item.id = 49000 + slot;
-    item.text = "01: ---------------------------------------- ";
-    platform::AppendMenuItem(slots, item);
-  }
-  platform::SetMenuItemSubMenu(popup, 40047, slots);
-  const std::vector<platform::MenuLevelLayout> levels =
-      platform::LayoutMenu(popup, kMenuAt, 0, {0}, kGameWidth, kGameHeight);
-  MenuPoints points{};
-  if (levels.size() == 2) {
-    points.load = Centre(levels[0].items[0]);
-    // Near its left end: the slot's label is as long as the saved comment makes it.
-    points.loadSlot1 = {levels[1].items[0].left + 8, Centre(levels[1].items[0]).y};
-    points.title = Centre(levels[0].items[9]);
-  }
-  platform::DestroyMenu(resource);
-  return points;
-}
-
 TEST_F(MenuPlay, SaveLoadAndTitleThroughTheMenu) {
-  const MenuPoints menu = PointsOfTheMenu();
+  const e2e::MenuPoints menu = e2e::PointsOfTheMenu(kMenuAt, kGameWidth, kGameHeight);
   ASSERT_NE(menu.title.y, 0);
   std::string steps;
   // Wait A: Down to the load item, Down to the save item, Right into its slots, Return
   // on slot 1; then the click goes on.
-  steps += Step("rclick", kMenuAt) + "then key 40\nthen key 40\nthen key 39\nthen key 13\nthen click 10 10\n";
+  steps += PointStep("rclick", kMenuAt) + "then key 40\nthen key 40\nthen key 39\nthen key 13\nthen click 10 10\n";
   // Wait B: the pointer opens the load slots, a click loads slot 1: wait A again.
-  steps += Step("rclick", kMenuAt) + "then " + Step("move", menu.load) + "then " + Step("click", menu.loadSlot1);
+  steps += PointStep("rclick", kMenuAt) + "then " + PointStep("move", menu.load) + "then " +
+           PointStep("click", menu.loadSlot1);
   steps += "click 10 10\n";
   // Wait B: the title item, answered Cancel, then OK; a new run from the start.
-  for (int i = 0; i < 2; ++i) steps += (i == 0 ? "" : "then ") + Step("rclick", kMenuAt) + "then " + Step("click", menu.title);
+  for (int i = 0; i < 2; ++i) {
+    steps += (i == 0 ? "" : "then ") + PointStep("rclick", kMenuAt) + "then " + PointStep("click", menu.title);
+  }
   steps += "click 10 10\nclick 10 10\n";
 
   const fs::path frames = folder_.path() / "frames";

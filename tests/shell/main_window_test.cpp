@@ -10,6 +10,7 @@
 #include "platform/core/codepage.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/event_injection.h"
+#include "platform/ui/display.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/window.h"
@@ -106,6 +107,42 @@ TEST_F(MainWindowCommands, FullScreenCommandsSwitchFromTheOtherModeAndLetTheDisp
   }
   EXPECT_FALSE(DispatchSeeingQuit());
   EXPECT_TRUE(platform::IsWindowVisible(hwnd()));
+}
+
+std::vector<int32_t> Sides(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// Where the desktop moves or sizes the window wrongly it is put back: in a window at the
+// game's size, centred, once it is smaller; in full screen over the whole desktop. A
+// switch back to a window is not taken for such a move.
+TEST_F(MainWindowCommands, AWindowMovedOrSizedWronglyIsPutBack) {
+  platform::ScopedVirtualClock clock(0, 0, true);
+  const platform::DisplayMode desktop = platform::GetDesktopMode();
+  const int32_t left = (desktop.width - kWidth) / 2;
+  const int32_t top = (desktop.height - kHeight) / 2;
+  const std::vector<int32_t> centred = {left, top, left + kWidth, top + kHeight};
+  SDL_Window* sdl = platform::SdlWindowOf(hwnd());
+  const auto byTheDesktop = [&](const std::function<void()>& change, SDL_WindowEventID event) {
+    change();
+    PushWindowEvent(event);
+    EXPECT_FALSE(DispatchSeeingQuit());
+    return Sides(platform::GetWindowScreenRect(hwnd()));
+  };
+
+  EXPECT_EQ(byTheDesktop([&] { SDL_SetWindowSize(sdl, kWidth / 2, kHeight); }, SDL_WINDOWEVENT_SIZE_CHANGED), centred)
+      << "narrower than the game";
+  EXPECT_EQ(byTheDesktop([&] { SDL_SetWindowPosition(sdl, 5, 6); }, SDL_WINDOWEVENT_MOVED),
+            (std::vector<int32_t>{5, 6, 5 + kWidth, 6 + kHeight}))
+      << "moved at its size: left there";
+
+  EXPECT_EQ(platform::SendMessage(hwnd(), platform::WM_COMMAND, kMenuFullScreenMode, 0), 0);
+  const std::vector<int32_t> wholeDesktop = {0, 0, desktop.width, desktop.height};
+  EXPECT_EQ(byTheDesktop([&] { SDL_SetWindowPosition(sdl, 50, 60); }, SDL_WINDOWEVENT_MOVED), wholeDesktop);
+  EXPECT_EQ(byTheDesktop([&] { SDL_SetWindowSize(sdl, 300, 200); }, SDL_WINDOWEVENT_SIZE_CHANGED), wholeDesktop);
+
+  EXPECT_EQ(platform::SendMessage(hwnd(), platform::WM_COMMAND, kMenuWindowMode, 0), 0);
+  EXPECT_FALSE(DispatchSeeingQuit());
+  EXPECT_FALSE(platform::IsWindowFullScreen(hwnd()));
+  EXPECT_EQ(Sides(platform::GetWindowScreenRect(hwnd())), centred);
 }
 
 // The pop-up menu of a game window with a running engine, whose states and commands

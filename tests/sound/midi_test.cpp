@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -11,10 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/clock.h"
 #include "platform/media/audio_device.h"
 #include "platform/media/midi_sequencer.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/ui_fixture.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_thread.h"
 #include "demo/generator/midi_writer.h"
 #include "support/temp_dir.h"
 
@@ -189,6 +193,44 @@ TEST_F(MidiCommands, TheMusicFollowsTheMasterVolume) {
   EXPECT_EQ(fake_.volume, -5000) << "the linear curve";
   MidiVolumeApply(1000);
   EXPECT_EQ(fake_.volume, 0);
+}
+
+// A game that plays only music: no voice, so no sound manager has registered with the
+// mixer thread, and the desktop lock's fade still takes the music down and back.
+TEST_F(MidiCommands, TheMusicFollowsTheDesktopLocksFadeWithNoSoundManager) {
+  platform::ScopedVirtualClock clock(1000);
+  theMasterVolume = {};
+  classSoundThread thread;
+  ASSERT_TRUE(thread.Run());
+  ASSERT_TRUE(MidiPlay(nullptr, "a.mid"));
+  const auto passes = [&](uint32_t ms) {
+    for (uint32_t passed = 0; passed < ms; passed += classSoundThread::kPeriodMs) {
+      ASSERT_TRUE(clock.AwaitWaiters(1)) << "the mixer thread waits for its next pass";
+      clock.Advance(classSoundThread::kPeriodMs);
+    }
+  };
+  // A finished fade leaves the thread waiting off the clock; its last pass has run once
+  // the music has the volume.
+  const auto musicReaches = [&](int32_t volume) {
+    for (int wait = 0; wait < 5000 && fake_.volume != volume; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return fake_.volume.load();
+  };
+  thread.MasterVolumeToFade(0, 1000);
+  passes(512);
+  ASSERT_TRUE(clock.AwaitWaiters(1)) << "still fading";
+  const int32_t halfWay = fake_.volume;
+  EXPECT_GT(halfWay, platform::DSBVOLUME_MIN);
+  EXPECT_LT(halfWay, -4000);
+  // 63 passes of 16 ms reach the end of 1000 ms.
+  passes(496);
+  EXPECT_EQ(musicReaches(platform::DSBVOLUME_MIN), platform::DSBVOLUME_MIN);
+  thread.MasterVolumeToFade(1000, 1000);
+  passes(1008);
+  EXPECT_EQ(musicReaches(0), 0);
+  thread.Halt(1000);
+  theMasterVolume = {};
 }
 
 // The synthesiser, on a device without output, fed by the test.

@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/clock.h"
 #include "platform/ui/event_injection.h"
+#include "platform/ui/key_repeat.h"
 #include "platform/ui/trackbar.h"
 #include "platform/ui/virtual_keys.h"
 #include "ui_fixture.h"
@@ -16,6 +18,7 @@ namespace {
 
 constexpr int kBar = 1001;
 constexpr int kLabel = 1005;
+constexpr UINT kPing = WM_USER + 7;
 
 DialogTemplate TestTemplate() {
   DialogTemplate t;
@@ -37,6 +40,7 @@ struct Recorder {
   std::vector<MSG> seen;
   std::vector<int> positions;  // TBM_GETPOS at each WM_HSCROLL
   std::atomic<int> scrolls{0};
+  std::atomic<int> pings{0};  // kPing handled
   bool handleClose = false;
   std::function<void(HWND)> onInit;
 
@@ -56,6 +60,9 @@ struct Recorder {
       case WM_COMMAND:
         if (LowWord(wParam) == IDOK) EndDialog(dialog, 7);
         if (LowWord(wParam) == IDCANCEL) EndDialog(dialog, 8);
+        return 1;
+      case kPing:
+        ++pings;
         return 1;
       case WM_CLOSE:
         if (handleClose) EndDialog(dialog, 9);
@@ -186,6 +193,38 @@ TEST_F(DialogBoxTest, TrackbarKeysClicksAndDragsEachSendTheirScrollCode) {
   EXPECT_EQ(LowWord(codes.back()), TB_THUMBPOSITION);
   EXPECT_EQ(recorder.positions.back(), 1000) << "dragged to the channel's right end";
   EXPECT_EQ(result, 7) << "Return presses the default button";
+}
+
+TEST_F(DialogBoxTest, AHeldTrackbarKeyRepeatsOnTheTimeSource) {
+  ScopedVirtualClock clock(1000);
+  Recorder recorder;
+  Run(recorder, [&](HWND dialog) {
+    const HWND owner = window_.handle();
+    // A post is taken only after the events were pumped, which is when repeats come
+    // due: once a second post made after the clock moved is handled, the UI thread has
+    // looked at the new time.
+    const auto advance = [&](uint64_t ms) {
+      clock.Advance(ms);
+      for (int post = 0; post < 2; ++post) {
+        const int before = recorder.pings;
+        PostMessage(dialog, kPing, 0, 0);
+        while (recorder.pings == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+    InjectKey(owner, VK_RIGHT, true);
+    Settle(dialog);
+    advance(kKeyRepeatDelayMs - 1);
+    advance(1);
+    advance(kKeyRepeatIntervalMs - 1);
+    advance(1);
+    InjectKey(owner, VK_RIGHT, false);
+    Settle(dialog);
+    advance(kKeyRepeatDelayMs);
+    InjectKey(owner, VK_RETURN, true);
+    InjectKey(owner, VK_RETURN, false);
+  });
+  EXPECT_EQ(recorder.Codes(WM_HSCROLL), std::vector<WPARAM>(3, MakeWParam(TB_LINEDOWN, 0)));
+  EXPECT_EQ(recorder.positions, (std::vector<int>{301, 302, 303})) << "the press, a repeat after the delay, one more";
 }
 
 }  // namespace

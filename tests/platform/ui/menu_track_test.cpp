@@ -5,7 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/clock.h"
 #include "platform/ui/event_injection.h"
+#include "platform/ui/key_repeat.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/virtual_keys.h"
 #include "platform/ui/window_internal.h"
@@ -21,6 +23,7 @@ constexpr int kOne = 201;
 constexpr int kTwo = 202;
 constexpr int kGammaPosition = 2;
 constexpr Point kAt{100, 50};
+constexpr UINT kPing = WM_USER + 7;
 
 // A window that records what it is given and lets a test answer some of it.
 class MenuOwner {
@@ -31,6 +34,7 @@ class MenuOwner {
       seen.push_back({window, message, wParam, lParam});
       if (message == WM_ENTERMENULOOP || message == WM_EXITMENULOOP) menuOpen = message == WM_ENTERMENULOOP;
       if (message == WM_INITMENUPOPUP) ++menusOpened;
+      if (message == kPing) ++pings;
       if (react) {
         if (const std::optional<LRESULT> answer = react(message, wParam, lParam)) return *answer;
       }
@@ -65,6 +69,7 @@ class MenuOwner {
   std::vector<MSG> seen;
   std::atomic<bool> menuOpen{false};
   std::atomic<size_t> menusOpened{0};  // for other threads, which may not read `seen`
+  std::atomic<int> pings{0};
   std::function<std::optional<LRESULT>(UINT, WPARAM, LPARAM)> react;
 };
 
@@ -242,6 +247,35 @@ TEST_F(MenuTrackTest, ThePointerOpensSubMenusAndPicksOnlyPickableItems) {
   EXPECT_EQ(owner_.Commands(), (std::vector<int>{kTwo}));
   EXPECT_TRUE(owner_.Seen(WM_LBUTTONDOWN).empty());
   EXPECT_TRUE(owner_.Seen(WM_LBUTTONUP).empty());
+}
+
+TEST_F(MenuTrackTest, AHeldArrowRepeatsOnTheTimeSource) {
+  ScopedVirtualClock clock(1000);
+  EXPECT_TRUE(Run([&] {
+    // A post is taken only after the events were pumped, which is when repeats come
+    // due: once a second post made after the clock moved is handled, the UI thread has
+    // looked at the new time.
+    const auto advance = [&](uint64_t ms) {
+      clock.Advance(ms);
+      for (int post = 0; post < 2; ++post) {
+        const int before = owner_.pings;
+        PostMessage(owner_.handle, kPing, 0, 0);
+        while (owner_.pings == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+    InjectKey(owner_.handle, VK_DOWN, true);  // Alpha
+    Settle();
+    advance(kKeyRepeatDelayMs - 1);
+    advance(1);  // Beta
+    advance(kKeyRepeatIntervalMs - 1);
+    advance(1);  // Gamma
+    advance(kKeyRepeatIntervalMs);  // Delta
+    InjectKey(owner_.handle, VK_DOWN, false);
+    Settle();
+    advance(kKeyRepeatDelayMs);
+    Press(VK_RETURN);
+  }));
+  EXPECT_EQ(owner_.Commands(), (std::vector<int>{kDelta})) << "the press and three repeats, none after the release";
 }
 
 TEST_F(MenuTrackTest, AGreyedSubMenuItemOpensNothing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,6 +173,56 @@ TEST_F(Window, FullScreenFillsTheDesktopWithBarsAndComesBack) {
   const WindowPixels back = ReadWindowPixels(window.handle());
   EXPECT_EQ(back.width, 640);
   EXPECT_EQ(back.height, 480);
+}
+
+// Its procedure hears once of each change of the window's place, size or full-screen
+// state, made by the program or by the desktop, and of nothing that changed nothing.
+TEST_F(Window, EachChangeOfPlaceSizeOrFullScreenIsToldOnce) {
+  RecordingWindow window;
+  const HWND handle = window.handle();
+  SDL_Window* sdl = SdlWindowOf(handle);
+  DispatchAll();
+  window.Forget();
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    size_t told;
+  } steps[] = {
+      {"a move", [&] { MoveWindow(handle, 30, 40); }, 1},
+      {"a move to where it is", [&] { MoveWindow(handle, 30, 40); }, 0},
+      {"a new size", [&] { MoveWindow(handle, 30, 40, 320, 240); }, 1},
+      {"full screen", [&] { SetWindowFullScreen(handle, true); }, 1},
+      {"full screen again, over the desktop", [&] { SetWindowFullScreen(handle, true); }, 0},
+      {"moved by the desktop",
+       [&] {
+         SDL_SetWindowPosition(sdl, 50, 60);
+         PushWindowEvent(handle, SDL_WINDOWEVENT_MOVED);
+       },
+       1},
+      {"full screen again, put back over it", [&] { SetWindowFullScreen(handle, true); }, 1},
+      {"back to a window", [&] { SetWindowFullScreen(handle, false); }, 1},
+      {"sized by the desktop",
+       [&] {
+         SDL_SetWindowSize(sdl, 200, 100);
+         PushWindowEvent(handle, SDL_WINDOWEVENT_SIZE_CHANGED);
+       },
+       1},
+      {"an event that changed nothing", [&] { PushWindowEvent(handle, SDL_WINDOWEVENT_MOVED); }, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    DispatchAll();
+    EXPECT_EQ(window.Seen(WM_WINDOWPOSCHANGED).size(), step.told);
+    window.Forget();
+  }
+  const DisplayMode desktop = GetDesktopMode();
+  SetWindowFullScreen(handle, true);
+  SDL_SetWindowPosition(sdl, 50, 60);
+  SetWindowFullScreen(handle, true);
+  const Rect shown = GetWindowScreenRect(handle);
+  EXPECT_EQ(std::vector<int32_t>({shown.left, shown.top, shown.right, shown.bottom}),
+            std::vector<int32_t>({0, 0, desktop.width, desktop.height}));
 }
 
 TEST_F(Window, TheDisplayOffersModesAndModeChangesChangeNothing) {
