@@ -20,7 +20,7 @@ void DemoPlayTest::WriteStart(const std::string& script) const {
 }
 
 void DemoPlayTest::StartAtScene(const std::string& scene) const {
-  WriteStart("ScriptCall(\"setup.qns\");\nSubMenuEnableMode(1);\nScriptCall(\"" + scene + "\");\nScriptExit(1);\n");
+  WriteStart("ScriptSkipMode(1);\nScriptCall(\"setup.qns\");\nSubMenuEnableMode(1);\nScriptCall(\"" + scene + "\");\nScriptExit(1);\n");
 }
 
 GameRun DemoPlayTest::Play(int play, const std::string& steps, const std::vector<std::string>& extraVariables,
