@@ -34,9 +34,8 @@ namespace fs = std::filesystem;
 // Each run is a few seconds; this much means a wait that nothing answers.
 constexpr std::chrono::seconds kRunLimit{60};
 
-// The demo's game size (its default.ini).
-constexpr int32_t kGameWidth = 640;
-constexpr int32_t kGameHeight = 480;
+constexpr int32_t kGameWidth = e2e::kDemoWidth;
+constexpr int32_t kGameHeight = e2e::kDemoHeight;
 
 // Two key waits of the first scene, answered by a click and by the Return key.
 constexpr char kTwoWaits[] = "click 100 100\nkey 13\n";

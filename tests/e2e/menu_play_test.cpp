@@ -23,8 +23,8 @@ using e2e::StepAt;
 using platform::Point;
 
 constexpr std::chrono::seconds kRunLimit{120};
-constexpr int32_t kGameWidth = 640;
-constexpr int32_t kGameHeight = 480;
+constexpr int32_t kGameWidth = e2e::kDemoWidth;
+constexpr int32_t kGameHeight = e2e::kDemoHeight;
 constexpr uint32_t kSceneA = 0xC03020;
 constexpr uint32_t kSceneB = 0x2040A0;
 constexpr Point kMenuAt{100, 100};
