@@ -1,5 +1,6 @@
 #include "demo_play.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -53,6 +54,34 @@ std::string PopupMenuPick(platform::Point at, int item, int subItem, bool sameWa
   // Near its left end: a slot's label is as long as its save's comment makes it.
   const platform::Rect& sub = levels[1].items[static_cast<size_t>(subItem)];
   return steps + "then " + StepAt("move", itemAt) + "then " + StepAt("click", {sub.left + 8, Centre(sub).y});
+}
+
+bool ChannelsNear(uint32_t a, uint32_t b, int tolerance) {
+  for (const int shift : {0, 8, 16}) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) {
+      return false;
+    }
+  }
+  return true;
+}
+
+FramePicture DemoPicture(const char* name) {
+  return FramePicture(fs::path(QUON_DEMO_FOLDER) / name, kDemoWidth, kDemoHeight);
+}
+
+void ExpectShows(const FramePicture& frame, const FramePicture& picture, std::span<const platform::Point> points,
+                 bool shows, int tolerance) {
+  for (const platform::Point& point : points) {
+    EXPECT_EQ(ChannelsNear(frame.At(point.x, point.y), picture.At(point.x, point.y), tolerance), shows)
+        << "at " << point.x << ", " << point.y << ": " << std::hex << frame.At(point.x, point.y) << " and "
+        << picture.At(point.x, point.y);
+  }
+}
+
+void DemoPlayTest::UseDrawingMode(const DrawingMode& mode) const {
+  if (mode.graphicMode != 0) {
+    ASSERT_TRUE(WriteSystemDatWithGraphicMode(game(), mode.graphicMode));
+  }
 }
 
 void DemoPlayTest::TearDown() {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,24 @@ std::string StepAt(const char* kind, platform::Point at);
 // left running.
 std::string PopupMenuPick(platform::Point at, int item, int subItem = -1, bool sameWait = false);
 
+// The two ways the engine draws. The 3D mode runs on Mesa's software OpenGL, which
+// filters a little differently: its frames match the demo's pictures within a few
+// levels a channel.
+struct DrawingMode {
+  const char* name;
+  int32_t graphicMode;
+  int tolerance;
+};
+inline constexpr DrawingMode kDrawingModes[] = {{"Software", 0, 0}, {"Direct3D", 1, 8}};
+
+// Whether no colour channel of a and b differs by more than tolerance.
+bool ChannelsNear(uint32_t a, uint32_t b, int tolerance);
+// One of the demo's pictures as the engine decodes it.
+FramePicture DemoPicture(const char* name);
+// Each point of the frame within tolerance of the picture (shows), or each one not.
+void ExpectShows(const FramePicture& frame, const FramePicture& picture, std::span<const platform::Point> points,
+                 bool shows, int tolerance = 0);
+
 class DemoPlayTest : public ::testing::Test {
  protected:
   DemoPlayTest() { CopyDemo(game()); }
@@ -54,6 +73,8 @@ class DemoPlayTest : public ::testing::Test {
   void StartAtScenes(std::initializer_list<std::string> scenes) const;
   // Puts the demo's own start.qns, the title, back.
   void RestoreTitle() const;
+  // The copy's System.dat asks for the drawing mode.
+  void UseDrawingMode(const DrawingMode& mode) const;
 
   // Play number `play` of the copy: it must end by itself within the limit, with code
   // 0 and nothing from a sanitizer.

@@ -129,13 +129,9 @@ size_t IconPixels(const FramePicture& frame, const int32_t (&icon)[4]) {
   return frame.CountOf(kModeIconColour, icon[0], icon[1], icon[2], icon[3]);
 }
 
-FramePicture Room() {
-  return FramePicture(fs::path(QUON_DEMO_FOLDER) / "bg_room.png", kGameWidth, kGameHeight);
-}
-
 // Whether the room shows at every point, the text window being hidden.
 bool RoomShowsAt(const FramePicture& frame, std::span<const Point> points) {
-  const FramePicture room = Room();
+  const FramePicture room = e2e::DemoPicture("bg_room.png");
   for (const Point& point : points) {
     if (frame.At(point.x, point.y) != room.At(point.x, point.y)) return false;
   }
@@ -147,21 +143,13 @@ class MenuScenePlay : public e2e::DemoPlayTest {
   MenuScenePlay() { StartAtScene("menu.qns"); }
 };
 
-struct DrawingMode {
-  const char* name;
-  int32_t graphicMode;
-};
-const DrawingMode kDrawingModes[] = {{"Software", 0}, {"Direct3D", 1}};
-
-class MenuSceneInEachMode : public MenuScenePlay, public ::testing::WithParamInterface<DrawingMode> {};
+class MenuSceneInEachMode : public MenuScenePlay, public ::testing::WithParamInterface<e2e::DrawingMode> {};
 
 // Text speed and effect quality set on the first page, a save of the second page, its
 // load from the third, which shows the second again, full screen and back, and the text
 // window erased and shown again; the settings reach the last page and System.dat.
 TEST_P(MenuSceneInEachMode, SettingsSaveLoadFullScreenAndWindowErase) {
-  if (GetParam().graphicMode != 0) {
-    ASSERT_TRUE(e2e::WriteSystemDatWithGraphicMode(game(), GetParam().graphicMode));
-  }
+  UseDrawingMode(GetParam());
   std::string steps = PopupMenuPick(kMenuAt, kTextSpeedItem, kTextSlow) +
                       PopupMenuPick(kMenuAt, kEffectItem, kEffectQuality, true) + kThenGoOn;  // frames 1-7
   steps += PopupMenuPick(kMenuAt, kSaveItem, kSlot1) + kThenGoOn;                         // 8-11, page 2
@@ -195,7 +183,7 @@ TEST_P(MenuSceneInEachMode, SettingsSaveLoadFullScreenAndWindowErase) {
   EXPECT_EQ(e2e::StoredTextSpeed(game()), 60);
 }
 
-INSTANTIATE_TEST_SUITE_P(MenuScenePlay, MenuSceneInEachMode, ::testing::ValuesIn(kDrawingModes),
+INSTANTIATE_TEST_SUITE_P(MenuScenePlay, MenuSceneInEachMode, ::testing::ValuesIn(e2e::kDrawingModes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Already-read skip turned on shows its icon (by the time the menu is open again) and
@@ -228,7 +216,7 @@ TEST_F(MenuScenePlay, TitleAndEndItemsAskFirst) {
   const std::string toTheScene = StepAt("click", e2e::kTitleScenes) + StepAt("click", kMenuSceneInTheList);
   Play(1, toTheScene + PopupMenuPick(kMenuAt, kTitleItem) + StepAt("click", e2e::kTitleEnd),
        {"QUONGAME_BOX_ANSWERS=ok"});
-  const FramePicture title(fs::path(QUON_DEMO_FOLDER) / "title_back.png", kGameWidth, kGameHeight);
+  const FramePicture title = e2e::DemoPicture("title_back.png");
   const std::vector<fs::path> shown = e2e::FramesIn(frames(1));
   ASSERT_GE(shown.size(), 5u);
   EXPECT_TRUE(RoomShowsAt(Frame(1, 3), std::span<const Point>{{{600, 20}}})) << "not in the menu scene";

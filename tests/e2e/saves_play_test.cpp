@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -16,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::DemoPicture;
 using e2e::FramePicture;
 using platform::Point;
 
@@ -32,27 +32,6 @@ constexpr Point kCharacter{320, 290};
 constexpr Point kSlot9Thumbnail{32, 67};
 constexpr Point kSlot10Thumbnail{332, 67};
 constexpr int32_t kFirstLine[] = {40, 352, 600, 378};
-
-bool Near(uint32_t a, uint32_t b, int tolerance) {
-  for (const int shift : {0, 8, 16}) {
-    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) {
-      return false;
-    }
-  }
-  return true;
-}
-
-FramePicture DemoPicture(const char* name) {
-  return FramePicture(fs::path(QUON_DEMO_FOLDER) / name, e2e::kDemoWidth, e2e::kDemoHeight);
-}
-
-void ExpectShows(const FramePicture& frame, const FramePicture& picture, std::span<const Point> points, int tolerance) {
-  for (const Point& point : points) {
-    EXPECT_TRUE(Near(frame.At(point.x, point.y), picture.At(point.x, point.y), tolerance))
-        << "at " << point.x << ", " << point.y << ": " << std::hex << frame.At(point.x, point.y) << " and "
-        << picture.At(point.x, point.y);
-  }
-}
 
 // The comment of a save file and the top left pixel of its thumbnail.
 struct SlotFile {
@@ -74,24 +53,14 @@ SlotFile ReadSlot(const fs::path& file) {
   return slot;
 }
 
-struct DrawingMode {
-  const char* name;
-  int32_t graphicMode;
-  int tolerance;  // per channel, against the pictures as decoded
-};
-
-// The 3D mode runs on Mesa's software OpenGL, which filters a little differently; the
-// thumbnails are the screen scaled down, so they take a wider tolerance in both modes.
-const DrawingMode kDrawingModes[] = {{"Software", 0, 0}, {"Direct3D", 1, 8}};
+// The thumbnails are the screen scaled down: they take a wider tolerance in both modes.
 constexpr int kThumbnailTolerance = 24;
 
-class SavesScenePlay : public e2e::DemoPlayTest, public ::testing::WithParamInterface<DrawingMode> {};
+class SavesScenePlay : public e2e::DemoPlayTest, public ::testing::WithParamInterface<e2e::DrawingMode> {};
 
 TEST_P(SavesScenePlay, SlotsCarryThumbnailsAndCommentsAndTheLoadBringsTheSaveBack) {
-  const DrawingMode& mode = GetParam();
-  if (mode.graphicMode != 0) {
-    ASSERT_TRUE(e2e::WriteSystemDatWithGraphicMode(game(), mode.graphicMode));
-  }
+  const e2e::DrawingMode& mode = GetParam();
+  UseDrawingMode(mode);
   StartAtScene("saves.qns");
   const e2e::GameRun run = Play(1, "click 100 100\nclick 100 100\nclick 100 100\nclick 100 100\n");
   EXPECT_EQ(run.log.find("3D mode on ") != std::string::npos, mode.graphicMode != 0) << run.log;
@@ -101,28 +70,28 @@ TEST_P(SavesScenePlay, SlotsCarryThumbnailsAndCommentsAndTheLoadBringsTheSaveBac
   const SlotFile saved = ReadSlot(game() / "savedata.009");
   EXPECT_EQ(saved.comment, std::string(kSavedComment) + '\0');
   EXPECT_EQ(saved.thumbnailWidth, 80);
-  EXPECT_TRUE(Near(saved.thumbnailCorner, meadow.At(0, 0), kThumbnailTolerance)) << std::hex << saved.thumbnailCorner;
+  EXPECT_TRUE(e2e::ChannelsNear(saved.thumbnailCorner, meadow.At(0, 0), kThumbnailTolerance)) << std::hex << saved.thumbnailCorner;
   const SlotFile copy = ReadSlot(game() / "savedata.010");
   EXPECT_EQ(copy.comment, std::string(kCopyComment) + '\0');
-  EXPECT_TRUE(Near(copy.thumbnailCorner, room.At(0, 0), kThumbnailTolerance)) << std::hex << copy.thumbnailCorner;
+  EXPECT_TRUE(e2e::ChannelsNear(copy.thumbnailCorner, room.At(0, 0), kThumbnailTolerance)) << std::hex << copy.thumbnailCorner;
 
   // 1 the meadow before the save, 2 the room after it, 3 the two slots, 4 after the load.
   ASSERT_GE(e2e::FramesIn(frames(1)).size(), 4u) << run.log;
-  ExpectShows(Frame(1, 1), meadow, kBackground, mode.tolerance);
-  ExpectShows(Frame(1, 2), room, kBackground, mode.tolerance);
+  e2e::ExpectShows(Frame(1, 1), meadow, kBackground, true, mode.tolerance);
+  e2e::ExpectShows(Frame(1, 2), room, kBackground, true, mode.tolerance);
   const FramePicture slots = Frame(1, 3);
-  EXPECT_TRUE(Near(slots.At(kSlot9Thumbnail.x, kSlot9Thumbnail.y), meadow.At(0, 0), kThumbnailTolerance));
-  EXPECT_TRUE(Near(slots.At(kSlot10Thumbnail.x, kSlot10Thumbnail.y), room.At(0, 0), kThumbnailTolerance));
+  EXPECT_TRUE(e2e::ChannelsNear(slots.At(kSlot9Thumbnail.x, kSlot9Thumbnail.y), meadow.At(0, 0), kThumbnailTolerance));
+  EXPECT_TRUE(e2e::ChannelsNear(slots.At(kSlot10Thumbnail.x, kSlot10Thumbnail.y), room.At(0, 0), kThumbnailTolerance));
   const FramePicture loaded = Frame(1, 4);
-  ExpectShows(loaded, meadow, kBackground, mode.tolerance);
-  EXPECT_FALSE(Near(loaded.At(kCharacter.x, kCharacter.y), meadow.At(kCharacter.x, kCharacter.y), mode.tolerance))
+  e2e::ExpectShows(loaded, meadow, kBackground, true, mode.tolerance);
+  EXPECT_FALSE(e2e::ChannelsNear(loaded.At(kCharacter.x, kCharacter.y), meadow.At(kCharacter.x, kCharacter.y), mode.tolerance))
       << "the character of the save is missing";
   EXPECT_GT(loaded.CountOf(0xFFFFFF, kFirstLine[0], kFirstLine[1], kFirstLine[2], kFirstLine[3]), 100u);
   EXPECT_EQ(e2e::StoredGlobalFlag(game(), 101), 1) << "Flag[100] of the save";
   EXPECT_EQ(e2e::StoredGlobalString(game(), 100), kSavedPlace);
 }
 
-INSTANTIATE_TEST_SUITE_P(SavesScenePlay, SavesScenePlay, ::testing::ValuesIn(kDrawingModes),
+INSTANTIATE_TEST_SUITE_P(SavesScenePlay, SavesScenePlay, ::testing::ValuesIn(e2e::kDrawingModes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -14,6 +13,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::DemoPicture;
+using e2e::ExpectShows;
 using e2e::FramePicture;
 using e2e::StepAt;
 using platform::Point;
@@ -38,25 +39,6 @@ constexpr Point kLoadSlot9{170, 385};
 constexpr Point kSlot1Middle{172, 85};
 constexpr Point kSlot9Thumbnail{70, 385};
 
-bool Near(uint32_t a, uint32_t b, int tolerance) {
-  for (const int shift : {0, 8, 16}) {
-    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Each point of the frame within tolerance of the picture, or each one not.
-void ExpectShows(const FramePicture& frame, const FramePicture& picture, std::span<const Point> points, bool shows,
-                 int tolerance = 0) {
-  for (const Point& point : points) {
-    EXPECT_EQ(Near(frame.At(point.x, point.y), picture.At(point.x, point.y), tolerance), shows)
-        << "at " << point.x << ", " << point.y << ": " << std::hex << frame.At(point.x, point.y) << " and "
-        << picture.At(point.x, point.y);
-  }
-}
-
 size_t TextOnTheFirstLine(const FramePicture& frame) {
   size_t count = 0;
   for (const uint32_t colour : {kTextColour, kReadColour}) {
@@ -65,31 +47,15 @@ size_t TextOnTheFirstLine(const FramePicture& frame) {
   return count;
 }
 
-class TitlePlay : public e2e::DemoPlayTest {
- protected:
-  static FramePicture DemoPicture(const char* name) {
-    return FramePicture(fs::path(QUON_DEMO_FOLDER) / name, e2e::kDemoWidth, e2e::kDemoHeight);
-  }
-};
+class TitlePlay : public e2e::DemoPlayTest {};
 
-struct DrawingMode {
-  const char* name;
-  int32_t graphicMode;
-  int tolerance;  // per channel, against the pictures as decoded
-};
-
-// The 3D mode runs on Mesa's software OpenGL, which filters a little differently.
-const DrawingMode kDrawingModes[] = {{"Software", 0, 0}, {"Direct3D", 1, 8}};
-
-class TitleInEachMode : public TitlePlay, public ::testing::WithParamInterface<DrawingMode> {};
+class TitleInEachMode : public TitlePlay, public ::testing::WithParamInterface<e2e::DrawingMode> {};
 
 // The title shows first; start leaves it for the first scene, faded in and waiting, and
 // counts the play.
 TEST_P(TitleInEachMode, StartPlaysTheFirstScene) {
-  const DrawingMode& mode = GetParam();
-  if (mode.graphicMode != 0) {
-    ASSERT_TRUE(e2e::WriteSystemDatWithGraphicMode(game(), mode.graphicMode));
-  }
+  const e2e::DrawingMode& mode = GetParam();
+  UseDrawingMode(mode);
   const e2e::GameRun run = Play(1, StepAt("click", e2e::kTitleStart) + "click 100 100\n");
   EXPECT_EQ(run.log.find("3D mode on ") != std::string::npos, mode.graphicMode != 0) << run.log;
   const FramePicture title = Frame(1, 1);
@@ -101,7 +67,7 @@ TEST_P(TitleInEachMode, StartPlaysTheFirstScene) {
   EXPECT_EQ(e2e::PlayCounter(game()), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(TitlePlay, TitleInEachMode, ::testing::ValuesIn(kDrawingModes),
+INSTANTIATE_TEST_SUITE_P(TitlePlay, TitleInEachMode, ::testing::ValuesIn(e2e::kDrawingModes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The list plays the last scene alone, then the title is back; only start counts a play.
