@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -102,13 +103,15 @@ std::optional<std::vector<uint8_t>> ReadWhole(const char* fileName, platform::Sh
   return bytes;
 }
 
-// Opened exclusively as the in-place changes are, waiting while another handle holds it.
-std::optional<std::vector<uint8_t>> ReadHeldFile(const char* fileName) {
+// An in-place change: read with the file opened exclusively, then written whole. The
+// menus' watcher reads a save as soon as it changes, so a change that finds the file
+// held by another handle, at its read or at its write, waits and begins again.
+bool ChangeWhileNotHeld(const char* fileName, const std::function<bool(std::vector<uint8_t>& bytes)>& change) {
   for (int attempt = 1;; ++attempt) {
+    platform::SetLastError(platform::ERROR_SUCCESS);
     std::optional<std::vector<uint8_t>> bytes = ReadWhole(fileName, platform::ShareMode::Exclusive);
-    if (bytes || platform::GetLastError() != platform::ERROR_SHARING_VIOLATION || attempt == kHeldFileTries) {
-      return bytes;
-    }
+    if (bytes && change(*bytes)) return true;
+    if (platform::GetLastError() != platform::ERROR_SHARING_VIOLATION || attempt == kHeldFileTries) return false;
     platform::Sleep(kHeldFileDelayMs);
   }
 }
@@ -388,9 +391,9 @@ bool SaveFileExists(const char* fileName) { return GetFileTimes(fileName, nullpt
 bool SaveSlotExists(int32_t slot) { return SaveFileExists(SaveSlotFileName(slot).c_str()); }
 
 bool AppendSaveComment(const char* fileName, const char* comment) {
-  std::optional<std::vector<uint8_t>> bytes = ReadHeldFile(fileName);
-  if (!bytes || !HasWholeHeader(*bytes)) return false;
-  return AppendBlock(fileName, *bytes, kSaveComment, CommentBlock(comment));
+  return ChangeWhileNotHeld(fileName, [&](std::vector<uint8_t>& bytes) {
+    return HasWholeHeader(bytes) && AppendBlock(fileName, bytes, kSaveComment, CommentBlock(comment));
+  });
 }
 
 bool AppendSaveSlotComment(int32_t slot, const char* comment) {
@@ -398,12 +401,16 @@ bool AppendSaveSlotComment(int32_t slot, const char* comment) {
 }
 
 bool ReplaceSaveThumbnail(const char* fileName, const char* imageName) {
-  std::optional<std::vector<uint8_t>> bytes = ReadHeldFile(fileName);
-  if (!bytes || !HasWholeHeader(*bytes)) return false;
-  classSurface picture;
-  if (!picture.LoadFile(imageName) || picture.imagePixels == nullptr) return false;
-  const std::vector<uint8_t> bmp = EncodeThumbnail({picture.imagePixels, picture.width, picture.height});
-  return !bmp.empty() && AppendBlock(fileName, *bytes, kSaveThumbnail, bmp);
+  std::vector<uint8_t> bmp;
+  return ChangeWhileNotHeld(fileName, [&](std::vector<uint8_t>& bytes) {
+    if (!HasWholeHeader(bytes)) return false;
+    if (bmp.empty()) {
+      classSurface picture;
+      if (!picture.LoadFile(imageName) || picture.imagePixels == nullptr) return false;
+      bmp = EncodeThumbnail({picture.imagePixels, picture.width, picture.height});
+    }
+    return !bmp.empty() && AppendBlock(fileName, bytes, kSaveThumbnail, bmp);
+  });
 }
 
 bool CopySaveSlot(int32_t from, int32_t to) {
@@ -415,9 +422,9 @@ bool CopyFileToSaveSlot(const char* fileName, int32_t slot) {
 }
 
 bool CopySaveWithComment(const char* fromPath, int32_t slot, const char* comment) {
-  std::optional<std::vector<uint8_t>> bytes = ReadHeldFile(fromPath);
-  if (!bytes || !HasWholeHeader(*bytes)) return false;
-  return AppendBlock(SaveSlotFileName(slot).c_str(), *bytes, kSaveComment, CommentBlock(comment));
+  return ChangeWhileNotHeld(fromPath, [&](std::vector<uint8_t>& bytes) {
+    return HasWholeHeader(bytes) && AppendBlock(SaveSlotFileName(slot).c_str(), bytes, kSaveComment, CommentBlock(comment));
+  });
 }
 
 bool DeleteSaveSlot(int32_t slot) { return platform::DeleteFile(SaveSlotFileName(slot).c_str()); }

@@ -16,6 +16,7 @@
 #include "demo/generator/art_output.h"
 #include "demo/generator/art_choices.h"
 #include "demo/generator/art_transitions.h"
+#include "demo/generator/art_title.h"
 
 namespace {
 
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
   WriteGraphicFont(out);
   WriteTransitionArt(out);
   WriteChoiceArt(out);
+  WriteTitleArt(out);
   out.Write("cell_groups.txt", std::vector<uint8_t>(out.groupTable.begin(), out.groupTable.end()));
   return out.ok ? 0 : 1;
 }

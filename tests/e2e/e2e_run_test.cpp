@@ -1,6 +1,7 @@
 // The built program playing a fresh copy of the demo, headless, driven by steps files:
 // the steps are taken, frames are written, both files persist across plays, and damaged
-// copies still play on.
+// copies still play on. The plays of the whole demo go through its title; those about
+// the text scenes alone start at them.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "game_run.h"
+#include "demo_play.h"
 #include "graphics/surface.h"
 #include "shell/test_frames.h"
 #include "support/archive_builder.h"
@@ -33,12 +34,13 @@ namespace fs = std::filesystem;
 // Each run is a few seconds; this much means a wait that nothing answers.
 constexpr std::chrono::seconds kRunLimit{60};
 
-// The demo's game size (its default.ini).
-constexpr int32_t kGameWidth = 640;
-constexpr int32_t kGameHeight = 480;
+constexpr int32_t kGameWidth = e2e::kDemoWidth;
+constexpr int32_t kGameHeight = e2e::kDemoHeight;
 
 // Two key waits of the first scene, answered by a click and by the Return key.
 constexpr char kTwoWaits[] = "click 100 100\nkey 13\n";
+// The title's button that plays the scenes from the first.
+const std::string kStart = e2e::StepAt("click", e2e::kTitleStart);
 
 size_t Occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -131,6 +133,8 @@ struct Point {
   int y;
 };
 
+// Where the title shows its background, clear of the logo, the buttons and the tree.
+constexpr Point kTitleBackgroundPoints[] = {{600, 20}, {560, 220}, {600, 465}};
 // Where the first scenes show their background, clear of clouds, sun, character and
 // windows.
 constexpr Point kBackgroundPoints[] = {{5, 5}, {630, 5}, {100, 250}, {600, 280}};
@@ -173,35 +177,14 @@ void ExpectShowsAt(const Picture& frame, const Picture& background, std::span<co
   }
 }
 
-class DemoPlay : public ::testing::Test {
+class DemoPlay : public e2e::DemoPlayTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(folder_.path().empty()) << "no temporary folder";
-    e2e::CopyDemo(game());
+  e2e::GameRun Play(int play, const std::string& steps, const std::vector<std::string>& extraVariables = {}) {
+    return e2e::DemoPlayTest::Play(play, steps, extraVariables, kRunLimit);
   }
-
-  void TearDown() override {
-    if (HasFailure()) {
-      folder_.Keep();
-      std::cerr << "the game folder, steps, logs and frames are kept in " << folder_.path() << "\n";
-    }
+  e2e::GameRun PlayIn(const fs::path& folder, const std::string& steps, const fs::path& framesFolder) {
+    return e2e::DemoPlayTest::PlayIn(folder, steps, framesFolder, {}, kRunLimit);
   }
-
-  fs::path game() const { return folder_.path() / "game"; }
-  fs::path frames(int play) const { return folder_.path() / ("frames-" + std::to_string(play)); }
-
-  // A play of the folder that ends by itself with code 0 and nothing from a sanitizer.
-  e2e::GameRun PlayIn(const fs::path& folder, const std::string& steps, const fs::path& framesFolder,
-                      const std::vector<std::string>& extraVariables = {}) {
-    const e2e::GameRun run = e2e::RunGame(folder, steps, framesFolder, kRunLimit, extraVariables);
-    EXPECT_FALSE(run.timedOut) << "the play outlasted " << kRunLimit.count()
-                               << " s and was killed; its frames so far are in " << framesFolder << "\n"
-                               << run.log;
-    EXPECT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_FALSE(e2e::HasSanitizerReport(run.log)) << run.log;
-    return run;
-  }
-  e2e::GameRun Play(int play, const std::string& steps) { return PlayIn(game(), steps, frames(play)); }
 
   // One frame before each step and one at exit, each a picture of the game.
   void ExpectFramesOfSteps(int play, size_t steps) {
@@ -227,15 +210,13 @@ class DemoPlay : public ::testing::Test {
   // The frame written before the step with this number (from 1).
   Picture Frame(int play, uint32_t step) const { return Picture(frames(play) / TestFrames::FileName(step)); }
   Picture DemoPicture(const char* name) const { return Picture(fs::path(QUON_DEMO_FOLDER) / name); }
-
-  quon_test::TempDir folder_{false};
 };
 
 TEST_F(DemoPlay, FirstPlayTakesTheStepsAndCountsOnePlay) {
-  const e2e::GameRun run = Play(1, kTwoWaits);
+  const e2e::GameRun run = Play(1, kStart + kTwoWaits);
   EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
-  ExpectFramesOfSteps(1, 2);
-  EXPECT_GT(Frame(1, 2).ChangesFrom(Frame(1, 1)), 0u) << "the click did not end the first wait";
+  ExpectFramesOfSteps(1, 3);
+  EXPECT_GT(Frame(1, 3).ChangesFrom(Frame(1, 2)), 0u) << "the click did not end the first wait";
   EXPECT_EQ(e2e::PlayCounter(game()), 1);
   ExpectStartPartlyRead();
 }
@@ -244,15 +225,15 @@ TEST_F(DemoPlay, FirstPlayTakesTheStepsAndCountsOnePlay) {
 // run out). The second shows them in the read colour, and already-read skip, switched
 // on by its button, passes them up to the first page not read.
 TEST_F(DemoPlay, SecondPlayCountsTwoAndSkipsWhatWasRead) {
-  Play(1, kTwoWaits);
-  Play(2, std::string(kClickAlreadySkip) + kClickAway);
-  ExpectFramesOfSteps(2, 2);
+  Play(1, kStart + kTwoWaits);
+  Play(2, kStart + kClickAlreadySkip + kClickAway);
+  ExpectFramesOfSteps(2, 3);
   EXPECT_EQ(e2e::PlayCounter(game()), 2);
 
-  const Picture read = Frame(2, 1);
+  const Picture read = Frame(2, 2);
   EXPECT_GT(read.CountOf(kReadColour, kFirstLine), 100u);
   EXPECT_EQ(read.CountOf(kTextColour, kFirstLine), 0u);
-  const Picture firstUnread = Frame(2, 2);
+  const Picture firstUnread = Frame(2, 3);
   EXPECT_GT(firstUnread.CountOf(kTextColour, kFirstLine), 100u);
   EXPECT_EQ(firstUnread.CountOf(kReadColour, kFirstLine), 0u);
 }
@@ -261,28 +242,29 @@ TEST_F(DemoPlay, SecondPlayCountsTwoAndSkipsWhatWasRead) {
 // goes above the line, and the hide button leaves only the background where the text
 // window was until the next click.
 TEST_F(DemoPlay, FirstPagesShowTextNameRubyAndHideTheWindow) {
-  Play(1, std::string(kClickAway) + kClickAway + kClickHide + kClickAway);
-  ExpectFramesOfSteps(1, 4);
+  Play(1, kStart + kClickAway + kClickAway + kClickHide + kClickAway);
+  ExpectFramesOfSteps(1, 5);
   const Picture meadow = DemoPicture("bg_meadow.png");
 
-  const Picture firstPage = Frame(1, 1);
+  const Picture firstPage = Frame(1, 2);
   ExpectShowsAt(firstPage, meadow, kBackgroundPoints, true);
   EXPECT_GT(firstPage.CountOf(kTextColour, kFirstLine), 100u);
   EXPECT_EQ(firstPage.CountOf(kNameColour, kNameWindow), 0u) << "no speaker yet";
   EXPECT_GT(firstPage.CountOf(kKeyWaitIconColour, kTextWindow), 20u) << "no key-wait icon";
 
-  const Picture named = Frame(1, 2);
+  const Picture named = Frame(1, 3);
   EXPECT_GT(named.CountOf(kNameColour, kNameWindow), 10u);
   EXPECT_GT(named.DifferencesFrom(firstPage, kRubyBand), 30u) << "no ruby above the line";
 
-  ExpectShowsAt(Frame(1, 3), meadow, kTextWindowPoints, false);
-  const Picture hidden = Frame(1, 4);
+  ExpectShowsAt(Frame(1, 4), meadow, kTextWindowPoints, false);
+  const Picture hidden = Frame(1, 5);
   ExpectShowsAt(hidden, meadow, kTextWindowPoints, true);
   EXPECT_EQ(hidden.CountOf(kKeyWaitIconColour, kTextWindow), 0u) << "the icon goes with its window";
   ExpectStartPartlyRead();
 }
 
 TEST_F(DemoPlay, SkipPassesTheWaitsUpToTheUnskippableScene) {
+  StartAtScenes({"scene1.qns", "scene2.qns", "scene3.qns"});
   Play(1, std::string(kClickSkip) + kClickAway);
   ExpectFramesOfSteps(1, 2);
   ExpectShowsAt(Frame(1, 2), DemoPicture("bg_room.png"), std::span(kBackgroundPoints).first(2), true);
@@ -292,6 +274,7 @@ TEST_F(DemoPlay, SkipPassesTheWaitsUpToTheUnskippableScene) {
 // only: the next one waits, in the room, and the click that ends it stops skip, so the
 // last scene, never read, is not skipped either.
 TEST_F(DemoPlay, SkipTurnedOnInTheUnskippableSceneStopsAtItsNextWait) {
+  StartAtScenes({"scene1.qns", "scene2.qns", "scene3.qns"});
   Play(1, std::string(kClickSkip) + kClickSkip + kClickAway + kClickAway + kClickAway);
   ExpectFramesOfSteps(1, 5);
   const std::span<const Point> sky = std::span(kBackgroundPoints).first(2);
@@ -304,6 +287,7 @@ TEST_F(DemoPlay, SkipTurnedOnInTheUnskippableSceneStopsAtItsNextWait) {
 // A right click at the long text's page break opens the sub-menu over the same page;
 // closing it comes back to that page, waiting, and the next click turns it.
 TEST_F(DemoPlay, SubMenuAtAPageBreakComesBackToTheSamePage) {
+  StartAtScene("scene1.qns");
   Play(1, std::string(kToTheLongTextsPageBreak) + kOpenSubMenu + kCloseSubMenu + kClickAway + kClickAway);
   ExpectFramesOfSteps(1, 9);
   const Picture atBreak = Frame(1, 6);
@@ -318,6 +302,7 @@ TEST_F(DemoPlay, SubMenuAtAPageBreakComesBackToTheSamePage) {
 // text is read by its second opening, but the waits it comes back to, and the rest of
 // the long text, are unread and show neither the already-read icon nor its colour.
 TEST_F(DemoPlay, UnreadTextStaysUnreadAfterTheSubMenu) {
+  StartAtScene("scene1.qns");
   Play(1, std::string(kOpenSubMenu) + kCloseSubMenu + kToTheLongTextsPageBreak + kOpenSubMenu + kCloseSubMenu +
               kOpenSubMenu + kCloseSubMenu + kClickAway + kClickAway);
   ExpectFramesOfSteps(1, 13);
@@ -334,15 +319,18 @@ TEST_F(DemoPlay, UnreadTextStaysUnreadAfterTheSubMenu) {
 // Nothing but the auto button answers: the waits after it end by themselves, or the
 // play would outlast its limit.
 TEST_F(DemoPlay, AutoEndsTheWaitsByThemselves) {
+  StartAtScene("scene1.qns");
   Play(1, std::string(kClickAuto) + "none\nnone\n");
   ExpectFramesOfSteps(1, 3);
   EXPECT_GT(Frame(1, 3).ChangesFrom(Frame(1, 2)), 0u) << "the first none did not end its wait";
 }
 
-TEST_F(DemoPlay, NoStepsEndTheGameAtItsFirstWait) {
+// The first wait is the title's, and the title counts no play.
+TEST_F(DemoPlay, NoStepsEndTheGameAtTheTitle) {
   Play(1, "");
   ExpectFramesOfSteps(1, 0);
-  EXPECT_EQ(e2e::PlayCounter(game()), 1);
+  ExpectShowsAt(Frame(1, 1), DemoPicture("title_back.png"), std::span(kTitleBackgroundPoints), true);
+  EXPECT_EQ(e2e::PlayCounter(game()), 0);
 }
 
 TEST_F(DemoPlay, BadStepLineRefusesToStart) {
@@ -359,7 +347,7 @@ TEST_F(DemoPlay, BadStepLineRefusesToStart) {
 // key-wait icon. (The exit frame is left out: it shows however far the game got in
 // ending its last wait.)
 TEST_F(DemoPlay, ArchivePlayShowsTheFramesOfTheLoosePlay) {
-  Play(1, kTwoWaits);
+  Play(1, kStart + kTwoWaits);
   const fs::path packedGame = folder_.path() / "packed";
   e2e::CopyDemo(packedGame);
   quon_test::ArchiveBuilder archive;
@@ -372,7 +360,7 @@ TEST_F(DemoPlay, ArchivePlayShowsTheFramesOfTheLoosePlay) {
   archive.AppendIndex();
   std::ofstream(packedGame / "data01.qnc", std::ios::binary) << archive.Bytes();
 
-  const e2e::GameRun run = PlayIn(packedGame, kTwoWaits, folder_.path() / "packed-frames");
+  const e2e::GameRun run = PlayIn(packedGame, kStart + kTwoWaits, folder_.path() / "packed-frames");
   EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
   const std::vector<fs::path> loose = e2e::FramesIn(frames(1));
   const std::vector<fs::path> fromArchive = e2e::FramesIn(folder_.path() / "packed-frames");
@@ -392,12 +380,12 @@ constexpr char k3DModeLine[] = "3D mode on ";
 TEST_F(DemoPlay, Direct3DModeShowsTheGdiFramesWithinTolerance) {
   constexpr int kChannelTolerance = 8;
   constexpr size_t kToleratedPixels = kGameWidth * kGameHeight / 100;
-  const e2e::GameRun gdiRun = Play(1, kTwoWaits);
+  const e2e::GameRun gdiRun = Play(1, kStart + kTwoWaits);
   EXPECT_EQ(gdiRun.log.find(k3DModeLine), std::string::npos) << gdiRun.log;
   const fs::path game3d = folder_.path() / "3d";
   e2e::CopyDemo(game3d);
   ASSERT_TRUE(e2e::WriteSystemDatWithGraphicMode(game3d, 1));
-  const e2e::GameRun run3d = PlayIn(game3d, kTwoWaits, folder_.path() / "3d-frames");
+  const e2e::GameRun run3d = PlayIn(game3d, kStart + kTwoWaits, folder_.path() / "3d-frames");
   ASSERT_NE(run3d.log.find(k3DModeLine), std::string::npos) << "the play did not run in 3D\n" << run3d.log;
   const std::vector<fs::path> gdi = e2e::FramesIn(frames(1));
   const std::vector<fs::path> direct3d = e2e::FramesIn(folder_.path() / "3d-frames");
@@ -430,9 +418,9 @@ TEST_F(DemoPlay, AWaitNobodyAnswersEndsAtTheLimit) {
 // Escape asks before ending, and OK ends the game at once: the window goes (so there is
 // no exit frame) and both files are written.
 TEST_F(DemoPlay, EscapeAsksAndOkEndsTheGameWithBothFilesWritten) {
-  const e2e::GameRun run = PlayIn(game(), "click 100 100\nkey 27\nnone\n", frames(1), {"QUONGAME_BOX_ANSWERS=ok"});
+  const e2e::GameRun run = Play(1, kStart + "click 100 100\nkey 27\nnone\n", {"QUONGAME_BOX_ANSWERS=ok"});
   EXPECT_EQ(Occurrences(run.log, "message box \"\xe7\xa2\xba\xe8\xaa\x8d\""), 1u) << run.log;  // 確認
-  EXPECT_EQ(e2e::FramesIn(frames(1)).size(), 2u) << "the last step is never reached";
+  EXPECT_EQ(e2e::FramesIn(frames(1)).size(), 3u) << "the last step is never reached";
   EXPECT_EQ(e2e::PlayCounter(game()), 1);
   EXPECT_TRUE(fs::exists(game() / "Already.dat"));
 }
@@ -456,7 +444,7 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
 // 24 days a character: the play reaches its waits and ends by itself, the field is
 // named in the log, the file is kept as its copy and the default speed written back.
 TEST_F(DemoPlay, RandomSystemDatPlaysAtTheDefaultTextSpeed) {
-  Play(1, "");
+  Play(1, kStart);
   std::string bytes(fs::file_size(game() / "System.dat"), '\0');
   std::mt19937 random(1);
   for (char& byte : bytes) byte = static_cast<char>(random());
@@ -464,10 +452,10 @@ TEST_F(DemoPlay, RandomSystemDatPlaysAtTheDefaultTextSpeed) {
   for (int i = 0; i < 4; ++i) bytes[44 + i] = static_cast<char>(days >> (8 * i));
   WriteBytes(game() / "System.dat", bytes);
 
-  const e2e::GameRun run = Play(2, kTwoWaits);
-  ExpectFramesOfSteps(2, 2);
+  const e2e::GameRun run = Play(2, kStart + kTwoWaits);
+  ExpectFramesOfSteps(2, 3);
   // Read by the first play, the page shows in the read colour.
-  EXPECT_GT(Frame(2, 1).CountOf(kReadColour, kFirstLine), 100u) << "no text on the first page";
+  EXPECT_GT(Frame(2, 2).CountOf(kReadColour, kFirstLine), 100u) << "no text on the first page";
   EXPECT_NE(run.log.find("System.dat: TextSpeed 2122615023 is outside"), std::string::npos) << run.log;
   EXPECT_EQ(e2e::StoredTextSpeed(game()), 30);
   EXPECT_TRUE(e2e::ReadFile(game() / "System.dat.bak") == bytes) << "the damaged file was not kept";
@@ -514,7 +502,7 @@ const DamageCase kDamageCases[] = {
        WriteBytes(game / "default.ini", std::string(kGarbledIni, sizeof kGarbledIni - 1));
      },
      0, nullptr},
-    // The compiler's box and the loader's, answered; the empty frame ends and start.qns
+    // The compiler's box and the loader's, answered; the empty frame ends and the title
     // goes on to the next scene, whose waits take the steps.
     {"CalledSceneWithASyntaxError",
      [](const fs::path& game) { WriteBytes(game / "scene1.qns", "GraphicShow(0;\r\nStrOut(\"\r\n"); }, 0,
@@ -525,8 +513,8 @@ class DamagedDemoPlay : public DemoPlay, public ::testing::WithParamInterface<Da
 
 TEST_P(DamagedDemoPlay, PlaysOnAndCountsThePlay) {
   GetParam().damage(game());
-  const e2e::GameRun run = Play(1, kTwoWaits);
-  ExpectFramesOfSteps(1, 2);
+  const e2e::GameRun run = Play(1, kStart + kTwoWaits);
+  ExpectFramesOfSteps(1, 3);
   EXPECT_EQ(Occurrences(e2e::ReadFile(game() / "error.log"), "Graphic Access Error["), GetParam().graphicErrorLines);
   const std::string box = GetParam().box ? "message box \"" + std::string(GetParam().box) + "\"" : "message box";
   EXPECT_EQ(run.log.find(box) != std::string::npos, GetParam().box != nullptr) << run.log;

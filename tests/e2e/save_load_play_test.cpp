@@ -7,11 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
-#include "game_run.h"
+#include "demo_play.h"
 #include "sound_files.h"
 #include "support/save_data_builder.h"
 
@@ -20,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::chrono::seconds kRunLimit{90};
-constexpr int32_t kGameWidth = 640;
-constexpr int32_t kGameHeight = 480;
+constexpr int32_t kGameWidth = e2e::kDemoWidth;
+constexpr int32_t kGameHeight = e2e::kDemoHeight;
 
 // "セーブ" and "変更" in Shift-JIS.
 constexpr char kSavedText[] = "\x83\x5a\x81\x5b\x83\x75";
@@ -67,11 +66,10 @@ std::string Script() {
          "KeyWait();\n";
 }
 
-class SaveLoadPlay : public ::testing::Test {
+class SaveLoadPlay : public e2e::DemoPlayTest {
  protected:
   void SetUp() override {
-    e2e::CopyDemo(game());
-    std::ofstream(game() / "start.qns", std::ios::binary | std::ios::trunc) << Script();
+    WriteStart(Script());
     std::ofstream(game() / "bg.bmp", std::ios::binary) << quon_test::SolidBmp(kGameWidth, kGameHeight, 0x305070);
     std::ofstream(game() / "a.bmp", std::ios::binary) << quon_test::SolidBmp(120, 80, 0xE04040);
     std::ofstream(game() / "b.bmp", std::ios::binary) << quon_test::SolidBmp(160, 100, 0x40E040);
@@ -81,24 +79,10 @@ class SaveLoadPlay : public ::testing::Test {
     std::ofstream(game() / "once.wav", std::ios::binary)
         << quon_test::WaveFile(format, quon_test::TonePcm(format, 880, 0.2, 441));
   }
-  void TearDown() override {
-    if (HasFailure()) {
-      folder_.Keep();
-      std::cerr << "the game folder, its log and frames are kept in " << folder_.path() << "\n";
-    }
-  }
-
-  fs::path game() const { return folder_.path() / "game"; }
-
-  quon_test::TempDir folder_{false};
 };
 
 TEST_F(SaveLoadPlay, TheLoadedGameIsTheSavedOne) {
-  const fs::path frames = folder_.path() / "frames";
-  const e2e::GameRun run = e2e::RunGame(game(), "click 10 10\nclick 10 10\n", frames, kRunLimit);
-  ASSERT_FALSE(run.timedOut) << run.log;
-  EXPECT_EQ(run.exitCode, 0) << run.log;
-  EXPECT_FALSE(e2e::HasSanitizerReport(run.log)) << run.log;
+  const e2e::GameRun run = Play(1, "click 10 10\nclick 10 10\n", {}, kRunLimit);
   EXPECT_EQ(e2e::StoredGlobalFlag(game(), 1), 1) << run.log;
   EXPECT_EQ(e2e::StoredGlobalFlag(game(), 9), 0) << "the load ended the changed pass";
   EXPECT_EQ(e2e::StoredGlobalFlag(game(), 2), 11) << "Flag[1] of the save";
@@ -107,7 +91,7 @@ TEST_F(SaveLoadPlay, TheLoadedGameIsTheSavedOne) {
   EXPECT_EQ(e2e::StoredGlobalFlag(game(), 4), 0) << "the once voice loaded and stopped";
 
   // One frame at each key wait: the save's, the same one after the load, the last.
-  const std::vector<fs::path> shown = e2e::FramesIn(frames);
+  const std::vector<fs::path> shown = e2e::FramesIn(frames(1));
   ASSERT_GE(shown.size(), 3u) << run.log;
   const std::string atSave = e2e::ReadFile(shown[0]);
   const std::string afterLoad = e2e::ReadFile(shown[1]);

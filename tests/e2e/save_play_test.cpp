@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kGameWidth = 640;
-constexpr int32_t kGameHeight = 480;
+constexpr int32_t kGameWidth = e2e::kDemoWidth;
+constexpr int32_t kGameHeight = e2e::kDemoHeight;
 constexpr uint32_t kSavedScene = 0xC03020;
 constexpr uint32_t kLaterScene = 0x2040A0;
 

@@ -8,10 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 
-#include "game_run.h"
+#include "demo_play.h"
 #include "support/archive_builder.h"
 
 namespace {
@@ -49,35 +48,20 @@ int32_t I32At(const std::string& bytes, size_t at) {
   return value;
 }
 
-class SystemCommandsPlay : public ::testing::Test {
+class SystemCommandsPlay : public e2e::DemoPlayTest {
  protected:
   void SetUp() override {
-    e2e::CopyDemo(game());
-    std::ofstream(game() / "start.qns", std::ios::binary) << kScript;
+    WriteStart(kScript);
     quon_test::ArchiveBuilder archive;
     archive.Add("dir\\a.txt", "hello");
     archive.AppendIndex();
     std::ofstream(game() / "data01.qnc", std::ios::binary) << archive.Bytes();
     fs::create_directory(game() / "out");
   }
-  void TearDown() override {
-    if (HasFailure()) {
-      folder_.Keep();
-      std::cerr << "the game folder and its log are kept in " << folder_.path() << "\n";
-    }
-  }
-
-  fs::path game() const { return folder_.path() / "game"; }
-
-  quon_test::TempDir folder_{false};
 };
 
 TEST_F(SystemCommandsPlay, TheScriptsResultsAreStoredAndNothingLeavesTheGameFolder) {
-  const e2e::GameRun run =
-      e2e::RunGame(game(), "", folder_.path() / "frames", kRunLimit, {"QUONGAME_BOX_ANSWERS=yes"});
-  ASSERT_FALSE(run.timedOut) << run.log;
-  EXPECT_EQ(run.exitCode, 0) << run.log;
-  EXPECT_FALSE(e2e::HasSanitizerReport(run.log)) << run.log;
+  const e2e::GameRun run = Play(1, "", {"QUONGAME_BOX_ANSWERS=yes"}, kRunLimit);
 
   const std::string systemDat = e2e::ReadFile(game() / "System.dat");
   ASSERT_GE(systemDat.size(), 104u) << run.log;

@@ -220,6 +220,34 @@ TEST_F(SaveDataTest, FailedWritesKeepTheOldFile) {
   EXPECT_EQ(FileBoxes(), 0u) << "the writers themselves show no box";
 }
 
+// The menus' watcher reads a save as soon as it changes: a change of it that finds the
+// file held by that reader, at its read or at its write, is tried again.
+TEST_F(SaveDataTest, ChangesWaitWhileAnotherHandleHoldsTheSave) {
+  SaveDataBuilder save;
+  save.comment = "old";
+  const std::string old = save.Build();
+  folder_.Write("picture.bmp", SolidBmp(16, 16, 0xFF0000));
+  folder_.Write(kSnapshotName, old);
+  const struct {
+    const char* what;
+    std::function<bool()> change;
+    uint32_t pair;
+  } changes[] = {
+      {"AppendSaveComment", [] { return AppendSaveSlotComment(1, "new"); }, 16},
+      {"ReplaceSaveThumbnail", [] { return ReplaceSaveThumbnail("savedata.001", "picture.bmp"); }, 48},
+      {"copy with a comment", [&] { return SaveCopyOfSnapshot(1, *engine_, "new"); }, 16},
+  };
+  for (const auto& change : changes) {
+    for (const platform::FileOp held : {platform::FileOp::Open, platform::FileOp::Commit}) {
+      folder_.Write("savedata.001", old);
+      platform::InjectFileFault("savedata.001", held, platform::ERROR_SHARING_VIOLATION, 1);
+      EXPECT_TRUE(change.change()) << change.what << " " << static_cast<int>(held);
+      platform::ClearFileFaults();
+      EXPECT_NE(Block(Slot(1), change.pair), Block(old, change.pair)) << change.what << " " << static_cast<int>(held);
+    }
+  }
+}
+
 TEST_F(SaveDataTest, PlayerSaveFailureOffersTheBoxUnlessQuiet) {
   SaveDataBuilder good;
   const std::string old = good.Build();

@@ -18,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::chrono::seconds kRunLimit{60};
-constexpr char kSteps[] = "click 100 100\nkey 13\n";
+// The demo's start button on its title, then two waits of its first scene.
+constexpr char kSteps[] = "click 320 270\nclick 100 100\nkey 13\n";
 constexpr char kNoSoundBox[] = "message box \"\xe7\xa2\xba\xe8\xaa\x8d\"";  // 確認
 
 uint32_t U32At(const std::string& bytes, size_t at) {
@@ -75,9 +76,9 @@ TEST_F(SoundRun, DummyDriverWritesTheMixAndAMarkPerWait) {
   EXPECT_EQ(U32At(wave, 40), wave.size() - 44);
   const uint64_t frames = (wave.size() - 44) / 4;
   EXPECT_GT(frames, 0u) << "nothing was mixed";
-  // The two steps' waits and the one that ends the game.
+  // The title's wait, the scene's two and the one that ends the game.
   const std::vector<uint64_t> marks = MarksIn(capture().string() + ".marks");
-  ASSERT_EQ(marks.size(), 3u);
+  ASSERT_EQ(marks.size(), 4u);
   EXPECT_TRUE(std::is_sorted(marks.begin(), marks.end()));
   EXPECT_LE(marks.back(), frames);
 }
@@ -86,7 +87,7 @@ TEST_F(SoundRun, MissingDriverShowsTheBoxAndThePlayEnds) {
   const quon_test::ChildRun run = Play("no-such-driver");
   EXPECT_NE(run.log.find(kNoSoundBox), std::string::npos) << run.log;
   EXPECT_EQ(quon_test::ReadFile(capture()).size(), 44u) << "a header and nothing mixed";
-  EXPECT_EQ(MarksIn(capture().string() + ".marks").size(), 3u);
+  EXPECT_EQ(MarksIn(capture().string() + ".marks").size(), 4u);
 }
 
 }  // namespace
