@@ -32,7 +32,7 @@ double NoteFrequency(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0);
 // the listening wait after it and the last page.
 enum Wait : size_t { kListen, kStopOffered, kAfterStop, kLastPage, kWaits };
 
-class MidiPlay : public e2e::DemoPlayTest {
+class MidiScenePlay : public e2e::DemoPlayTest {
  protected:
   void SetUp() override { StartAtScene("midi.qns"); }
   void PlayScene() {
@@ -65,7 +65,7 @@ class MidiPlay : public e2e::DemoPlayTest {
   std::vector<uint64_t> marks_;
 };
 
-TEST_F(MidiPlay, TheTunePlaysItsMelodyUntilTheStopLeavesSilence) {
+TEST_F(MidiScenePlay, TheTunePlaysItsMelodyUntilTheStopLeavesSilence) {
   ASSERT_NO_FATAL_FAILURE(PlayScene());
   const uint64_t first = quon_test::FirstLoudFrame(mix_, 0, 300);
   ASSERT_LT(first, marks_[kListen] + kRate) << "nothing sounds";

@@ -32,7 +32,7 @@ Rgb RgbOf(uint32_t pixel) {
   return {static_cast<int>(pixel >> 16 & 0xFF), static_cast<int>(pixel >> 8 & 0xFF), static_cast<int>(pixel & 0xFF)};
 }
 
-class MoviePlay : public e2e::DemoPlayTest {
+class MovieScenePlay : public e2e::DemoPlayTest {
  protected:
   void SetUp() override { StartAtScene("movie.qns"); }
 
@@ -85,9 +85,9 @@ class MoviePlay : public e2e::DemoPlayTest {
   std::vector<uint64_t> marks_;
 };
 
-class MovieSkipPlay : public MoviePlay, public ::testing::WithParamInterface<int32_t> {};
+class MovieSceneSkipPlay : public MovieScenePlay, public ::testing::WithParamInterface<int32_t> {};
 
-TEST_P(MovieSkipPlay, AClickAtTheMovieEndsItAndItsSoundAtOnce) {
+TEST_P(MovieSceneSkipPlay, AClickAtTheMovieEndsItAndItsSoundAtOnce) {
   ASSERT_NO_FATAL_FAILURE(PlayScene(GetParam(), "click 320 200"));
   ExpectTheRoomShown(Frame(1, 1 + kBefore));
   ExpectTheMovieShown(Frame(1, 1 + kMovie));
@@ -98,12 +98,12 @@ TEST_P(MovieSkipPlay, AClickAtTheMovieEndsItAndItsSoundAtOnce) {
   EXPECT_LT(quon_test::Db(MovieToneAt(marks_[kMovie] + kRate), 1.0), -70.0) << "the movie still sounds";
 }
 
-INSTANTIATE_TEST_SUITE_P(GraphicModes, MovieSkipPlay, ::testing::Values(0, 1),
+INSTANTIATE_TEST_SUITE_P(GraphicModes, MovieSceneSkipPlay, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int32_t>& mode) {
                            return mode.param == 0 ? std::string("Software") : std::string("Direct3D");
                          });
 
-TEST_F(MoviePlay, WithoutAClickTheMoviePlaysItsFourSecondsWithItsSound) {
+TEST_F(MovieScenePlay, WithoutAClickTheMoviePlaysItsFourSecondsWithItsSound) {
   ASSERT_NO_FATAL_FAILURE(PlayScene(0, "none"));
   ExpectTheMovieShown(Frame(1, 1 + kMovie));
   ExpectTheRoomShown(Frame(1, 1 + kAfter));

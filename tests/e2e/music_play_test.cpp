@@ -45,7 +45,7 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-class MusicPlay : public e2e::DemoPlayTest {
+class MusicScenePlay : public e2e::DemoPlayTest {
  protected:
   void SetUp() override {
     StartAtScene("music.qns");
@@ -90,7 +90,7 @@ class MusicPlay : public e2e::DemoPlayTest {
   uint64_t start_ = 0;
 };
 
-TEST_F(MusicPlay, TheMusicFadesInLoopsDucksUnderVoicesNotEffectsAndFadesToSilence) {
+TEST_F(MusicScenePlay, TheMusicFadesInLoopsDucksUnderVoicesNotEffectsAndFadesToSilence) {
   ASSERT_NO_FATAL_FAILURE(PlayScene());
 
   // Faded in: silent at its start, then rising, at full level a second before the page.
