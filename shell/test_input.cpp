@@ -204,7 +204,11 @@ void TestInputWaitBegins(classWindow* owner, const std::function<bool()>& waitEn
 }
 
 void TestInputMovieWaitBegins(classWindow* owner) {
-  SoundCaptureMark();
   TestInput* input = activeInput.load();
+  // The movie shows its pictures only from now on, and a slow one may not have shown
+  // one yet: the frame written must be the movie's, not the scene it covers, and the
+  // mark is where the step is given.
+  if (input && owner) WaitForFrame(owner->hwnd, platform::PresentedFrameCount(owner->hwnd) + 1);
+  SoundCaptureMark();
   if (input && owner) input->OnWait(*owner, {}, false);
 }
