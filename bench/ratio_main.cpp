@@ -26,7 +26,7 @@
 namespace {
 
 constexpr std::string_view kOurs = "ours";
-constexpr const char* kDefaultRepetitions = "--benchmark_repetitions=3";
+constexpr const char* kDefaultRepetitions = "--benchmark_repetitions=5";
 constexpr const char* kInterleaved = "--benchmark_enable_random_interleaving=true";
 
 std::vector<std::string> PartsOf(const std::string& name) {
@@ -47,7 +47,7 @@ double Median(std::vector<double> values) {
 
 struct Timed {
   std::vector<std::string> parts;
-  bool wallTime = false;
+  std::string timeType;  // as in the name: empty, "real_time" or "manual_time"
   std::vector<double> secondsPerIteration;  // one per repetition
   double reportedMedian = 0;  // where only the aggregates are shown
   int64_t repetitions = 1;
@@ -86,6 +86,11 @@ using Run = benchmark::BenchmarkReporter::Run;
 // of the benchmark's thread.
 bool TimedOnTheWall(const Run& run) { return !run.run_name.time_type.empty(); }
 
+const char* TimeKind(const std::string& timeType) {
+  if (timeType.empty()) return "thread CPU";
+  return timeType == "manual_time" ? "its own" : "wall";
+}
+
 double SecondsPerIteration(const Run& run) {
   const double seconds = TimedOnTheWall(run) ? run.real_accumulated_time : run.cpu_accumulated_time;
   return seconds / static_cast<double>(run.iterations);
@@ -107,7 +112,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.iterations <= 0 || (run.run_type != Run::RT_Iteration && !median)) continue;
       Timed& timed = timed_[run.run_name.str()];
       timed.parts = PartsOf(run.run_name.str());
-      timed.wallTime = TimedOnTheWall(run);
+      timed.timeType = run.run_name.time_type;
       timed.repetitions = run.repetitions;
       if (median) {
         timed.reportedMedian = SecondsPerIteration(run);
@@ -135,7 +140,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
       std::printf("  %-48s %8.3f  against %s (%s time, %lld and %lld repetitions)\n", name.c_str(),
                   ours.MedianSeconds() / reference->MedianSeconds(),
-                  reference->parts[static_cast<size_t>(at)].c_str(), ours.wallTime ? "wall" : "thread CPU",
+                  reference->parts[static_cast<size_t>(at)].c_str(), TimeKind(ours.timeType),
                   static_cast<long long>(ours.repetitions), static_cast<long long>(reference->repetitions));
       ++pairs;
     }
