@@ -7,11 +7,12 @@
 //
 // The machine may be busy with other work, so unless told otherwise every benchmark is
 // run in several repetitions, and the repetitions of all benchmarks are interleaved in a
-// random order: ours and its reference take turns and meet the same load. Each side of a
-// ratio is the median of its repetitions. A benchmark timed by the library itself is
-// timed in the CPU time of the thread that runs it, which time spent waiting for the CPU
-// does not move; one that works on other threads or waits for the disk says so with
-// UseRealTime (wall time) or gives its own time with UseManualTime.
+// random order: ours and its reference take turns and meet the same load. The ratio is
+// that of the fastest repetition of each side, the one that other work disturbed least
+// (other work only ever adds time); the ratio of the medians is printed beside it. A
+// benchmark timed by the library itself is timed in the CPU time of the thread that runs
+// it; one that works on other threads or waits for the disk says so with UseRealTime
+// (wall time) or gives its own time with UseManualTime.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -49,10 +50,15 @@ struct Timed {
   std::vector<std::string> parts;
   std::string timeType;  // as in the name: empty, "real_time" or "manual_time"
   std::vector<double> secondsPerIteration;  // one per repetition
-  double reportedMedian = 0;  // where only the aggregates are shown
+  // Where only the aggregates are shown, the median stands for every repetition.
+  double reportedMedian = 0;
   int64_t repetitions = 1;
 
   double MedianSeconds() const { return secondsPerIteration.empty() ? reportedMedian : Median(secondsPerIteration); }
+  double FastestSeconds() const {
+    if (secondsPerIteration.empty()) return reportedMedian;
+    return *std::min_element(secondsPerIteration.begin(), secondsPerIteration.end());
+  }
 };
 
 // The part that says "ours", or -1.
@@ -124,7 +130,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nTime of ours against the reference (below 1: ours is faster), medians of the repetitions:\n");
+    std::printf("\nTime of ours against the reference (below 1: ours is faster), fastest repetitions:\n");
     int pairs = 0;
     for (const auto& [fullName, ours] : timed_) {
       const int at = OursAt(ours);
@@ -138,10 +144,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
         failures_.push_back(name + ": no reference to compare with");
         continue;
       }
-      std::printf("  %-48s %8.3f  against %s (%s time, %lld and %lld repetitions)\n", name.c_str(),
-                  ours.MedianSeconds() / reference->MedianSeconds(),
+      std::printf("  %-48s %8.3f  against %s (%s time, %lld and %lld repetitions; medians %.3f)\n", name.c_str(),
+                  ours.FastestSeconds() / reference->FastestSeconds(),
                   reference->parts[static_cast<size_t>(at)].c_str(), TimeKind(ours.timeType),
-                  static_cast<long long>(ours.repetitions), static_cast<long long>(reference->repetitions));
+                  static_cast<long long>(ours.repetitions), static_cast<long long>(reference->repetitions),
+                  ours.MedianSeconds() / reference->MedianSeconds());
       ++pairs;
     }
     if (pairs == 0 && failures_.empty()) failures_.push_back("no benchmark of ours with its reference");
