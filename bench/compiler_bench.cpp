@@ -109,9 +109,10 @@ const bool registered = [] {
                           benchmark::RegisterBenchmark("CompileScript/regex", BM_RegexTokens)}) {
     benchmark->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
   }
+  // An iteration takes a good part of a repetition here, so the repetitions are more.
   for (auto* benchmark : {benchmark::RegisterBenchmark("CompileGrowth/ours", BM_CompileGrowth, kGrowthLines),
                           benchmark::RegisterBenchmark("CompileGrowth/1000_lines", BM_CompileGrowth, 1000)}) {
-    benchmark->Unit(benchmark::kMillisecond);
+    benchmark->Repetitions(15)->Unit(benchmark::kMillisecond);
   }
   return true;
 }();
