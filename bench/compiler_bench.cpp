@@ -1,7 +1,7 @@
 // Compile time of generated text scripts: labels, calls, assignments, if/else blocks and
 // jumps to labels anywhere in the file, against cutting the same text into its tokens
 // with the C library's regular expressions. The per-line time should stay flat as the
-// script grows.
+// script grows: CompileGrowth sets the compiler at 100 000 lines against itself at 1 000.
 #include <benchmark/benchmark.h>
 #include <regex.h>
 
@@ -41,20 +41,40 @@ void PerLine(benchmark::State& state, int lines) {
                                                          benchmark::Counter::kInvert);
 }
 
-void BM_CompileScript(benchmark::State& state) {
-  const platform::ScopedMessageBoxResponder noBoxes([](const platform::MessageBoxRequest&) {
+void CompileOnce(const std::string& script) {
+  CompiledScript compiled;
+  benchmark::DoNotOptimize(CompileScript(reinterpret_cast<const uint8_t*>(script.data()), script.size(), compiled));
+  benchmark::DoNotOptimize(compiled.code.data());
+}
+
+// A script that compiles shows no box; one that would is a fault of the generator.
+platform::ScopedMessageBoxResponder NoBoxes() {
+  return platform::ScopedMessageBoxResponder([](const platform::MessageBoxRequest&) {
     std::abort();
     return platform::IDOK;
   });
+}
+
+void BM_CompileScript(benchmark::State& state) {
+  const auto noBoxes = NoBoxes();
   const int lines = static_cast<int>(state.range(0));
   const std::string script = GeneratedScript(lines);
-  for (auto _ : state) {
-    CompiledScript compiled;
-    benchmark::DoNotOptimize(
-        CompileScript(reinterpret_cast<const uint8_t*>(script.data()), script.size(), compiled));
-    benchmark::DoNotOptimize(compiled.code.data());
-  }
+  for (auto _ : state) CompileOnce(script);
   PerLine(state, lines);
+}
+
+constexpr int kGrowthLines = 100000;
+
+// How the time per line grows with the script: each iteration compiles kGrowthLines
+// lines, as one script of that many lines (ours) or as that many lines in scripts of 1 000
+// (the reference), so that the ratio is that of the times per line.
+void BM_CompileGrowth(benchmark::State& state, int linesPerScript) {
+  const auto noBoxes = NoBoxes();
+  const std::string script = GeneratedScript(linesPerScript);
+  for (auto _ : state) {
+    for (int compiled = 0; compiled < kGrowthLines; compiled += linesPerScript) CompileOnce(script);
+  }
+  PerLine(state, kGrowthLines);
 }
 
 // Names, numbers, texts, comments, marks and blanks.
@@ -88,6 +108,11 @@ const bool registered = [] {
   for (auto* benchmark : {benchmark::RegisterBenchmark("CompileScript/ours", BM_CompileScript),
                           benchmark::RegisterBenchmark("CompileScript/regex", BM_RegexTokens)}) {
     benchmark->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+  }
+  // An iteration takes a good part of a repetition here, so the repetitions are more.
+  for (auto* benchmark : {benchmark::RegisterBenchmark("CompileGrowth/ours", BM_CompileGrowth, kGrowthLines),
+                          benchmark::RegisterBenchmark("CompileGrowth/1000_lines", BM_CompileGrowth, 1000)}) {
+    benchmark->Repetitions(15)->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

@@ -188,26 +188,27 @@ void BM_GlReadBack(benchmark::State& state) {
   }
 }
 
+// Wall time: the GL driver draws on threads of its own.
 const bool registered = [] {
   for (auto* benchmark : {benchmark::RegisterBenchmark("Frame3D/ours", BM_Frame3D, kSpritesPerLayer),
                           benchmark::RegisterBenchmark("Frame3D/pixman", BM_PixmanFrame)}) {
-    benchmark->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+    benchmark->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
   }
   // What the sprites add to a frame of 16 layers: the same frame without them is the
   // reference.
   for (auto* benchmark : {benchmark::RegisterBenchmark("SpriteCost3D/ours", BM_Frame3D, kSpritesPerLayer),
                           benchmark::RegisterBenchmark("SpriteCost3D/without_sprites", BM_Frame3D, 0)}) {
-    benchmark->Arg(16)->Unit(benchmark::kMillisecond);
+    benchmark->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
   }
   // A transition frame: the top layer in soft-rule mode against the same layer drawn
   // plainly, one more layer of the frame.
   for (auto* benchmark : {benchmark::RegisterBenchmark("RuleLayer3D/ours", BM_TopLayerFrame3D, true),
                           benchmark::RegisterBenchmark("RuleLayer3D/one_more_layer", BM_TopLayerFrame3D, false)}) {
-    benchmark->Arg(4)->Unit(benchmark::kMillisecond);
+    benchmark->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
   }
   for (auto* benchmark : {benchmark::RegisterBenchmark("ReadBack3D/ours", BM_ReadBack3D),
                           benchmark::RegisterBenchmark("ReadBack3D/opengl", BM_GlReadBack)}) {
-    benchmark->Unit(benchmark::kMillisecond);
+    benchmark->UseRealTime()->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

@@ -219,13 +219,14 @@ void BM_HandOffBySharedTexture(benchmark::State& state) {
     glDeleteSync(done);
   }
 }
+// Wall time: the GL driver draws on threads of its own.
 const bool registered = [] {
   for (auto* benchmark : {benchmark::RegisterBenchmark("FrameAndPresentWithoutHandOff", BM_FrameAndPresentWithoutHandOff),
                           benchmark::RegisterBenchmark("HandOff/ours", BM_HandOffByReadBack),
                           benchmark::RegisterBenchmark("HandOff/shared-texture", BM_HandOffBySharedTexture)}) {
-    benchmark->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+    benchmark->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("UploadOfAFrame", BM_UploadOfAFrame)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("UploadOfAFrame", BM_UploadOfAFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
   return true;
 }();
 

@@ -182,15 +182,16 @@ void BM_GlReadBackOfAFinishedFrame(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
 
+// Wall time: the GL driver draws on threads of its own.
 const bool registered = [] {
   for (auto* benchmark : {benchmark::RegisterBenchmark("FrameWithReadBack/ours", BM_FrameWithReadBack),
                           benchmark::RegisterBenchmark("FrameWithReadBack/opengl", BM_GlFrameWithReadBack)}) {
-    benchmark->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+    benchmark->Arg(1)->Arg(4)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
   }
   for (auto* benchmark :
        {benchmark::RegisterBenchmark("ReadBackOfAFinishedFrame/ours", BM_ReadBackOfAFinishedFrame),
         benchmark::RegisterBenchmark("ReadBackOfAFinishedFrame/opengl", BM_GlReadBackOfAFinishedFrame)}) {
-    benchmark->Unit(benchmark::kMillisecond);
+    benchmark->UseRealTime()->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

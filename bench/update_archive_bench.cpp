@@ -144,7 +144,12 @@ void BM_UpdateArchiveReference(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_UpdateArchiveOurs)->Name("UpdateArchive/ours")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_UpdateArchiveReference)->Name("UpdateArchive/posix")->Unit(benchmark::kMillisecond)->Iterations(5);
+// Wall time: most of either side is waiting for the disk's syncs.
+BENCHMARK(BM_UpdateArchiveOurs)->Name("UpdateArchive/ours")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UpdateArchiveReference)
+    ->Name("UpdateArchive/posix")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

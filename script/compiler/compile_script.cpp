@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/huge_pages.h"
 #include "script/compiler/labels.h"
 #include "script/compiler/source_checks.h"
 #include "script/compiler/statements.h"
@@ -31,6 +32,7 @@ bool CompileScript(const uint8_t* source, size_t size, CompiledScript& compiled)
   state.ReserveFor(normalised.size());
   CodeWords code;
   code.reserve(normalised.size() / 2);
+  platform::AdviseHugePages(code.data(), code.capacity() * sizeof(uint32_t));
   CompileStatements(state, normalised, code);
   ResolveBracesAndLabels(state, code);
   CheckLabels(state, code);

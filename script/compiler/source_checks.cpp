@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/huge_pages.h"
 #include "platform/ui/message_box.h"
 #include "script/compiler/compiler_text.h"
 
@@ -248,6 +249,7 @@ bool RunSourceChecks(std::string_view source) {
 std::string StripComments(std::string_view source) {
   std::string text;
   text.reserve(source.size());
+  platform::AdviseHugePages(text.data(), text.capacity());
   bool inText = false;
   for (size_t at = 0; at < source.size();) {
     if (!inText && IsCommentStart(source, at)) {

@@ -1,6 +1,7 @@
 #include "script/compiler/symbols.h"
 
 #include "platform/core/crt.h"
+#include "platform/core/huge_pages.h"
 #include "script/command_table.h"
 #include "script/compiler/tokens.h"
 
@@ -29,6 +30,8 @@ int32_t LoadLittleEndian(const uint8_t* at) {
 void CompileState::ReserveFor(size_t sourceBytes) {
   operands_.reserve(sourceBytes / 4);
   pool_.reserve(sourceBytes);
+  platform::AdviseHugePages(operands_.data(), operands_.capacity() * sizeof(ScriptOperand));
+  platform::AdviseHugePages(pool_.data(), pool_.capacity());
 }
 
 uint32_t CompileState::Add(ScriptOperandKind kind, uint32_t nameOffset, uint32_t valueOffset, uint32_t extra) {
