@@ -11,6 +11,7 @@
 // UI thread while the game thread is parked (game_thread_parking.h).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,20 @@ enum SaveHeaderPair : uint32_t {
   kSaveThumbnail = 48,
   kSaveSelectPoint = 56,
   kSaveTitle = 64,
+};
+
+// The header of a save file (SaveDataFile) as the readers take it: the first
+// min(stored header size, kSaveHeaderSize) bytes of the file, the rest zero, so that the
+// pairs past a shorter header read as (0, 0).
+struct SaveDataHeader {
+  static constexpr uint32_t kBytes = kSaveHeaderSize;
+  static constexpr uint32_t kHeaderSizeAt = 8;
+  uint8_t bytes[kBytes] = {};
+
+  // Null for a file of kBytes bytes or less.
+  static std::optional<SaveDataHeader> From(const std::vector<uint8_t>& file);
+  uint32_t Offset(SaveHeaderPair pair) const;
+  uint32_t Length(SaveHeaderPair pair) const;
 };
 
 // "savedata.%03.3d" in the save folder (SaveDataDirectory ends with its separator):
