@@ -4,7 +4,6 @@
 
 #include <string_view>
 #include <unordered_set>
-#include <vector>
 
 const CommandTableRow CommandTable[kCommandCount + 1] = {
     {"StrOut", CommandStrOut, 0},
@@ -342,12 +341,4 @@ bool IsCommandName(std::string_view name) {
     return set;
   }();
   return names.contains(name);
-}
-
-std::vector<const char*> RowsNotYetBuilt() {
-  std::vector<const char*> names;
-  for (int row = 0; row < kCommandCount; ++row) {
-    if (CommandTable[row].handler == CommandNotYetBuilt) names.push_back(CommandTable[row].name);
-  }
-  return names;
 }

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "script/command_arguments.h"
 
@@ -25,6 +24,3 @@ extern const CommandTableRow CommandTable[kCommandCount + 1];
 
 // Whether a row before the terminating one has exactly this name.
 bool IsCommandName(std::string_view name);
-
-// The names of the rows whose commands do nothing yet, in table order.
-std::vector<const char*> RowsNotYetBuilt();

@@ -322,7 +322,7 @@ class HistoryViewer {
     if (Windowed()) {
       DrawStacked();
     } else if (!live_.empty()) {
-      DrawPage(position_, 0, true);
+      HistoryPageDraw(position_, 0, true);
       ShowLayersOfPage();
     }
     if (target_ != nullptr) target_->SetVisible(1);
@@ -338,13 +338,13 @@ class HistoryViewer {
     const int64_t limit = int64_t{target_->TextRect.bottom} - target_->TextRect.top;
     int64_t offset = 0;
     for (size_t i = static_cast<size_t>(position_); i < live_.size() && offset < limit; ++i) {
-      DrawnEntry& drawn = DrawPage(static_cast<int32_t>(i), Clamp32(offset), false);
-      ShowLinesThatFit(drawn, static_cast<int32_t>(i), limit);
+      DrawnEntry& drawn = HistoryPageDraw(static_cast<int32_t>(i), Clamp32(offset), false);
+      UpdateHistoryLineVisibility(drawn, static_cast<int32_t>(i), limit);
       offset += std::max<int64_t>(drawn.layout.height, 1);
     }
   }
 
-  void ShowLinesThatFit(DrawnEntry& drawn, int32_t index, int64_t limit) {
+  void UpdateHistoryLineVisibility(DrawnEntry& drawn, int32_t index, int64_t limit) {
     std::vector<int64_t> bottoms;
     std::vector<classSprite*> characters;
     for (classSprite* sprite : drawn.onScreen) {
@@ -424,7 +424,7 @@ class HistoryViewer {
     drawn.built = true;
   }
 
-  DrawnEntry& DrawPage(int32_t index, int32_t voffset, bool visible) {
+  DrawnEntry& HistoryPageDraw(int32_t index, int32_t voffset, bool visible) {
     Build(index);
     DrawnEntry& drawn = entries_[index];
     const HistoryEntry& entry = EntryAt(index);

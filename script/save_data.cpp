@@ -212,26 +212,26 @@ bool BuildSave(const char* fileName, ScriptEngine& engine, const char* comment, 
 }
 
 // [offset, offset + length) inside a file of that size; length 0 is no block.
-bool PairInside(const std::vector<uint8_t>& header, uint32_t pair, size_t fileSize) {
-  const uint64_t offset = ReadLe32(&header[pair]);
-  const uint64_t length = ReadLe32(&header[pair + 4]);
+bool PairInside(const SaveDataHeader& header, SaveHeaderPair pair, size_t fileSize) {
+  const uint64_t offset = header.Offset(pair);
+  const uint64_t length = header.Length(pair);
   return length != 0 && offset + length <= fileSize;
 }
 
 // The text of the pair when its NUL lies inside its length; cut as the writer cuts.
-std::string TextAt(const std::vector<uint8_t>& file, const std::vector<uint8_t>& header, uint32_t pair) {
+std::string TextAt(const std::vector<uint8_t>& file, const SaveDataHeader& header, SaveHeaderPair pair) {
   if (!PairInside(header, pair, file.size())) return {};
-  const uint8_t* begin = file.data() + ReadLe32(&header[pair]);
-  const uint8_t* end = begin + ReadLe32(&header[pair + 4]);
+  const uint8_t* begin = file.data() + header.Offset(pair);
+  const uint8_t* end = begin + header.Length(pair);
   const uint8_t* nul = std::find(begin, end, 0);
   if (nul == end) return {};
   return CutText(reinterpret_cast<const char*>(begin));
 }
 
-std::vector<uint8_t> ThumbnailAt(const std::vector<uint8_t>& file, const std::vector<uint8_t>& header) {
+std::vector<uint8_t> ThumbnailAt(const std::vector<uint8_t>& file, const SaveDataHeader& header) {
   if (!PairInside(header, kSaveThumbnail, file.size())) return {};
-  const uint8_t* begin = file.data() + ReadLe32(&header[kSaveThumbnail]);
-  const size_t size = ReadLe32(&header[kSaveThumbnail + 4]);
+  const uint8_t* begin = file.data() + header.Offset(kSaveThumbnail);
+  const size_t size = header.Length(kSaveThumbnail);
   DecodedPicture picture;
   if (!DecodeBmpPicture(begin, size, picture) || picture.width > kMaxThumbnailSide ||
       picture.height > kMaxThumbnailSide) {
@@ -248,8 +248,6 @@ struct LoadableSave {
   std::optional<std::vector<uint8_t>> selectPoint;
   SavedState state;
 };
-
-uint32_t HeaderField(const uint8_t (&header)[kSaveHeaderSize], uint32_t field) { return GetLe32(header + field); }
 
 bool ReadHistory(const RecordReader& image, uint32_t offset, uint32_t length, LoadableSave& save) {
   if (theSystemData.SaveDataIntoHistoryData != 1) return true;
@@ -273,25 +271,22 @@ bool ReadSelectPoint(const char* fileName, const RecordReader& image, uint32_t o
 // missing, short or damaged anywhere.
 std::optional<LoadableSave> ReadLoadableSave(const char* fileName) {
   const std::optional<std::vector<uint8_t>> file = ReadWhole(fileName, platform::ShareMode::Shared);
-  if (!file || file->size() <= kSaveHeaderSize) return std::nullopt;
-  // A shorter header leaves the pairs past its end at 0.
-  uint8_t header[kSaveHeaderSize] = {};
-  std::memcpy(header, file->data(), std::min(ReadLe32(file->data() + 8), kSaveHeaderSize));
+  if (!file) return std::nullopt;
+  const std::optional<SaveDataHeader> header = SaveDataHeader::From(*file);
+  if (!header) return std::nullopt;
   const RecordReader image(*file);
   LoadableSave save;
-  if (const uint32_t index = HeaderField(header, kSaveIndexText); index != 0) {
-    save.indexText = image.Text(index, HeaderField(header, kSaveIndexText + 4));
+  if (const uint32_t index = header->Offset(kSaveIndexText); index != 0) {
+    save.indexText = image.Text(index, header->Length(kSaveIndexText));
     if (!save.indexText) return std::nullopt;
   }
-  const std::optional<std::string> title = image.Text(HeaderField(header, kSaveTitle), HeaderField(header, kSaveTitle + 4));
-  const uint32_t stateOffset = HeaderField(header, kSaveState);
-  if (!title || !image.Contains(stateOffset, HeaderField(header, kSaveState + 4))) return std::nullopt;
+  const std::optional<std::string> title = image.Text(header->Offset(kSaveTitle), header->Length(kSaveTitle));
+  const uint32_t stateOffset = header->Offset(kSaveState);
+  if (!title || !image.Contains(stateOffset, header->Length(kSaveState))) return std::nullopt;
   save.title = CutText(title->c_str());
   std::optional<SavedState> state = ReadSaveState(image, stateOffset);
-  if (!state ||
-      !ReadHistory(image, HeaderField(header, kSaveHistory), HeaderField(header, kSaveHistory + 4), save) ||
-      !ReadSelectPoint(fileName, image, HeaderField(header, kSaveSelectPoint), HeaderField(header, kSaveSelectPoint + 4),
-                       save)) {
+  if (!state || !ReadHistory(image, header->Offset(kSaveHistory), header->Length(kSaveHistory), save) ||
+      !ReadSelectPoint(fileName, image, header->Offset(kSaveSelectPoint), header->Length(kSaveSelectPoint), save)) {
     return std::nullopt;
   }
   save.state = std::move(*state);
@@ -361,20 +356,28 @@ bool SaveDataWriteNamed(const char* name, ScriptEngine& engine, const char* comm
   return SaveDataWrite(SaveDirFileName(name).c_str(), engine, comment);
 }
 
+std::optional<SaveDataHeader> SaveDataHeader::From(const std::vector<uint8_t>& file) {
+  if (file.size() <= kBytes) return std::nullopt;
+  SaveDataHeader header;
+  std::memcpy(header.bytes, file.data(), std::min(ReadLe32(file.data() + kHeaderSizeAt), kBytes));
+  return header;
+}
+
+uint32_t SaveDataHeader::Offset(SaveHeaderPair pair) const { return GetLe32(bytes + pair); }
+
+uint32_t SaveDataHeader::Length(SaveHeaderPair pair) const { return GetLe32(bytes + pair + 4); }
+
 bool ReadSaveFileInfo(const char* fileName, SaveFileInfo& out) {
   out = {};
   const std::optional<std::vector<uint8_t>> file = ReadWhole(fileName, platform::ShareMode::Shared);
   if (!file) return false;
   GetFileTimes(fileName, nullptr, nullptr, &out.lastWrite);
-  if (file->size() <= kSaveHeaderSize) return true;
-  // A shorter header leaves the pairs past its end at 0.
-  std::vector<uint8_t> header(kSaveHeaderSize, 0);
-  const uint32_t headerSize = std::min(ReadLe32(file->data() + 8), kSaveHeaderSize);
-  std::copy_n(file->begin(), headerSize, header.begin());
-  out.comment = TextAt(*file, header, kSaveComment);
-  out.text = TextAt(*file, header, kSaveTitle);
-  if (PairInside(header, kSaveIndexText, file->size())) out.text = TextAt(*file, header, kSaveIndexText);
-  out.thumbnail = ThumbnailAt(*file, header);
+  const std::optional<SaveDataHeader> header = SaveDataHeader::From(*file);
+  if (!header) return true;
+  out.comment = TextAt(*file, *header, kSaveComment);
+  out.text = TextAt(*file, *header, kSaveTitle);
+  if (PairInside(*header, kSaveIndexText, file->size())) out.text = TextAt(*file, *header, kSaveIndexText);
+  out.thumbnail = ThumbnailAt(*file, *header);
   return true;
 }
 

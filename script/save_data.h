@@ -1,16 +1,18 @@
 #pragma once
 
-// Save files: numbered slots "savedata.NNN" and named files ("savedata.---") in the save
-// folder. A save is a 72-byte header of (offset, length) pairs followed by its blocks:
-// comment, Index text, window title, a 24-bit BMP thumbnail, the state block, the
-// backlog and the embedded slot 000. Every writer builds the whole file in memory and
-// replaces the old one through platform::ReplaceWriter, so a failure at any point keeps
-// the old file byte for byte; every writer returns false on any failure.
+// Save files (SaveDataFile): numbered slots "savedata.NNN" and named files
+// ("savedata.---") in the save folder. A save is a 72-byte header of (offset, length)
+// pairs followed by its blocks: comment, Index text, window title, a 24-bit BMP
+// thumbnail, the state block, the backlog and the embedded slot 000. Every writer
+// builds the whole file in memory and replaces the old one through
+// platform::ReplaceWriter, so a failure at any point keeps the old file byte for byte;
+// every writer returns false on any failure.
 //
 // The writers read the engine, the scene and the backlog: on the game thread, or on the
 // UI thread while the game thread is parked (game_thread_parking.h).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,9 @@ constexpr char kSaveMagic[8] = {'Q', 'u', 'o', 'n', ' ', ' ', '\0', '\0'};
 constexpr uint32_t kSaveTextBytes = 255;
 // The readers take no thumbnail with a larger side.
 constexpr int32_t kMaxThumbnailSide = 4096;
+// The select-point save (SelectPointSave), written at every choice.
 constexpr int32_t kSelectPointSlot = 0;
+// The snapshot taken before a sub-menu or area script runs (MenuSnapshotSave).
 constexpr char kSnapshotName[] = "savedata.---";
 
 // Offsets of the pairs in the header.
@@ -37,6 +41,20 @@ enum SaveHeaderPair : uint32_t {
   kSaveThumbnail = 48,
   kSaveSelectPoint = 56,
   kSaveTitle = 64,
+};
+
+// The header of a save file (SaveDataFile) as the readers take it: the first
+// min(stored header size, kSaveHeaderSize) bytes of the file, the rest zero, so that the
+// pairs past a shorter header read as (0, 0).
+struct SaveDataHeader {
+  static constexpr uint32_t kBytes = kSaveHeaderSize;
+  static constexpr uint32_t kHeaderSizeAt = 8;
+  uint8_t bytes[kBytes] = {};
+
+  // Null for a file of kBytes bytes or less.
+  static std::optional<SaveDataHeader> From(const std::vector<uint8_t>& file);
+  uint32_t Offset(SaveHeaderPair pair) const;
+  uint32_t Length(SaveHeaderPair pair) const;
 };
 
 // "savedata.%03.3d" in the save folder (SaveDataDirectory ends with its separator):
@@ -75,6 +93,7 @@ struct SaveFileInfo {
 // that does not lie inside the file or a text without its NUL inside its length, give
 // empty texts and no thumbnail.
 bool ReadSaveFileInfo(const char* fileName, SaveFileInfo& out);
+// The slot's texts and thumbnail in one read, for the menus and the slot display.
 bool ReadSaveSlotInfo(int32_t slot, SaveFileInfo& out);
 std::string ReadSaveSlotComment(int32_t slot);
 

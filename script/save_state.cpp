@@ -173,23 +173,25 @@ void WriteScript(const ScriptFrame& frame, RecordWriter& out, ScriptFrameRecord&
 
 void WriteValues(const ScriptFrame& frame, RecordWriter& out, ScriptFrameRecord& record) {
   const int32_t count = std::max(frame.tempCount, 0);
-  std::vector<uint32_t> values(3 * static_cast<size_t>(count), 0);
+  std::vector<SavedValueRecord> values(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     const ScriptValue& value = frame.temps[i];
-    uint32_t* stored = &values[3 * static_cast<size_t>(i)];
+    SavedValueRecord& stored = values[static_cast<size_t>(i)];
     if (value.kind == ScriptValueKind::Integer) {
-      stored[0] = 1;
-      stored[1] = static_cast<uint32_t>(value.intValue);
+      stored.Set(kValueKind, 1);
+      stored.SetInt(kValueA, value.intValue);
     } else if (value.kind == ScriptValueKind::Text && value.text.Get() != nullptr) {
       const size_t length = std::strlen(value.text.Get()) + 1;
-      stored[0] = 2;
-      stored[1] = out.Bytes(value.text.Get(), length);
-      stored[2] = static_cast<uint32_t>(length);
+      stored.Set(kValueKind, 2);
+      stored.Set(kValueA, out.Bytes(value.text.Get(), length));
+      stored.Set(kValueB, static_cast<uint32_t>(length));
     }
   }
   record.Set(kFrameValueOffset, out.Position());
   record.Set(kFrameValueCount, static_cast<uint32_t>(count));
-  for (const uint32_t word : values) out.U32(word);
+  for (const SavedValueRecord& stored : values) {
+    for (const uint32_t word : stored.words) out.U32(word);
+  }
 }
 
 // Reading.
@@ -283,11 +285,15 @@ bool ReadStoredScript(const RecordReader& image, SavedFrame& saved) {
 }
 
 std::optional<SavedValue> ReadValue(const RecordReader& image, uint64_t at) {
-  const uint32_t kind = GetLe32(image.At(at));
-  const uint32_t a = GetLe32(image.At(at + 4));
-  const uint32_t b = GetLe32(image.At(at + 8));
+  SavedValueRecord record;
+  for (uint32_t& word : record.words) {
+    word = GetLe32(image.At(at));
+    at += 4;
+  }
+  const uint32_t a = record.Get(kValueA);
+  const uint32_t b = record.Get(kValueB);
   SavedValue value;
-  switch (kind) {
+  switch (record.Get(kValueKind)) {
     case 0:
       return value;
     case 1:

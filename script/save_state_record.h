@@ -101,3 +101,11 @@ using ScriptFrameRecord = WordRecord<kScriptFrameRecordSize>;
 
 // {kind, a, b}: kind 1 integer a; kind 2 text at offset a of length b; kind 0 empty.
 constexpr uint32_t kSavedValueRecordSize = 12;
+
+enum SavedValueField : uint32_t {
+  kValueKind = 0,
+  kValueA = 4,
+  kValueB = 8,
+};
+
+using SavedValueRecord = WordRecord<kSavedValueRecordSize>;

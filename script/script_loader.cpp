@@ -62,7 +62,8 @@ bool ReadScriptFile(const char* fileName, std::unique_ptr<uint8_t[]>* buffer, ui
   return ArchiveReadFile(fileName, buffer, size) != 0 || ReadDiskFile(fileName, buffer, size);
 }
 
-struct CompiledHeader {
+// The compiled header's fields that the loader reads.
+struct ScriptFileHeader {
   uint16_t scrambleFlag;
   uint32_t codeOffset;
   uint32_t codeCount;
@@ -75,7 +76,7 @@ struct CompiledHeader {
 
 // False when the file does not hold its header size field and the header it states
 // (up to kScriptHeaderBytes).
-bool ReadHeader(const uint8_t* file, uint32_t size, CompiledHeader* header) {
+bool ReadHeader(const uint8_t* file, uint32_t size, ScriptFileHeader* header) {
   if (size < kScriptHeaderSizeField + 4) return false;
   const uint32_t taken = std::min(GetU32(file + kScriptHeaderSizeField), kScriptHeaderBytes);
   if (size < taken) return false;
@@ -97,7 +98,7 @@ bool SectionInFile(uint32_t offset, uint64_t bytes, uint32_t fileSize) {
   return bytes == 0 || offset + bytes <= fileSize;
 }
 
-bool SectionsInFile(const CompiledHeader& header, uint32_t fileSize) {
+bool SectionsInFile(const ScriptFileHeader& header, uint32_t fileSize) {
   return SectionInFile(header.codeOffset, uint64_t{header.codeCount} * 4, fileSize) &&
          SectionInFile(header.operandOffset, uint64_t{header.operandCount} * kScriptOperandBytes, fileSize) &&
          SectionInFile(header.dataOffset, header.dataSize, fileSize);
@@ -105,7 +106,7 @@ bool SectionsInFile(const CompiledHeader& header, uint32_t fileSize) {
 
 // The arrays of a compiled script, copied field by field from the file.
 bool LoadCompiled(ScriptFrame& frame, const uint8_t* file, uint32_t size) {
-  CompiledHeader header;
+  ScriptFileHeader header;
   // Counts within the file also fit the frame's i32 counts.
   if (size > std::numeric_limits<int32_t>::max() || !ReadHeader(file, size, &header) ||
       !SectionsInFile(header, size)) {

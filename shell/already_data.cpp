@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <string_view>
 
 #include "platform/core/crt.h"
 #include "platform/core/file.h"
@@ -10,42 +9,23 @@
 
 namespace {
 
-constexpr std::string_view kMagic = "QNALREADY01";
-constexpr size_t kHeaderSize = 20;
-constexpr size_t kCountOffset = 12;
-constexpr size_t kIndexOffsetOffset = 16;
-constexpr size_t kRecordSize = 16;
+constexpr size_t kMagicBytes = sizeof AlreadyDataHeader::kMagic - 1;
 
-struct IndexRecord {
-  uint32_t nameOffset;
-  uint32_t nameLength;
-  uint32_t dataSize;
-  uint32_t dataOffset;
-};
-
-uint32_t GetU32(const std::string& bytes, size_t at) {
-  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+uint32_t GetU32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-void PutU32(std::string& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+void PutU32(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void AppendU32(std::string& bytes, uint32_t value) {
-  bytes.append(4, '\0');
-  PutU32(bytes, bytes.size() - 4, value);
-}
+const uint8_t* BytesOf(const std::string& bytes) { return reinterpret_cast<const uint8_t*>(bytes.data()); }
 
 // The game thread writes the blocks meanwhile, each byte whole.
 void AppendBlockBytes(std::string& bytes, uint8_t* block, uint32_t size) {
   for (uint32_t i = 0; i < size; ++i) {
     bytes.push_back(static_cast<char>(std::atomic_ref<uint8_t>(block[i]).load(std::memory_order_relaxed)));
   }
-}
-
-IndexRecord GetRecord(const std::string& bytes, size_t at) {
-  return {GetU32(bytes, at), GetU32(bytes, at + 4), GetU32(bytes, at + 8), GetU32(bytes, at + 12)};
 }
 
 // The name at the offset when it ends with a zero byte inside the file, else null.
@@ -55,7 +35,7 @@ const char* NameInFile(const std::string& bytes, uint32_t offset) {
   return std::memchr(name, '\0', bytes.size() - offset) != nullptr ? name : nullptr;
 }
 
-bool DataInFile(const std::string& bytes, const IndexRecord& record) {
+bool DataInFile(const std::string& bytes, const AlreadyDataIndexRecord& record) {
   return uint64_t{record.dataOffset} + record.dataSize <= bytes.size();
 }
 
@@ -67,9 +47,35 @@ std::string Folded(const char* name) {
 
 }  // namespace
 
+void AlreadyDataHeader::StoreInto(uint8_t* bytes) const {
+  std::memset(bytes, 0, kBytes);
+  std::memcpy(bytes, kMagic, kMagicBytes);
+  PutU32(bytes + 12, entryCount);
+  PutU32(bytes + 16, indexOffset);
+}
+
+std::optional<AlreadyDataHeader> AlreadyDataHeader::From(const uint8_t* bytes, size_t size) {
+  if (size < kBytes || std::memcmp(bytes, kMagic, kMagicBytes) != 0) return std::nullopt;
+  AlreadyDataHeader header;
+  header.entryCount = GetU32(bytes + 12);
+  header.indexOffset = GetU32(bytes + 16);
+  return header;
+}
+
+void AlreadyDataIndexRecord::StoreInto(uint8_t* bytes) const {
+  PutU32(bytes, nameOffset);
+  PutU32(bytes + 4, nameLength);
+  PutU32(bytes + 8, dataSize);
+  PutU32(bytes + 12, dataOffset);
+}
+
+AlreadyDataIndexRecord AlreadyDataIndexRecord::From(const uint8_t* bytes) {
+  return {GetU32(bytes), GetU32(bytes + 4), GetU32(bytes + 8), GetU32(bytes + 12)};
+}
+
 uint8_t* AlreadyData::GetBlock(const char* name, uint32_t size) {
   std::lock_guard list(listMutex_);
-  Entry* entry = Find(name, size);
+  AlreadyDataEntry* entry = Find(name, size);
   return (entry != nullptr ? *entry : Append(name, size)).data.get();
 }
 
@@ -82,11 +88,13 @@ bool AlreadyData::Load() {
   const std::string path = Path();
   if (platform::GetPathKind(path.c_str()) != platform::PathKind::File) return false;
   std::string bytes;
-  if (!ReadFile(path, bytes) || bytes.size() < kHeaderSize || bytes.compare(0, kMagic.size(), kMagic) != 0) {
+  std::optional<AlreadyDataHeader> header;
+  if (ReadFile(path, bytes)) header = AlreadyDataHeader::From(BytesOf(bytes), bytes.size());
+  if (!header) {
     keepOldFile_ = true;
     return false;
   }
-  TakeRecords(bytes);
+  TakeRecords(*header, bytes);
   return true;
 }
 
@@ -110,13 +118,14 @@ size_t AlreadyData::KeyHash::operator()(const Key& key) const {
   return std::hash<std::string>{}(key.foldedName) ^ (std::hash<uint32_t>{}(key.size) * 0x9E3779B97F4A7C15u);
 }
 
-AlreadyData::Entry* AlreadyData::Find(const char* name, uint32_t size) {
+AlreadyDataEntry* AlreadyData::Find(const char* name, uint32_t size) {
   const auto found = index_.find(Key{Folded(name), size});
   return found == index_.end() ? nullptr : found->second;
 }
 
-AlreadyData::Entry& AlreadyData::Append(const char* name, uint32_t size) {
-  entries_.push_back(std::make_unique<Entry>(Entry{name, size, std::make_unique<uint8_t[]>(size)}));
+AlreadyDataEntry& AlreadyData::Append(const char* name, uint32_t size) {
+  entries_.push_back(
+      std::make_unique<AlreadyDataEntry>(AlreadyDataEntry{name, size, std::make_unique<uint8_t[]>(size)}));
   index_.emplace(Key{Folded(name), size}, entries_.back().get());
   return *entries_.back();
 }
@@ -138,21 +147,19 @@ bool AlreadyData::ReadFile(const std::string& path, std::string& bytes) {
 // Records that reach past the file are skipped. The blocks a file creates are held to
 // its size, as a file we wrote keeps every block's bytes apart, so that records sharing
 // their bytes cannot make it allocate more than it holds.
-void AlreadyData::TakeRecords(const std::string& bytes) {
+void AlreadyData::TakeRecords(const AlreadyDataHeader& header, const std::string& bytes) {
   std::lock_guard list(listMutex_);
-  const uint32_t count = GetU32(bytes, kCountOffset);
-  const uint64_t indexOffset = GetU32(bytes, kIndexOffsetOffset);
   uint64_t createdBytes = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t at = indexOffset + uint64_t{i} * kRecordSize;
-    if (at + kRecordSize > bytes.size()) {
+  for (uint32_t i = 0; i < header.entryCount; ++i) {
+    const uint64_t at = header.indexOffset + uint64_t{i} * AlreadyDataIndexRecord::kBytes;
+    if (at + AlreadyDataIndexRecord::kBytes > bytes.size()) {
       keepOldFile_ = true;
       return;
     }
-    const IndexRecord record = GetRecord(bytes, static_cast<size_t>(at));
+    const AlreadyDataIndexRecord record = AlreadyDataIndexRecord::From(BytesOf(bytes) + at);
     if (record.nameOffset == 0 || record.dataSize == 0) continue;
     const char* name = NameInFile(bytes, record.nameOffset);
-    Entry* entry = nullptr;
+    AlreadyDataEntry* entry = nullptr;
     if (name != nullptr && DataInFile(bytes, record)) {
       entry = Find(name, record.dataSize);
       if (entry == nullptr && createdBytes + record.dataSize <= bytes.size()) {
@@ -172,23 +179,28 @@ void AlreadyData::TakeRecords(const std::string& bytes) {
 bool AlreadyData::BuildImage(std::string& image) {
   std::lock_guard list(listMutex_);
   if (entries_.empty()) return false;
-  image.assign(kHeaderSize, '\0');
-  image.replace(0, kMagic.size(), kMagic);
-  std::string index;
-  uint32_t count = 0;
+  image.assign(AlreadyDataHeader::kBytes, '\0');
+  std::vector<AlreadyDataIndexRecord> records;
   for (const auto& entry : entries_) {
     if (entry->name.empty() || entry->size == 0) continue;
-    AppendU32(index, static_cast<uint32_t>(image.size()));
-    AppendU32(index, static_cast<uint32_t>(entry->name.size() + 1));
+    AlreadyDataIndexRecord record;
+    record.nameOffset = static_cast<uint32_t>(image.size());
+    record.nameLength = static_cast<uint32_t>(entry->name.size() + 1);
     image.append(entry->name.c_str(), entry->name.size() + 1);
-    AppendU32(index, entry->size);
-    AppendU32(index, static_cast<uint32_t>(image.size()));
+    record.dataSize = entry->size;
+    record.dataOffset = static_cast<uint32_t>(image.size());
     AppendBlockBytes(image, entry->data.get(), entry->size);
-    ++count;
+    records.push_back(record);
   }
-  PutU32(image, kCountOffset, count);
-  PutU32(image, kIndexOffsetOffset, static_cast<uint32_t>(image.size()));
-  image += index;
+  AlreadyDataHeader header;
+  header.entryCount = static_cast<uint32_t>(records.size());
+  header.indexOffset = static_cast<uint32_t>(image.size());
+  header.StoreInto(reinterpret_cast<uint8_t*>(image.data()));
+  for (const AlreadyDataIndexRecord& record : records) {
+    uint8_t bytes[AlreadyDataIndexRecord::kBytes];
+    record.StoreInto(bytes);
+    image.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }
   return true;
 }
 

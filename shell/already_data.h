@@ -13,11 +13,45 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/sync.h"
+
+// The layout of Already.dat, little-endian: the header, then each block's name with its
+// zero byte and its bytes, then the index, one record per block written.
+struct AlreadyDataHeader {
+  static constexpr uint32_t kBytes = 20;
+  // Eleven bytes, then a zero byte.
+  static constexpr char kMagic[] = "QNALREADY01";
+  uint32_t entryCount = 0;
+  uint32_t indexOffset = 0;
+
+  // Writes the magic and the fields over kBytes bytes.
+  void StoreInto(uint8_t* bytes) const;
+  // Null unless bytes (size of them) start with the magic and hold a whole header.
+  static std::optional<AlreadyDataHeader> From(const uint8_t* bytes, size_t size);
+};
+
+struct AlreadyDataIndexRecord {
+  static constexpr uint32_t kBytes = 16;
+  uint32_t nameOffset = 0;
+  uint32_t nameLength = 0;  // with the zero byte; not used when reading
+  uint32_t dataSize = 0;
+  uint32_t dataOffset = 0;
+
+  void StoreInto(uint8_t* bytes) const;
+  static AlreadyDataIndexRecord From(const uint8_t* bytes);
+};
+
+// One block of the store.
+struct AlreadyDataEntry {
+  std::string name;
+  uint32_t size;
+  std::unique_ptr<uint8_t[]> data;
+};
 
 class AlreadyData {
  public:
@@ -48,11 +82,6 @@ class AlreadyData {
   void Clear();
 
  private:
-  struct Entry {
-    std::string name;
-    uint32_t size;
-    std::unique_ptr<uint8_t[]> data;
-  };
   // A block's name with its letters folded as _stricmp folds them, and its size.
   struct Key {
     std::string foldedName;
@@ -64,10 +93,10 @@ class AlreadyData {
   };
 
   std::string Path() const;
-  Entry* Find(const char* name, uint32_t size);
-  Entry& Append(const char* name, uint32_t size);
+  AlreadyDataEntry* Find(const char* name, uint32_t size);
+  AlreadyDataEntry& Append(const char* name, uint32_t size);
   bool ReadFile(const std::string& path, std::string& bytes);
-  void TakeRecords(const std::string& bytes);
+  void TakeRecords(const AlreadyDataHeader& header, const std::string& bytes);
   bool BuildImage(std::string& image);
   bool WriteImage(const std::string& path, const std::string& image);
 
@@ -78,10 +107,10 @@ class AlreadyData {
   // Guards entries_; never held across file access.
   std::mutex listMutex_;
   // Creation order, file order first.
-  std::vector<std::unique_ptr<Entry>> entries_;
+  std::vector<std::unique_ptr<AlreadyDataEntry>> entries_;
   // Every entry by its key; a key names one entry, as a block is created only when
   // none has its key.
-  std::unordered_map<Key, Entry*, KeyHash> index_;
+  std::unordered_map<Key, AlreadyDataEntry*, KeyHash> index_;
   // Set by a Load that found a file it could not take in full.
   bool keepOldFile_ = false;
 };

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr char kApplicationWindowClass[] = "QuonApplicationWindowClass";
+
 // Senders are threads of this process, which pass their own live objects.
 classWindow* WindowOf(platform::LPARAM lParam) { return reinterpret_cast<classWindow*>(lParam); }
 
@@ -16,6 +18,7 @@ classWindow* WindowOf(platform::LPARAM lParam) { return reinterpret_cast<classWi
 
 platform::HWND CreateApplicationWindow() {
   platform::WindowSpec spec;
+  spec.className = kApplicationWindowClass;
   spec.style = platform::WS_POPUP;
   spec.width = 0;
   spec.height = 0;

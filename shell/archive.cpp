@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kHeaderBytes = 24;
-constexpr uint32_t kIndexOffsetField = 16;
-constexpr uint32_t kIndexSizeField = 20;
-constexpr uint32_t kRecordBytes = 20;
 constexpr uint32_t kNameChunkBytes = 256;
 
 constexpr const char* kDefaultArchiveNames[] = {"data01.qnc", "data02.qnc", "data03.qnc", "data04.qnc", "data05.qnc"};
@@ -60,30 +56,45 @@ uint8_t FirstArchiveWith(const char* name, Lookup lookup) {
 
 }  // namespace
 
+ArchiveHeader ArchiveHeader::From(const uint8_t (&bytes)[kBytes]) {
+  ArchiveHeader header;
+  std::memcpy(header.magic, bytes, kMagicBytes);
+  header.indexOffset = LoadU32(bytes + 16);
+  header.indexSize = LoadU32(bytes + 20);
+  return header;
+}
+
+ArchiveIndexRecord ArchiveIndexRecord::From(const uint8_t* bytes) {
+  return {LoadU32(bytes), LoadU32(bytes + 4), LoadU32(bytes + 8), LoadU32(bytes + 12)};
+}
+
 void classArchive::ReadIndex() {
   entries.clear();
   entryCount = 0;
   classFileReader reader;
   if (!reader.Open(path, false)) return;
   const int64_t signedSize = reader.GetSize();
-  uint8_t header[kHeaderBytes];
-  if (signedSize < kHeaderBytes || reader.Read(header, kHeaderBytes) != kHeaderBytes) return;
+  uint8_t headerBytes[ArchiveHeader::kBytes];
+  if (signedSize < ArchiveHeader::kBytes || reader.Read(headerBytes, ArchiveHeader::kBytes) != ArchiveHeader::kBytes) {
+    return;
+  }
+  const ArchiveHeader header = ArchiveHeader::From(headerBytes);
   const uint64_t fileSize = static_cast<uint64_t>(signedSize);
-  const uint32_t indexOffset = LoadU32(header + kIndexOffsetField);
-  const uint32_t indexSize = LoadU32(header + kIndexSizeField);
-  if (indexOffset > fileSize || !reader.Seek(indexOffset, platform::SeekOrigin::Begin)) return;
+  if (header.indexOffset > fileSize || !reader.Seek(header.indexOffset, platform::SeekOrigin::Begin)) return;
 
   // Only the records that the file really holds; a partial record is ignored.
-  const uint64_t indexBytes = std::min<uint64_t>(indexSize, fileSize - indexOffset) / kRecordBytes * kRecordBytes;
+  constexpr uint32_t kRecordBytes = ArchiveIndexRecord::kBytes;
+  const uint64_t indexBytes =
+      std::min<uint64_t>(header.indexSize, fileSize - header.indexOffset) / kRecordBytes * kRecordBytes;
   std::vector<uint8_t> index(indexBytes);
   const uint32_t got = reader.Read(index.data(), static_cast<uint32_t>(index.size()));
   for (uint32_t at = 0; at + kRecordBytes <= got; at += kRecordBytes) {
-    const uint8_t* record = index.data() + at;
+    const ArchiveIndexRecord record = ArchiveIndexRecord::From(index.data() + at);
     ArchiveEntry entry;
-    entry.dataOffset = LoadU32(record + 8);
-    entry.dataSize = LoadU32(record + 12);
+    entry.dataOffset = record.dataOffset;
+    entry.dataSize = record.dataSize;
     if (!Inside(entry.dataOffset, entry.dataSize, fileSize)) continue;
-    entry.name = ReadName(reader, LoadU32(record), LoadU32(record + 4), fileSize);
+    entry.name = ReadName(reader, record.nameOffset, record.nameLength, fileSize);
     if (entry.name.empty()) continue;
     entries.push_back(std::move(entry));
   }

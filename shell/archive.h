@@ -18,6 +18,30 @@
 
 class classFileReader;
 
+// The layout of an archive file (ArchiveFile) as the engine reads it; little-endian.
+struct ArchiveHeader {
+  static constexpr uint32_t kBytes = 24;
+  static constexpr size_t kMagicBytes = 6;
+  // "QNC001", not checked by the engine; ten bytes follow that nothing reads.
+  uint8_t magic[kMagicBytes] = {};
+  uint32_t indexOffset = 0;
+  // The record count is indexSize / ArchiveIndexRecord::kBytes; a remainder is ignored.
+  uint32_t indexSize = 0;
+
+  static ArchiveHeader From(const uint8_t (&bytes)[kBytes]);
+};
+
+struct ArchiveIndexRecord {
+  static constexpr uint32_t kBytes = 20;
+  uint32_t nameOffset = 0;
+  uint32_t nameLength = 0;  // the terminating zero byte included
+  uint32_t dataOffset = 0;
+  uint32_t dataSize = 0;
+  // The last word is not read.
+
+  static ArchiveIndexRecord From(const uint8_t* bytes);
+};
+
 struct ArchiveEntry {
   uint32_t dataOffset = 0;
   uint32_t dataSize = 0;

@@ -72,6 +72,59 @@ uint32_t GetDelimitedField(const char* text, char* buffer, size_t capacity, char
   return static_cast<uint32_t>(end - field) + 1;
 }
 
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Steps over one token from its first byte and copies it when buffer is given; the
+// length copied goes through copied.
+const char* TakeToken(const char* p, char* buffer, size_t capacity, size_t* copied) {
+  bool quoted = false;
+  bool full = buffer == nullptr || capacity == 0;
+  size_t length = 0;
+  while (*p != '\0' && (quoted || !IsBlank(*p))) {
+    if (*p == '"') {
+      quoted = !quoted;
+      ++p;
+      continue;
+    }
+    const char* next = platform::NextChar(p);
+    const size_t bytes = static_cast<size_t>(next - p);
+    if (!full && length + bytes <= capacity - 1) {
+      std::memcpy(buffer + length, p, bytes);
+      length += bytes;
+    } else {
+      full = true;
+    }
+    p = next;
+  }
+  *copied = length;
+  return p;
+}
+
+}  // namespace
+
+int32_t GetCommandLineToken(const char* commandLine, int32_t n, char* buffer, size_t capacity, int32_t* count) {
+  if (commandLine == nullptr) return -1;
+  int32_t tokens = 0;
+  int32_t written = 0;
+  const char* p = commandLine;
+  for (;;) {
+    while (IsBlank(*p)) ++p;
+    if (*p == '\0') break;
+    ++tokens;
+    const bool wanted = tokens == n && buffer != nullptr && capacity > 0;
+    size_t copied = 0;
+    p = TakeToken(p, wanted ? buffer : nullptr, capacity, &copied);
+    if (wanted) {
+      buffer[copied] = '\0';
+      written = static_cast<int32_t>(copied) + 1;
+    }
+  }
+  if (count != nullptr) *count = tokens;
+  return written;
+}
+
 int32_t RandomRange(int32_t low, int32_t high) { return RandomRangeFrom(platform::rand, low, high); }
 
 int32_t RandomRangeFrom(int (*draw)(), int32_t low, int32_t high) {

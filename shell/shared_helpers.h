@@ -1,7 +1,8 @@
 #pragma once
 
 // Small helpers that several subsystems share: the local date and time, the n-th
-// field of a delimited text, and a random integer in a range.
+// field of a delimited text, the tokens of a command line, and a random integer in a
+// range.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,14 @@ bool GetLocalDateTime(LocalDateTime& out);
 // field's length + 1. When buffer is given the field is copied with a terminating
 // zero, cut on a character boundary to fit capacity.
 uint32_t GetDelimitedField(const char* text, char* buffer, size_t capacity, char delimiter, uint32_t n);
+
+// Token n (from 1) of a command line: runs split at blanks and tabs, where a double
+// quote toggles a quoted run in which they do not split; the quotes are not copied and
+// double-byte characters are copied whole. When buffer is given the token is copied
+// with a terminating zero, cut on a character boundary to fit capacity, and the bytes
+// written with the zero are returned; 0 without a buffer or without token n. The
+// number of tokens goes through count when it is given. -1 for a null command line.
+int32_t GetCommandLineToken(const char* commandLine, int32_t n, char* buffer, size_t capacity, int32_t* count);
 
 // A random integer in low..high inclusive from the run-time generator; high when
 // high <= low, without drawing.

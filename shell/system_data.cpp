@@ -13,6 +13,7 @@
 #include "shell/file_access.h"
 #include "shell/file_helpers.h"
 #include "shell/global_objects.h"
+#include "shell/record_fields.h"
 
 namespace {
 
@@ -24,32 +25,91 @@ constexpr char kDefaultLineHeadCharacters[] =
     "\x81\x41\x81\x42\x81\x76\x81\x78\x81\x6e\x81\x7a\x81\x6a\x81\x49\x81\x48\x81\x40"
     "\x82\xc1\x83\x62\x83\x40\x83\x42\x83\x44\x83\x46\x83\x48";
 
-// Header offsets.
-constexpr size_t kHeaderBytes = 104;
-constexpr size_t kHeaderSizeAt = 16;
-constexpr size_t kFlagBlockAt = 24;
-constexpr size_t kFontBlockAt = 32;
-constexpr size_t kFullScreenAt = 40;
-constexpr size_t kTextSpeedAt = 44;
-constexpr size_t kTransitionModeAt = 48;
-constexpr size_t kSavedValueAAt = 52;
-constexpr size_t kSavedValueBAt = 56;
-constexpr size_t kSelectOption1At = 60;
-constexpr size_t kSelectOption2At = 64;
-constexpr size_t kHeroNameAt = 68;
-constexpr size_t kKeyinSoundStopAt = 76;
-constexpr size_t kStringTableAt = 80;
-constexpr size_t kPlayTimeAt = 88;
-constexpr size_t kGraphicModeAt = 92;
-constexpr size_t kKeepResolutionAt = 96;
-constexpr size_t kVSyncAt = 100;
+// The header of System.dat; the first 16 bytes and the word at 20 are reserved (zero).
+struct SystemDataHeader {
+  static constexpr uint32_t kBytes = 104;
+  static constexpr uint32_t kHeaderSizeAt = 16;
+  uint32_t headerSize = kBytes;
+  uint32_t flagOffset = 0;
+  uint32_t flagSize = 0;
+  uint32_t fontOffset = 0;
+  uint32_t fontSize = 0;
+  uint32_t fullScreen = 0;
+  int32_t textSpeed = 0;
+  int32_t transitionMode = 0;
+  int32_t savedValueA = 0;
+  int32_t savedValueB = 0;
+  uint32_t selectOption1 = 0;
+  uint32_t selectOption2 = 0;
+  uint32_t heroNameOffset = 0;
+  uint32_t heroNameLength = 0;  // with the zero byte
+  uint32_t defaultKeyinSoundStop = 0;
+  uint32_t stringTableOffset = 0;
+  uint32_t stringTableSize = 0;
+  uint32_t playTime = 0;  // seconds
+  int32_t graphicMode = 0;
+  uint32_t keepResolution = 0;
+  uint32_t vsync = 0;
+
+  template <typename Header, typename Visit>
+  static void Fields(Header& h, Visit visit) {
+    visit(kHeaderSizeAt, h.headerSize);
+    visit(24, h.flagOffset);
+    visit(28, h.flagSize);
+    visit(32, h.fontOffset);
+    visit(36, h.fontSize);
+    visit(40, h.fullScreen);
+    visit(44, h.textSpeed);
+    visit(48, h.transitionMode);
+    visit(52, h.savedValueA);
+    visit(56, h.savedValueB);
+    visit(60, h.selectOption1);
+    visit(64, h.selectOption2);
+    visit(68, h.heroNameOffset);
+    visit(72, h.heroNameLength);
+    visit(76, h.defaultKeyinSoundStop);
+    visit(80, h.stringTableOffset);
+    visit(84, h.stringTableSize);
+    visit(88, h.playTime);
+    visit(92, h.graphicMode);
+    visit(96, h.keepResolution);
+    visit(kLastFieldAt, h.vsync);
+  }
+  static constexpr uint32_t kLastFieldAt = 100;
+
+  static SystemDataHeader From(const uint8_t (&bytes)[kBytes]) {
+    SystemDataHeader header;
+    Fields(header, FieldLoad{bytes});
+    return header;
+  }
+  void StoreInto(uint8_t* bytes) const { Fields(*this, FieldStore{bytes}); }
+};
+static_assert(SystemDataHeader::kLastFieldAt + 4 == SystemDataHeader::kBytes);
 
 constexpr uint32_t kFlagBlockBytes = kGlobalFlagCount * 4;
 constexpr uint32_t kStringRecordBytes = 8;
-// LOGFONTA, character width, line height, eight zero bytes.
-constexpr uint32_t kFontRecordBytes = 76;
-// The part of a record that is read: LOGFONTA, character width and line height.
-constexpr uint32_t kFontRecordUsedBytes = kLogFontBytes + 8;
+// One font slot in the font block: LOGFONTA, character width, line height, eight zero
+// bytes. A slot whose height is 0 is stored as zeros.
+struct FontSettingRecord {
+  static constexpr uint32_t kBytes = 76;
+  // What is read of a record, which may be longer in a file.
+  static constexpr uint32_t kUsedBytes = kLogFontBytes + 8;
+  LOGFONTA logFont{};
+  int32_t charWidth = 0;
+  int32_t lineHeight = 0;
+
+  static FontSettingRecord From(const uint8_t* bytes) {
+    return {LoadLogFont(bytes), static_cast<int32_t>(GetLe32(bytes + kLogFontBytes)),
+            static_cast<int32_t>(GetLe32(bytes + kLogFontBytes + 4))};
+  }
+  void StoreInto(uint8_t* bytes) const {
+    std::fill_n(bytes, kBytes, uint8_t{0});
+    StoreLogFont(logFont, bytes);
+    PutLe32(bytes + kLogFontBytes, static_cast<uint32_t>(charWidth));
+    PutLe32(bytes + kLogFontBytes + 4, static_cast<uint32_t>(lineHeight));
+  }
+};
+static_assert(FontSettingRecord::kUsedBytes + 8 == FontSettingRecord::kBytes);
 constexpr uint32_t kOldFontBlockBytes = 600;
 constexpr uint32_t kOldFontSlots = 10;
 
@@ -159,7 +219,7 @@ void ReadFontBlock(const ByteView& block, uint32_t storedSize, const FontLimits&
   if (block.size() < storedSize) report.Damage("the font block is cut short");
   if (storedSize == kOldFontBlockBytes) return ReadOldFontBlock(block, limits, report);
   const uint32_t recordSize = block.U32(0);
-  if (recordSize < kFontRecordUsedBytes) {
+  if (recordSize < FontSettingRecord::kUsedBytes) {
     report.Damage("the font records have no usable size");
     return;
   }
@@ -172,22 +232,22 @@ void ReadFontBlock(const ByteView& block, uint32_t storedSize, const FontLimits&
       report.Damage("the last font record is cut short");
       return;
     }
-    const LOGFONTA font = LoadLogFont(record);
-    if (font.lfHeight == 0) continue;
+    const FontSettingRecord setting = FontSettingRecord::From(record);
+    if (setting.logFont.lfHeight == 0) continue;
     const std::string name = SlotName(slot);
     classFont& target = FontTable[slot];
-    TakeLogFont(font, limits, name, report, target.LogFont);
-    target.CharWidth = report.Ranged(name + " character width", block.I32(at + kLogFontBytes), -limits.screenWidth,
+    TakeLogFont(setting.logFont, limits, name, report, target.LogFont);
+    target.CharWidth = report.Ranged(name + " character width", setting.charWidth, -limits.screenWidth,
                                      limits.screenWidth, kDefault.CharWidth);
-    target.LineHeight = report.Ranged(name + " line height", block.I32(at + kLogFontBytes + 4),
-                                      -limits.screenHeight, limits.screenHeight, kDefault.LineHeight);
+    target.LineHeight = report.Ranged(name + " line height", setting.lineHeight, -limits.screenHeight,
+                                      limits.screenHeight, kDefault.LineHeight);
   }
 }
 
-void ReadGlobalFlags(const ByteView& file, const ByteView& header, int32_t (&flags)[kGlobalFlagCount],
+void ReadGlobalFlags(const ByteView& file, const SystemDataHeader& header, int32_t (&flags)[kGlobalFlagCount],
                      LoadReport& report) {
-  const uint32_t size = std::min(header.U32(kFlagBlockAt + 4), kFlagBlockBytes);
-  const ByteView block = file.Clip(header.U32(kFlagBlockAt), size);
+  const uint32_t size = std::min(header.flagSize, kFlagBlockBytes);
+  const ByteView block = file.Clip(header.flagOffset, size);
   if (block.size() < size) report.Damage("the GlobalFlag block is cut short");
   std::vector<uint8_t> flagBytes(kFlagBlockBytes, 0);
   std::copy_n(block.data(), block.size(), flagBytes.begin());
@@ -196,10 +256,10 @@ void ReadGlobalFlags(const ByteView& file, const ByteView& header, int32_t (&fla
   }
 }
 
-void ReadGlobalStrings(const ByteView& file, const ByteView& header, HeapText (&strings)[kGlobalStringCount],
-                       uint64_t& textBudget, LoadReport& report) {
-  const uint32_t tableOffset = header.U32(kStringTableAt);
-  const uint32_t tableSize = header.U32(kStringTableAt + 4);
+void ReadGlobalStrings(const ByteView& file, const SystemDataHeader& header,
+                       HeapText (&strings)[kGlobalStringCount], uint64_t& textBudget, LoadReport& report) {
+  const uint32_t tableOffset = header.stringTableOffset;
+  const uint32_t tableSize = header.stringTableSize;
   if (tableOffset < 1 || tableSize < 1) return;
   for (HeapText& text : strings) text.reset();
   const uint32_t records = std::min(tableSize / kStringRecordBytes, kGlobalStringCount);
@@ -264,9 +324,7 @@ class ImageWriter {
     Bytes(text, length);
     return static_cast<uint32_t>(length);
   }
-  void U32At(size_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-  }
+  void Header(const SystemDataHeader& header) { header.StoreInto(bytes_.data()); }
   std::vector<uint8_t> Take() { return std::move(bytes_); }
 
  private:
@@ -274,12 +332,9 @@ class ImageWriter {
 };
 
 void StoreFontRecord(const classFont& font, ImageWriter& out) {
-  uint8_t record[kFontRecordBytes] = {};
-  if (font.LogFont.lfHeight != 0) StoreLogFont(font.LogFont, record);
-  out.Bytes(record, kLogFontBytes);
-  out.U32(font.LogFont.lfHeight != 0 ? static_cast<uint32_t>(font.CharWidth) : 0);
-  out.U32(font.LogFont.lfHeight != 0 ? static_cast<uint32_t>(font.LineHeight) : 0);
-  out.Bytes(record + kFontRecordUsedBytes, kFontRecordBytes - kFontRecordUsedBytes);
+  uint8_t record[FontSettingRecord::kBytes] = {};
+  if (font.LogFont.lfHeight != 0) FontSettingRecord{font.LogFont, font.CharWidth, font.LineHeight}.StoreInto(record);
+  out.Bytes(record, sizeof record);
 }
 
 }  // namespace
@@ -460,6 +515,8 @@ void SystemData::ReadSystemDat(const std::vector<uint8_t>& bytes) {
   const ByteView file(bytes.data(), bytes.size());
   LoadReport report;
   // A shorter stored header leaves the later fields at 0.
+  constexpr uint32_t kHeaderBytes = SystemDataHeader::kBytes;
+  constexpr uint32_t kHeaderSizeAt = SystemDataHeader::kHeaderSizeAt;
   uint8_t headerBytes[kHeaderBytes] = {};
   const uint32_t storedHeaderSize = file.U32(kHeaderSizeAt);
   const ByteView storedHeader = file.Clip(0, std::min<uint64_t>(storedHeaderSize, kHeaderBytes));
@@ -468,7 +525,7 @@ void SystemData::ReadSystemDat(const std::vector<uint8_t>& bytes) {
     report.Damage("the header is cut short");
   }
   std::copy_n(storedHeader.data(), storedHeader.size(), headerBytes);
-  const ByteView header(headerBytes, sizeof headerBytes);
+  const SystemDataHeader header = SystemDataHeader::From(headerBytes);
 
   ReadGlobalFlags(file, header, GlobalFlag, report);
   // The texts a file creates are held to its size, as a file we wrote keeps each text's
@@ -476,30 +533,31 @@ void SystemData::ReadSystemDat(const std::vector<uint8_t>& bytes) {
   uint64_t textBudget = file.size();
   ReadGlobalStrings(file, header, globalStrings_, textBudget, report);
 
-  const uint32_t fontSize = header.U32(kFontBlockAt + 4);
   const FontLimits limits{std::max(WindowSize.width, 1), std::max(WindowSize.height, 1)};
-  if (fontSize > 0) ReadFontBlock(file.Clip(header.U32(kFontBlockAt), fontSize), fontSize, limits, report);
+  if (header.fontSize > 0) {
+    ReadFontBlock(file.Clip(header.fontOffset, header.fontSize), header.fontSize, limits, report);
+  }
 
   // A field with a range takes its default outside it, as a damaged file could
   // otherwise stall every start with a text speed of weeks. A negative text speed is
   // one that TextSpeedSet keeps: text output takes it as no wait.
   constexpr int32_t kLongestWaitMs = 1000;  // the auto wait's default
-  FullScreen = report.Switch("FullScreen", header.U32(kFullScreenAt));
-  TextSpeed = report.Ranged("TextSpeed", header.I32(kTextSpeedAt), INT32_MIN, kLongestWaitMs, kDefaultTextSpeed);
-  TransitionMode = report.Ranged("TransitionMode", header.I32(kTransitionModeAt), -1, 2, kDefaultTransitionMode);
-  SavedValueA = header.I32(kSavedValueAAt);
-  SavedValueB = header.I32(kSavedValueBAt);
-  SelectOption1 = report.Switch("SelectOption1", header.U32(kSelectOption1At));
-  SelectOption2 = report.Switch("SelectOption2", header.U32(kSelectOption2At));
-  DefaultKeyinSoundStop = report.Switch("DefaultKeyinSoundStop", header.U32(kKeyinSoundStopAt));
-  PlayTimeSeconds = header.U32(kPlayTimeAt);
-  GraphicMode = report.Ranged("GraphicMode", header.I32(kGraphicModeAt), 0, 1, 0);
-  KeepResolution = report.Switch("KeepResolution", header.U32(kKeepResolutionAt));
-  VSync = report.Switch("VSync", header.U32(kVSyncAt));
+  FullScreen = report.Switch("FullScreen", header.fullScreen);
+  TextSpeed = report.Ranged("TextSpeed", header.textSpeed, INT32_MIN, kLongestWaitMs, kDefaultTextSpeed);
+  TransitionMode = report.Ranged("TransitionMode", header.transitionMode, -1, 2, kDefaultTransitionMode);
+  SavedValueA = header.savedValueA;
+  SavedValueB = header.savedValueB;
+  SelectOption1 = report.Switch("SelectOption1", header.selectOption1);
+  SelectOption2 = report.Switch("SelectOption2", header.selectOption2);
+  DefaultKeyinSoundStop = report.Switch("DefaultKeyinSoundStop", header.defaultKeyinSoundStop);
+  PlayTimeSeconds = header.playTime;
+  GraphicMode = report.Ranged("GraphicMode", header.graphicMode, 0, 1, 0);
+  KeepResolution = report.Switch("KeepResolution", header.keepResolution);
+  VSync = report.Switch("VSync", header.vsync);
 
-  const uint32_t heroLength = header.U32(kHeroNameAt + 4);
+  const uint32_t heroLength = header.heroNameLength;
   if (heroLength > 0) {
-    const uint8_t* hero = file.Range(header.U32(kHeroNameAt), heroLength);
+    const uint8_t* hero = file.Range(header.heroNameOffset, heroLength);
     if (hero == nullptr || heroLength > textBudget) {
       report.Damage("the hero name lies outside the file");
     } else {
@@ -512,11 +570,11 @@ void SystemData::ReadSystemDat(const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> SystemData::BuildSystemDat() const {
-  ImageWriter out(kHeaderBytes);
-  out.U32At(kHeaderSizeAt, kHeaderBytes);
+  SystemDataHeader header;
+  ImageWriter out(SystemDataHeader::kBytes);
 
-  out.U32At(kFlagBlockAt, out.Offset());
-  out.U32At(kFlagBlockAt + 4, kFlagBlockBytes);
+  header.flagOffset = out.Offset();
+  header.flagSize = kFlagBlockBytes;
   for (int32_t flag : GlobalFlag) out.U32(static_cast<uint32_t>(flag));
 
   struct StringRecord {
@@ -529,33 +587,34 @@ std::vector<uint8_t> SystemData::BuildSystemDat() const {
     records[i].offset = out.Offset();
     records[i].length = out.Text(globalStrings_[i].get());
   }
-  out.U32At(kStringTableAt, out.Offset());
-  out.U32At(kStringTableAt + 4, kGlobalStringCount * kStringRecordBytes);
+  header.stringTableOffset = out.Offset();
+  header.stringTableSize = kGlobalStringCount * kStringRecordBytes;
   for (const StringRecord& record : records) {
     out.U32(record.offset);
     out.U32(record.length);
   }
 
-  out.U32At(kFontBlockAt, out.Offset());
-  out.U32At(kFontBlockAt + 4, 4 + kFontSlotCount * kFontRecordBytes);
-  out.U32(kFontRecordBytes);
+  header.fontOffset = out.Offset();
+  header.fontSize = 4 + kFontSlotCount * FontSettingRecord::kBytes;
+  out.U32(FontSettingRecord::kBytes);
   for (const classFont& font : FontTable) StoreFontRecord(font, out);
 
-  out.U32At(kHeroNameAt, out.Offset());
-  out.U32At(kHeroNameAt + 4, out.Text(heroName_ ? heroName_.get() : ""));
+  header.heroNameOffset = out.Offset();
+  header.heroNameLength = out.Text(heroName_ ? heroName_.get() : "");
 
-  out.U32At(kFullScreenAt, FullScreen != 0);
-  out.U32At(kTextSpeedAt, static_cast<uint32_t>(TextSpeed.load()));
-  out.U32At(kTransitionModeAt, static_cast<uint32_t>(TransitionMode.load()));
-  out.U32At(kSavedValueAAt, static_cast<uint32_t>(SavedValueA));
-  out.U32At(kSavedValueBAt, static_cast<uint32_t>(SavedValueB));
-  out.U32At(kSelectOption1At, SelectOption1 != 0);
-  out.U32At(kSelectOption2At, SelectOption2 != 0);
-  out.U32At(kKeyinSoundStopAt, DefaultKeyinSoundStop != 0);
-  out.U32At(kPlayTimeAt, PlayTimeNow());
-  out.U32At(kGraphicModeAt, static_cast<uint32_t>(GraphicMode));
-  out.U32At(kKeepResolutionAt, KeepResolution != 0);
-  out.U32At(kVSyncAt, VSync != 0);
+  header.fullScreen = FullScreen != 0;
+  header.textSpeed = TextSpeed.load();
+  header.transitionMode = TransitionMode.load();
+  header.savedValueA = SavedValueA;
+  header.savedValueB = SavedValueB;
+  header.selectOption1 = SelectOption1 != 0;
+  header.selectOption2 = SelectOption2 != 0;
+  header.defaultKeyinSoundStop = DefaultKeyinSoundStop != 0;
+  header.playTime = PlayTimeNow();
+  header.graphicMode = GraphicMode;
+  header.keepResolution = KeepResolution != 0;
+  header.vsync = VSync != 0;
+  out.Header(header);
   return out.Take();
 }
 

@@ -15,6 +15,7 @@
 #include "shell/global_objects.h"
 #include "shell/instance_lock.h"
 #include "shell/session_notifications.h"
+#include "shell/shared_helpers.h"
 #include "shell/test_input.h"
 #include "sound/midi.h"
 #include "sound/sound_device.h"
@@ -218,7 +219,7 @@ bool HasUsableDisplayMode(const Size2& gameSize, const DisplayModeSource& modes)
   }
 }
 
-int WinMain(void* instance, void*, const char*, int) {
+int WinMain(void* instance, void*, const char* commandLine, int) {
   const SoundThreadScope soundThread;
   if (!StartTestRun()) return kTestRunRefused;
   theSystemData.SetDefaults(instance);
@@ -228,6 +229,9 @@ int WinMain(void* instance, void*, const char*, int) {
     return kGameCouldNotRun;
   }
   ReadSettingsAndData();
+  // The command line carries no options: its tokens are counted and none is used.
+  int32_t commandLineTokens = 0;
+  GetCommandLineToken(commandLine, 0, nullptr, 0, &commandLineTokens);
   theSystemData.GraphicModeInUse = theSystemData.GraphicMode;
   if (!PassesWriteTest() || !PassesDisplayCheck()) return kGameCouldNotRun;
   theSystemData.ApplicationWindow = CreateApplicationWindow();

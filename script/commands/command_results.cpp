@@ -23,6 +23,4 @@ std::optional<int32_t> IntegerArgument(const CommandArguments& arguments, uint32
   return arguments.Int(i);
 }
 
-CommandResult CommandNotYetBuilt(ScriptEngine&, const CommandArguments&) { return nullptr; }
-
 CommandResult CommandCDPlayTime(ScriptEngine&, const CommandArguments&) { return nullptr; }

@@ -15,8 +15,7 @@ CommandResult EmptyResult();
 // as absent.
 std::optional<int32_t> IntegerArgument(const CommandArguments& arguments, uint32_t i);
 
-// Rows whose commands are not built yet: nothing, no result.
-CommandResult CommandNotYetBuilt(ScriptEngine& engine, const CommandArguments& arguments);
+// Takes any arguments and returns nothing.
 CommandResult CommandCDPlayTime(ScriptEngine& engine, const CommandArguments& arguments);
 
 // Expressions and values.

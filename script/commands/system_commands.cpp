@@ -32,6 +32,10 @@ constexpr int32_t kSelectCursor = 1;
 constexpr std::array<uint8_t, 16> kBuiltInIdentifier = {0x51, 0x55, 0x4F, 0x4E, 0x47, 0x41, 0x4D, 0x45,
                                                         0x2D, 0x45, 0x58, 0x43, 0x4C, 0x55, 0x53, 0x49};
 
+using Guid = std::array<uint8_t, 16>;
+
+bool GuidEquals(const Guid& a, const Guid& b) { return a == b; }
+
 CommandResult FlagResult(bool on) { return IntegerResult(on ? 1 : 0); }
 
 // 1 when the game window answers 1 (OK or Yes, and every notice).
@@ -193,8 +197,7 @@ CommandResult CommandDebugModeCheck(ScriptEngine&, const CommandArguments&) { re
 // 1 only for an identifier of sixteen zero bytes, which only eleven arguments whose low
 // bits are all zero give.
 CommandResult CommandExclusiveCheck(ScriptEngine&, const CommandArguments& arguments) {
-  const std::array<uint8_t, 16> identifier = IdentifierOf(arguments);
-  return FlagResult(identifier == std::array<uint8_t, 16>{});
+  return FlagResult(GuidEquals(IdentifierOf(arguments), Guid{}));
 }
 
 CommandResult CommandYear(ScriptEngine&, const CommandArguments&) { return LocalTimePart(&LocalDateTime::year); }

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/commands/commands.h"
@@ -111,76 +111,6 @@ const char* const kInterruptNames[] = {
     "CursorHide", "CursorLoad", "CursorAutoHide", "Index", "WindowIconChange", "DebugModeCheck",
 };
 
-// The commands built so far; every other row does nothing yet.
-const std::set<std::string> kBuilt = {
-    "SnowEffect", "SakuraEffect", "Snow",
-    "SoundLoad", "SoundLoadStream", "SoundDelete", "SoundDeleteToFade", "SoundPlayLoop", "SoundPlay",
-    "SoundPlayOneOnly", "SoundStop", "SoundStopToFade", "SoundLoopSet", "SoundLoopGet", "SoundVolume",
-    "SoundVolumeToFade", "SoundStopALL", "SoundPlayWait", "SoundPlayCheck", "SoundSilentSet", "SoundSilentGet",
-    "SoundGroupSet", "SoundGroupVolumeSet", "SoundGroupVolumeSetToFade", "SoundGroupVolumeGet",
-    "SoundGroupSilentSet", "SoundGroupSilentSetToFade", "SoundGroupSilentGet", "SoundGroupAutomodeSkipSet",
-    "SoundGroupAutomodeSkipGet", "SoundGroupRestrainTarget",
-    "=", "If", "if", "Random", "ScriptCall", "ScriptJump", "sin", "cos", "tan", "Return", "Restart",
-    "Case", "Case2", "MouseCase", "MouseCase2", "MouseCase2Already", "MouseKeyCase", "KeyCase", "KeyTableCase",
-    "IndicateUsualCase", "IndicateCase", "IndicateUsualTimeCase", "TimeInterrupt", "IntervalInterrupt",
-    "AlreadyIndicatePreceding", "IndicateString", "IndicateStringC", "KeyOverPrev", "KeyOverNext",
-    "StringLength", "FlagReset", "NumberToString", "ScriptExit", "CDPlayTime", "SystemDataWrite",
-    "AlreadyDataWrite", "Index", "SaveEnableMode", "LoadEnableMode", "SubMenuEnableMode",
-    "StrOut", "StrOutNW", "StrOutNWC", "NameOut", "LF", "PF",
-    "ScriptSkipMode", "ScriptSkipReset", "AllSkipModeReset", "SkipModeReset", "AutoModeReset",
-    "AlreadySkipModeReset", "SkipModeSet", "AutoModeSet", "AlreadySkipModeSet", "SkipModeCheck", "AutoModeCheck",
-    "AlreadySkipModeCheck", "ModeExclusive", "SkipModeCancelLKey", "AutoModeCancelLKey",
-    "AlreadySkipModeCancelLKey", "IconSetAutoMode", "IconSetAlreadySkip", "IconSetSkip", "IconSetAlready",
-    "KeyWait", "KeyVoiceWait", "KeyWaitNA", "KeyWaitTTE", "KeyWaitTTELoop", "TTE", "KeyWaitGraphicShow",
-    "KeyWaitGraphicHide", "KeyWaitIcon", "KeyWaitIconPositionSet", "KeyWaitIconNumber", "KeyWaitFunctionSet",
-    "KeyWaitFunctionGet", "TextWindowInvisible",
-    "TextBoxSet", "TextBoxDelete", "TextBoxStringGet", "TextBoxStringSet", "StrIn",
-    "GraphicLoad", "GraphicLoadADD", "GraphicLoadSUB", "GraphicLoadHide", "GraphicLoadHideADD",
-    "GraphicLoadHideSUB", "GraphicScroll", "GraphicScrollLoop", "GraphicScrollWait", "GraphicCopy",
-    "GraphicCopy2", "GraphicMove", "GraphicFilter", "GraphicTransmittance", "GraphicTransmittanceScroll",
-    "GraphicTransmittanceScrollWait", "GraphicDelete", "GraphicShow", "GraphicHide", "GraphicVisible",
-    "GraphicRefresh", "GraphicSwap", "GraphicCache", "GraphicCacheDelete", "GraphicTextRect",
-    "GraphicTextNoWait", "GraphicPositionX", "GraphicPositionY", "GraphicAddColor", "GraphicSubColor",
-    "GraphicSepia", "GraphicMonochrome", "GraphicNegaposi", "GraphicScale", "GraphicScaleCenter",
-    "GraphicScaleScroll", "GraphicRotate", "GraphicRotateCenter", "GraphicRotateScroll",
-    "GraphicRotateScrollLoop", "GraphicRasterScroll",
-    "SpriteCreate", "SpriteCreateHide", "SpriteShow", "SpriteHide", "SpriteMove", "SpriteDelete",
-    "SpriteMotionWait", "MoviePlay", "MovieVolumeSet", "MovieVolumeGet",
-    "Effect",
-    "MIDIPlay", "MIDIStop", "CDPlayMode", "CD", "CDNameSet", "CDWait", "CDSilentSet", "CDSilentGet",
-    "AreaSetHistoryMode", "AreaSetSkip", "AreaSetAlreadySkip", "AreaSetAutoMode", "AreaSetAutoModeExecute",
-    "AreaSetWindowErase", "AreaSetHistoryNext", "AreaSetHistoryPrev", "AreaSetHistoryPageNext",
-    "AreaSetHistoryPagePrev", "AreaSetHistoryPageSize", "AreaSetHistoryLast", "AreaSetHistoryHead",
-    "AreaSetHistoryExit", "AreaSetHistoryMouseR", "AreaSetHistoryIndicate", "AreaSetHistoryScrollBarH",
-    "AreaSetHistoryScrollBarV", "AreaSetSkipCheck", "AreaSetAlreadySkipCheck", "AreaSetMouseLeftScript",
-    "AreaSetIndicate", "AreaSetMouseAreaScript", "AreaSetKeyInScript", "KeySetScript", "SystemKeySetDecide",
-    "SystemKeySetSelectPrev", "SystemKeySetSelectNext", "SystemKeySetWindowErase", "SystemKeySetHistoryMode",
-    "SystemKeySetKeyInSkip", "SystemKeySetSkip", "SubMenuScript",
-    "Select", "MouseSelect", "SelectTTE", "SelectTTELoop", "MouseSelectTTE", "MouseSelectTTELoop",
-    "SelectTransitionSet", "SelectFunctionSet", "SelectFunctionGet", "MouseSelectFunctionSet",
-    "MouseSelectFunctionGet", "SelectID", "SelectMode", "SelectPosition",
-    "HistoryMode", "HistoryRecord", "HistoryReset", "HistoryTextColor", "HistoryWindowSet",
-    "HistorySoundGroupSet", "HistorySoundIconSet", "HistorySoundNumberSet", "HistoryExitToNext",
-    "TextWindowSet", "NameWindowSet", "DefaultTextWindowGroup", "WindowNameSet", "TextColor",
-    "TextColorFromGlobalFlag", "TextShadowColor", "TextBorderColor", "TextAlreadyColor", "RGB", "RubyFontSet",
-    "FontSet", "DefaultFontSet", "DefaultFontEffect", "DefaultTextShadowColor", "DefaultTextBorderColor",
-    "GraphicFontSet", "GraphicFont", "OriginalFontSet", "OriginalFont",
-    "TextSpeedSet", "TextSpeedGet", "AutoSpeedSet", "AutoSpeedGet", "AutoModeCharactorWaitSet",
-    "AutoModeCharactorWaitGet", "TransitionMode", "TransitionModeSet", "TransitionModeGet", "TransitionSkip",
-    "TransitionSkipSet", "TransitionSkipGet", "SkipScrollSpeed", "FullScreenMode", "FullScreenModeSet",
-    "FullScreenModeGet",
-    "DefaultKeyinSoundStopSet", "DefaultKeyinSoundStopGet", "AlreadyNoWaitModeSet", "AlreadyNoWaitModeGet",
-    "Confirmation", "CursorShow", "CursorHide", "CursorLoad", "CursorAutoHide", "NowScriptStateGet",
-    "MouseXPointGet", "MouseYPointGet", "MousePointSet", "FileExtract", "FileExtractDialog", "FileExistCheck",
-    "FileExistCheckFromQNC", "WindowIconChange", "DebugModeCheck", "ExclusiveCheck", "Year", "Month", "Day",
-    "Hour", "Minute", "Second", "Millisecond", "Week", "PlayTime", "PlayTimeReset", "Execute",
-    "DrawStop", "DrawStart", "Transition", "UserTransition", "Wait", "TimerStart", "TimerWait", "TimerGet",
-    "SavePopMenu", "LoadPopMenu", "FontPopMenu", "SaveDataCheck", "SaveDataDelete", "GraphicCreateSaveData",
-    "SaveDataSave", "SaveDataLoad", "SaveDataCopy", "SaveDataThumbnailChange", "SaveDataCommentChange",
-    "SaveDataDisplaySetToFont", "SaveDataDisplaySetToGraphic", "SaveDataDisplaySetToDate",
-    "SaveDataDisplaySetToComment1", "SaveDataDisplaySetToComment2", "SaveDataDisplaySetToComment1Font",
-    "SaveDataDisplaySetToComment2Font"};
-
 int RowOf(const std::string& name) {
   for (int row = 0; row < kCommandCount; ++row) {
     if (name == CommandTable[row].name) return row;
@@ -202,25 +132,22 @@ TEST(CommandTable, NamesAndInterruptRowsInOrder) {
 }
 
 TEST(CommandTable, SharedRowsShareOneHandler) {
-  EXPECT_EQ(CommandTable[RowOf("If")].handler, CommandTable[RowOf("if")].handler);
+  const std::pair<const char*, const char*> pairs[] = {
+      {"If", "if"},
+      {"SnowEffect", "Snow"},
+      {"ScriptSkipReset", "AllSkipModeReset"},
+      {"TransitionMode", "TransitionModeSet"},
+      {"TransitionSkip", "TransitionSkipSet"},
+      {"FullScreenMode", "FullScreenModeSet"},
+      {"MovieVolumeSet", "MovieVolumeGet"},
+      {"AreaSetKeyInScript", "KeySetScript"},
+  };
+  for (const auto& [first, second] : pairs) {
+    EXPECT_EQ(CommandTable[RowOf(first)].handler, CommandTable[RowOf(second)].handler) << first;
+  }
   for (int row : {118, 119}) EXPECT_EQ(CommandTable[row].handler, CommandTable[126].handler) << row;
   for (int row = 126; row <= 141; ++row) EXPECT_EQ(CommandTable[row].handler, CommandTable[118].handler) << row;
   EXPECT_NE(CommandTable[RowOf("If")].handler, CommandTable[118].handler);
-}
-
-TEST(CommandTable, RowsNotYetBuiltAreTheRest) {
-  std::vector<std::string> expected;
-  for (const char* name : kNames) {
-    if (!kBuilt.count(name)) expected.push_back(name);
-  }
-  std::vector<std::string> listed;
-  std::string printed;
-  for (const char* name : RowsNotYetBuilt()) {
-    listed.push_back(name);
-    printed += std::string(printed.empty() ? "" : " ") + name;
-  }
-  std::printf("Rows not yet built (%zu): %s\n", listed.size(), printed.c_str());
-  EXPECT_EQ(listed, expected);
 }
 
 // The script fuzz targets reach a command only through its name, so their dictionary

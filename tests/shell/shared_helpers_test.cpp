@@ -70,6 +70,61 @@ TEST(DelimitedField, SmallBufferCutsOnACharacterBoundaryButReportsTheWholeLength
   EXPECT_EQ(FieldOf("abc", '\t', 0, 1).text, "");
 }
 
+struct Token {
+  int32_t result;
+  int32_t count;
+  std::string text;
+};
+
+Token TokenOf(const char* commandLine, int32_t n, size_t capacity = 64) {
+  char buffer[64] = "untouched";
+  int32_t count = -7;
+  const int32_t result = GetCommandLineToken(commandLine, n, buffer, capacity, &count);
+  return {result, count, buffer};
+}
+
+TEST(CommandLineToken, Table) {
+  struct Case {
+    const char* commandLine;
+    int32_t n;
+    int32_t result;
+    int32_t count;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", 1, 0, 0, "untouched"},
+      {"   \t ", 1, 0, 0, "untouched"},
+      {"  one two", 1, 4, 2, "one"},
+      {"  one two", 2, 4, 2, "two"},
+      {"  one two", 3, 0, 2, "untouched"},
+      {"one two", 0, 0, 2, "untouched"},
+      {"a\t\tb  ", 2, 2, 2, "b"},
+      {"\"two words\" x", 1, 10, 2, "two words"},
+      {"pre\"fix mid\"post tail", 1, 15, 2, "prefix midpost"},
+      {"\"\"", 1, 1, 1, ""},
+      {"\"open to the end", 1, 16, 1, "open to the end"},
+      {"\x83\x5C\x83\x5C x", 1, 5, 2, "\x83\x5C\x83\x5C"},
+  };
+  for (const Case& c : cases) {
+    const Token token = TokenOf(c.commandLine, c.n);
+    EXPECT_EQ(token.result, c.result) << c.commandLine << " n=" << c.n;
+    EXPECT_EQ(token.count, c.count) << c.commandLine << " n=" << c.n;
+    EXPECT_EQ(token.text, c.text) << c.commandLine << " n=" << c.n;
+  }
+}
+
+TEST(CommandLineToken, NullLineNoBufferAndSmallBuffer) {
+  int32_t count = -7;
+  EXPECT_EQ(GetCommandLineToken(nullptr, 1, nullptr, 0, &count), -1);
+  EXPECT_EQ(GetCommandLineToken("a bb ccc", 2, nullptr, 0, &count), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(GetCommandLineToken("a bb", 1, nullptr, 0, nullptr), 0);
+  // A double-byte character that does not fit whole is left out with all after it.
+  EXPECT_EQ(TokenOf("a\x88\x9F" "b", 1, 3).text, "a");
+  EXPECT_EQ(TokenOf("a\x88\x9F" "b", 1, 3).result, 2);
+  EXPECT_EQ(TokenOf("abcdef", 1, 4).text, "abc");
+}
+
 TEST(RandomRange, FollowsTheRunTimeSequence) {
   platform::srand(1);
   EXPECT_EQ(RandomRange(1, 6), 2);
