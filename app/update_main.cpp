@@ -1,3 +1,6 @@
 #include "updater/update_dialog.h"
 
-int main() { return updater::RunUpdateApp(); }
+int main() {
+  updater::theApp.InitInstance();
+  return updater::theApp.exitCode;
+}

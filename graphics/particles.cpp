@@ -61,9 +61,9 @@ void PlaceBlossom(classSprite& blossom, int32_t depth) {
 // A sprite only when the picture has that cell group: one without would never show,
 // move or go.
 bool SpawnOne(classGraphicLayer& layer, int32_t depth) {
-  if (theParticleSurface.imagePixels == nullptr) return false;
+  if (ParticleImage.imagePixels == nullptr) return false;
   auto particle = std::make_unique<classSprite>();
-  if (!particle->SetCell(&theParticleSurface, depth, 0, 0, 0, 0)) return false;
+  if (!particle->SetCell(&ParticleImage, depth, 0, 0, 0, 0)) return false;
   if (ParticleMode == kParticlesSnow) {
     PlaceSnowflake(*particle, depth);
   } else {
@@ -80,8 +80,8 @@ bool SpawnOne(classGraphicLayer& layer, int32_t depth) {
 
 void ReleaseParticleImage() {
   std::lock_guard lock(ScreenLock);
-  theParticleSurface.Release();
-  theParticleSurface.FreeCellTable();
+  ParticleImage.Release();
+  ParticleImage.FreeCellTable();
 }
 
 void WalkWind() {
@@ -147,7 +147,7 @@ void ReplaceParticleImage(const char* name) {
   classSurface loaded;
   loaded.LoadFile(name);
   std::lock_guard lock(ScreenLock);
-  theParticleSurface.SwapContents(loaded);
+  ParticleImage.SwapContents(loaded);
 }
 
 void ResetParticleState() {
@@ -159,7 +159,7 @@ void ResetParticleState() {
 ParticleSaveRecord ParticleStateForSave() {
   std::lock_guard lock(ScreenLock);
   ParticleSaveRecord record;
-  record.imageName = theParticleSurface.imageFileName;
+  record.imageName = ParticleImage.imageFileName;
   record.area = ParticleArea;
   record.mode = ParticleMode;
   record.interval = ParticleInterval;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The snow and cherry-blossom effects: falling cell sprites spawned on the particle
-// layers (EffectLayerTable) from the picture theParticleSurface, cell group i for
+// layers (EffectLayerTable) from the picture ParticleImage, cell group i for
 // depth i. The game thread writes the state under ScreenLock; the frame thread's layer
 // tick reads it, spawns and moves the particles under the same lock.
 

@@ -1,6 +1,7 @@
 #include "graphics/screen_shake.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "graphics/displaced_copy.h"
@@ -112,7 +113,33 @@ uint32_t ShakeFrameTime(int32_t type, int32_t a, int32_t transitionWaitType) {
   return type <= 4 ? 100 : 50;
 }
 
+namespace {
+
+// One kernel: the frames of its type at amplitude b, each lasting the frame time of a.
+bool RunShakeKernel(classWindow& window, int32_t type, int32_t a, int32_t b) {
+  const std::vector<ShakeOffset> frames = ShakeFrames(type, b);
+  const uint32_t frameMs = ShakeFrameTime(type, a, theSystemData.TransitionWaitType);
+  if (Direct3DMode()) {
+    RunCameraShake(window, frames, frameMs);
+  } else {
+    RunSoftwareShake(window, frames, frameMs);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ShakeVertical(classWindow& window, int32_t a, int32_t b) { return RunShakeKernel(window, 1, a, b); }
+bool ShakeHorizontal(classWindow& window, int32_t a, int32_t b) { return RunShakeKernel(window, 2, a, b); }
+bool ShakeDiagonalA(classWindow& window, int32_t a, int32_t b) { return RunShakeKernel(window, 3, a, b); }
+bool ShakeDiagonalB(classWindow& window, int32_t a, int32_t b) { return RunShakeKernel(window, 4, a, b); }
+bool ShakePatternA(classWindow& window, int32_t a, int32_t b) { return RunShakeKernel(window, 5, a, b); }
+bool ShakePatternB(classWindow& window, int32_t a, int32_t b) { return RunShakeKernel(window, 6, a, b); }
+
 bool RunEffect(classWindow& window, int32_t type, int32_t a, int32_t b) {
+  using ShakeKernel = bool (*)(classWindow&, int32_t, int32_t);
+  constexpr ShakeKernel kKernels[] = {ShakeVertical, ShakeHorizontal, ShakeDiagonalA,
+                                      ShakeDiagonalB, ShakePatternA,  ShakePatternB};
   if (!window.layers) return false;
   const bool software = !Direct3DMode();
   if (software) {
@@ -120,19 +147,12 @@ bool RunEffect(classWindow& window, int32_t type, int32_t a, int32_t b) {
     std::lock_guard lock(ScreenLock);
     window.transitionRunning = 1;
   }
-  const std::vector<ShakeOffset> frames = theSystemData.TransitionSkip ? std::vector<ShakeOffset>{} : ShakeFrames(type, b);
-  if (!frames.empty()) {
-    const uint32_t frameMs = ShakeFrameTime(type, a, theSystemData.TransitionWaitType);
-    if (software) {
-      RunSoftwareShake(window, frames, frameMs);
-    } else {
-      RunCameraShake(window, frames, frameMs);
-    }
-  }
+  const bool known = type >= 1 && type <= static_cast<int32_t>(std::size(kKernels));
+  const bool ran = theSystemData.TransitionSkip == 0 && known && kKernels[type - 1](window, a, b);
   if (software) {
     window.transitionRunning = 0;
     ComposeScene(window);
     window.layers->InvalidateAll();
   }
-  return !frames.empty();
+  return ran;
 }

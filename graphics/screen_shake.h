@@ -26,6 +26,15 @@ std::vector<ShakeOffset> ShakeFrames(int32_t type, int32_t b);
 // type's default; with TransitionWaitType 1 a is the whole shake's length instead.
 uint32_t ShakeFrameTime(int32_t type, int32_t a, int32_t transitionWaitType);
 
+// The six kernels, types 1 to 6 in this order: each shows its frames, a frame lasting
+// ShakeFrameTime (type, a), and leaves the picture at rest; true.
+bool ShakeVertical(classWindow& window, int32_t a, int32_t b);
+bool ShakeHorizontal(classWindow& window, int32_t a, int32_t b);
+bool ShakeDiagonalA(classWindow& window, int32_t a, int32_t b);
+bool ShakeDiagonalB(classWindow& window, int32_t a, int32_t b);
+bool ShakePatternA(classWindow& window, int32_t a, int32_t b);
+bool ShakePatternB(classWindow& window, int32_t a, int32_t b);
+
 // Runs shake type 1..6; false, with nothing moved, for another type, with TransitionSkip
 // set, or for a window without layers. In software the scene is composed again after
 // (also when nothing ran) and the freeze of DrawStop is lifted. The player cannot cut a

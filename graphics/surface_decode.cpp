@@ -1,7 +1,5 @@
 #include <algorithm>
-#include <cstring>
 
-#include "graphics/byte_reader.h"
 #include "graphics/decoded_picture.h"
 #include "graphics/image_decode_bmp.h"
 #include "graphics/image_decode_png.h"
@@ -9,9 +7,6 @@
 #include "graphics/surface.h"
 
 namespace {
-
-constexpr size_t kQngHeaderBytes = 64;
-constexpr uint16_t kQngColorKeyFlag = 2;
 
 struct QngPart {
   size_t offset;
@@ -21,9 +16,7 @@ struct QngPart {
 // A part stated past the end of the file keeps what the file holds of it, so that a
 // picture that is whole still decodes; a part that starts at or past the end is
 // missing, and the file is refused.
-bool PartAt(const uint8_t* header, size_t field, size_t fileSize, QngPart& part) {
-  const uint32_t offset = ReadLe32(header + field);
-  const uint32_t size = ReadLe32(header + field + 4);
+bool PartAt(uint32_t offset, uint32_t size, size_t fileSize, QngPart& part) {
   part = {offset, size};
   if (size == 0) return true;
   if (offset >= fileSize) return false;
@@ -88,14 +81,12 @@ bool classSurface::DecodeQngPart(const uint8_t* part, size_t size, bool intoMask
 }
 
 bool classSurface::DecodeQng(const uint8_t* data, size_t size) {
-  if (data == nullptr || size < 12) return false;
-  const size_t headerBytes = std::min<size_t>(ReadLe32(data + 8), kQngHeaderBytes);
-  if (headerBytes > size) return false;
-  uint8_t header[kQngHeaderBytes] = {};
-  std::memcpy(header, data, headerBytes);
-
+  QngHeader header;
+  if (!ReadQngHeader(data, size, header)) return false;
   QngPart image, alpha, cells;
-  if (!PartAt(header, 40, size, image) || !PartAt(header, 48, size, alpha) || !PartAt(header, 56, size, cells)) {
+  if (!PartAt(header.ImageOffset, header.ImageSize, size, image) ||
+      !PartAt(header.AlphaOffset, header.AlphaSize, size, alpha) ||
+      !PartAt(header.CellTableOffset, header.CellTableSize, size, cells)) {
     return false;
   }
   if (image.size != 0 && !DecodeQngPart(data + image.offset, image.size, false)) return false;
@@ -103,7 +94,7 @@ bool classSurface::DecodeQng(const uint8_t* data, size_t size) {
     return false;
   }
   if (cells.size != 0) ParseCellTable(data + cells.offset, cells.size);
-  if (ReadLe16(header + 6) == kQngColorKeyFlag) kind = SurfaceColorKey;
+  if (header.KeyFlag == kQngColorKeyFlag) kind = SurfaceColorKey;
   return true;
 }
 

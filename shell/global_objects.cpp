@@ -25,8 +25,8 @@ classSaveMenuWatcher theSaveMenuWatcher;
 // theMovie
 classMovie theMovie;
 
-// theParticleSurface
-classSurface theParticleSurface;
+// ParticleImage
+classSurface ParticleImage;
 
 // theMainWindow
 classMainWindow theMainWindow;

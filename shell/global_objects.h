@@ -11,12 +11,12 @@ extern AlreadyData theAlreadyData;
 #include "sound/cd_player.h"
 
 // theGraphicFontSurface, theOriginalFontSurface: the graphic-font and original-font images.
-// theParticleSurface: the picture of the particle effect.
+// ParticleImage: the picture of the particle effect.
 // theSystemSurface: the system picture "system.qng", loaded by the game thread.
 #include "graphics/surface.h"
 extern classSurface theGraphicFontSurface;
 extern classSurface theOriginalFontSurface;
-extern classSurface theParticleSurface;
+extern classSurface ParticleImage;
 extern classSurface theSystemSurface;
 
 // theFrameThread: ticks and draws the scene every 16 ms; its lock is ScreenLock.

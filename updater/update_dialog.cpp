@@ -215,7 +215,9 @@ std::optional<std::string> StoredInstallFolder::Value(const std::string& key, co
   return platform::ReadStoredValue(key + "\\" + name);
 }
 
-int RunUpdateApp() {
+CUpdateApp theApp;
+
+bool CUpdateApp::InitInstance() {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
@@ -254,7 +256,8 @@ int RunUpdateApp() {
     platform::DestroyWindow(owner);
   }
   platform::StopPlatform();
-  return result;
+  exitCode = result;
+  return false;
 }
 
 }  // namespace updater

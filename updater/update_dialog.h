@@ -65,8 +65,15 @@ class StoredInstallFolder : public InstallFolderStore {
   std::optional<std::string> Value(const std::string& key, const std::string& name) override;
 };
 
-// The program: the dialog over a window of its own, then the wait for the worker.
-// SIGINT and SIGTERM cancel a running update without asking and close an idle dialog.
-int RunUpdateApp();
+// The application object. InitInstance runs the program: the dialog over a window of its
+// own, then the wait for the worker; it returns false, so the program ends there, and
+// leaves the exit status in exitCode (1 when the dialog could not be shown). SIGINT and
+// SIGTERM cancel a running update without asking and close an idle dialog.
+class CUpdateApp {
+ public:
+  bool InitInstance();
+  int exitCode = 0;
+};
+extern CUpdateApp theApp;
 
 }  // namespace updater

@@ -17,8 +17,9 @@ std::atomic<bool> cdNameSetDone{false};
 
 }  // namespace
 
+// Arguments after the file are not looked at.
 CommandResult CommandMIDIPlay(ScriptEngine&, const CommandArguments& arguments) {
-  if (arguments.count == 1) MidiPlay(theMainWindow.hwnd, arguments.Text(0));
+  if (arguments.count >= 1) MidiPlay(theMainWindow.hwnd, arguments.Text(0));
   return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/picture_format.h"
 #include "graphics/surface.h"
 #include "support/picture_writer.h"
 #include "surface_helpers.h"
@@ -393,6 +394,32 @@ TEST(CellTable, GroupsAreCutAtZeroRecords) {
 std::string Gnp(std::string png) {
   png.replace(1, 3, "GNP");
   return png;
+}
+
+// The header's fields at their stored offsets; bytes past the stated header size read as
+// zero, and a file shorter than that size has no header.
+TEST(ImageDecodeQng, HeaderFields) {
+  std::string bytes = quon_test::WriteQng({2, 64, "image", "alp", "cells!"});
+  QngHeader header;
+  ASSERT_TRUE(ReadQngHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), header));
+  EXPECT_EQ(kQngHeaderSize, 64u);
+  EXPECT_EQ(header.KeyFlag, 2);
+  EXPECT_EQ(header.HeaderSize, 64u);
+  EXPECT_EQ(header.ImageOffset, 64u);
+  EXPECT_EQ(header.ImageSize, 5u);
+  EXPECT_EQ(header.AlphaOffset, 69u);
+  EXPECT_EQ(header.AlphaSize, 3u);
+  EXPECT_EQ(header.CellTableOffset, 72u);
+  EXPECT_EQ(header.CellTableSize, 6u);
+
+  quon_test::PutLe32(bytes, 8, 48);
+  ASSERT_TRUE(ReadQngHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), header));
+  EXPECT_EQ(header.ImageSize, 5u);
+  EXPECT_EQ(header.AlphaOffset, 0u);
+  EXPECT_EQ(header.CellTableSize, 0u);
+
+  const std::string shortFile = quon_test::WriteQng({0, 64, "", "", ""}).substr(0, 63);
+  EXPECT_FALSE(ReadQngHeader(reinterpret_cast<const uint8_t*>(shortFile.data()), shortFile.size(), header));
 }
 
 TEST(ImageDecodeQng, ContainerParts) {

@@ -71,7 +71,7 @@ class Particles3D : public quon_test::DeviceFixture {
     list->CreateLayer(1);
     list->CreateLayer(2);
     const std::string qng = quon_test::ParticleQng();
-    EXPECT_TRUE(theParticleSurface.Decode(reinterpret_cast<const uint8_t*>(qng.data()), qng.size()));
+    EXPECT_TRUE(ParticleImage.Decode(reinterpret_cast<const uint8_t*>(qng.data()), qng.size()));
     EffectLayerTable[0] = 2;
     EffectLayerTable[1] = 1;
     ParticleArea = {0, 0, kSide, kSide};

@@ -40,7 +40,7 @@ class Particles : public testing::Test {
  protected:
   Particles() {
     const std::string qng = ParticleQng();
-    EXPECT_TRUE(theParticleSurface.Decode(reinterpret_cast<const uint8_t*>(qng.data()), qng.size()));
+    EXPECT_TRUE(ParticleImage.Decode(reinterpret_cast<const uint8_t*>(qng.data()), qng.size()));
     theSystemData.TransitionMode = 2;
     ParticleMode = kParticlesSnow;
     ParticleArea = {0, 0, 64, 48};
@@ -66,7 +66,7 @@ class Particles : public testing::Test {
   // A falling particle of cell group 2 placed by hand.
   classSprite* AddParticle(classGraphicLayer& layer, int32_t x, double posY, double velocityY) {
     auto sprite = std::make_unique<classSprite>();
-    EXPECT_TRUE(sprite->SetCell(&theParticleSurface, 2, x, static_cast<int32_t>(posY), 0, 1));
+    EXPECT_TRUE(sprite->SetCell(&ParticleImage, 2, x, static_cast<int32_t>(posY), 0, 1));
     sprite->PosX = x;
     sprite->PosY = posY;
     sprite->VelocityY = velocityY;
@@ -326,7 +326,7 @@ TEST_F(Particles, NoCellNoParticle) {
     int32_t count;
   } cases[] = {{true, 0, 3}, {true, 2, 3}, {true, 3, 0}, {false, 0, 0}};
   for (const Case& c : cases) {
-    if (!c.picture) theParticleSurface.Release();
+    if (!c.picture) ParticleImage.Release();
     classGraphicLayerList list;
     classGraphicLayer* layer = list.CreateLayer(5);
     std::ranges::fill(EffectLayerTable, -1);
@@ -359,11 +359,11 @@ TEST_F(Particles, ANewSceneStartsWithoutParticles) {
   classWindow window;
   EffectLayerTable[0] = 20;
   ASSERT_EQ(ParticleMode, kParticlesSnow);
-  ASSERT_NE(theParticleSurface.imagePixels, nullptr);
+  ASSERT_NE(ParticleImage.imagePixels, nullptr);
   StartSceneOn(window);
   EXPECT_EQ(ParticleMode, kParticlesOff);
-  EXPECT_EQ(theParticleSurface.imagePixels, nullptr);
-  EXPECT_EQ(theParticleSurface.cellTable.groupCount, 0);
+  EXPECT_EQ(ParticleImage.imagePixels, nullptr);
+  EXPECT_EQ(ParticleImage.cellTable.groupCount, 0);
   EXPECT_EQ(EffectLayerTable[0], -1);
 }
 
@@ -399,8 +399,8 @@ TEST_F(ParticleSave, TheRecordComesBackIntoAChangedEngine) {
   EXPECT_EQ(restored.interval, 70);
   EXPECT_EQ(restored.countdown, 33);
   EXPECT_TRUE(std::ranges::equal(restored.layers, saved.layers));
-  EXPECT_EQ(theParticleSurface.cellTable.groupCount, 3);
-  EXPECT_NE(theParticleSurface.imagePixels, nullptr);
+  EXPECT_EQ(ParticleImage.cellTable.groupCount, 3);
+  EXPECT_NE(ParticleImage.imagePixels, nullptr);
 }
 
 TEST_F(ParticleSave, DamagedRecordsAreTamed) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphics/graphic_layer_list.h"
@@ -171,6 +172,23 @@ TEST_F(ShakeTest, SoftwareFramesShowTheOldPictureMovedOverBlackThenAtRest) {
   EXPECT_EQ(window_.transitionRunning, 0);
   EXPECT_EQ(counting().composed, 2);
   EXPECT_EQ(counting().dirty.right, kWholeScreen.right);
+}
+
+// Each named kernel shows the frames of its own type and comes back to rest.
+TEST_F(ShakeTest, EachKernelShowsTheFramesOfItsType) {
+  using Kernel = bool (*)(classWindow&, int32_t, int32_t);
+  const std::pair<int32_t, Kernel> kernels[] = {{1, ShakeVertical},  {2, ShakeHorizontal}, {3, ShakeDiagonalA},
+                                                {4, ShakeDiagonalB}, {5, ShakePatternA},   {6, ShakePatternB}};
+  for (const auto& [type, kernel] : kernels) {
+    seen_.clear();
+    ASSERT_TRUE(kernel(window_, 20, 4)) << type;
+    const std::vector<ShakeOffset> frames = ShakeFrames(type, 4);
+    ASSERT_EQ(seen_.size(), frames.size()) << type;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(seen_[i].presented, Shifted(frames[i].x, frames[i].y)) << type << " " << i;
+    }
+    EXPECT_EQ(platform::PresentedPixels(window_.hwnd), Shifted(0, 0)) << type;
+  }
 }
 
 // The freeze of DrawStop is lifted by a shake in software.

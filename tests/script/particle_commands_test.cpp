@@ -98,7 +98,7 @@ TEST_F(ParticleCommands, SnowStartsFromItsArguments) {
     EXPECT_FALSE(BackBufferOn(5)) << "every back buffer goes";
     EXPECT_EQ(list_.FindLayer(-1), nullptr) << "an unused entry makes no layer";
   }
-  EXPECT_EQ(theParticleSurface.cellTable.groupCount, 3);
+  EXPECT_EQ(ParticleImage.cellTable.groupCount, 3);
   EXPECT_FALSE(folder_.Exists("error.log"));
 }
 

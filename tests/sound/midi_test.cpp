@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "platform/media/midi_sequencer.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/ui_fixture.h"
+#include "script/command_call.h"
+#include "script/script_engine.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_thread.h"
 #include "demo/generator/midi_writer.h"
@@ -231,6 +234,28 @@ TEST_F(MidiCommands, TheMusicFollowsTheDesktopLocksFadeWithNoSoundManager) {
   EXPECT_EQ(musicReaches(0), 0);
   thread.Halt(1000);
   theMasterVolume = {};
+}
+
+// The command plays its file whatever follows it; without a file it does nothing.
+TEST_F(MidiCommands, TheCommandsPlayTheirFileAndStop) {
+  ScriptEngine engine;
+  CommandCaller call(engine);
+  const struct {
+    std::vector<Argument> arguments;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {{std::string("a.mid")}, {"open 1", "play 1"}},
+      {{std::string("b.mid"), 1}, {"stop 1", "close 1", "open 2", "play 2"}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call("MIDIPlay", c.arguments), std::nullopt);
+    EXPECT_EQ(fake_.Calls(), c.calls) << c.arguments.size();
+  }
+  EXPECT_EQ(MidiFile(), "b.mid");
+  EXPECT_EQ(call("MIDIStop"), std::nullopt);
+  EXPECT_EQ(fake_.Calls(), (std::vector<std::string>{"stop 2", "close 2"}));
+  EXPECT_EQ(MidiDevice(), kNoMidiDevice);
 }
 
 // The synthesiser, on a device without output, fed by the test.
