@@ -94,12 +94,16 @@ TEST_F(MidiRun, ThePieceLoopsThroughTheWaitAndTheStopLeavesSilence) {
   ASSERT_GE(marks_.size(), 2u);
   const uint64_t second = marks_[1];
   // A start in the last 100 ms may fall either side of the mark.
-  const std::vector<uint64_t> onsets = Onsets(second - kRate / 10);
-  ASSERT_EQ(onsets.size(), 3u) << "the piece and two replays";
+  const uint64_t cut = second - kRate / 10;
+  const std::vector<uint64_t> onsets = Onsets(cut);
+  // The wait runs on the wall clock, which a loaded machine stretches: it holds at least
+  // the piece and two replays, each 500 ms after the last, up to its end.
+  ASSERT_GE(onsets.size(), 3u) << "the piece and two replays";
   for (size_t i = 1; i < onsets.size(); ++i) {
     const double gapMs = static_cast<double>(onsets[i] - onsets[i - 1]) * 1000.0 / kRate;
     EXPECT_NEAR(gapMs, 500, 80) << "replay " << i;
   }
+  EXPECT_LT(cut - onsets.back(), kRate * 580 / 1000) << "no replay missing before the stop";
   EXPECT_GE(second - marks_[0], kRate * 3 / 2 - kRate / 20) << "CDWait (1500) waits its time";
   EXPECT_LE(Peak(second + kRate / 20, mix_.size() / 2), 1) << "silence after the stop";
 }

@@ -117,8 +117,11 @@ TEST_F(MovieRun, AClickSkipsItAndTheToneEndsWithin600Ms) {
   ASSERT_EQ(marks_.size(), 2u);
   const uint64_t movieWait = marks_[0];
   EXPECT_GT(ToneFrom(movieWait), 0.1);
-  EXPECT_LT(ToneFrom(movieWait + kRate * 6 / 10), 0.01);
-  EXPECT_LT(marks_[1] - movieWait, kRate * 3 / 2);
+  // The click reaches the game some time after the wait's mark, more on a loaded machine;
+  // the next wait's mark comes as the skip ends the movie's wait.
+  const uint64_t skipped = marks_[1];
+  EXPECT_LT(skipped - movieWait, kRate * 3 / 2) << "the clip runs 2 s unskipped";
+  EXPECT_LT(ToneFrom(skipped + kRate * 6 / 10), 0.01);
 }
 
 }  // namespace
