@@ -15,7 +15,6 @@
 
 #include "demo_play.h"
 #include "graphics/particle_picture.h"
-#include "menu_points.h"
 #include "support/cursor_writer.h"
 #include "support/save_data_builder.h"
 
@@ -140,21 +139,22 @@ size_t Occurrences(const std::string& text, const std::string& what) {
 }
 
 TEST_F(MenuScenarioPlay, SaveLoadTitleAndEndThroughTheMenuAndTheScript) {
-  const e2e::MenuPoints menu = e2e::PointsOfTheMenu(kMenuAt, e2e::kDemoWidth, e2e::kDemoHeight);
-  ASSERT_NE(menu.title.y, 0);
-  using e2e::PointStep;
+  constexpr int kLoadItem = 0;
+  constexpr int kTitleItem = 9;
+  constexpr int kSlot1 = 0;
+  using e2e::PopupMenuPick;
+  using e2e::StepAt;
   std::string steps;
   // 1-6, wait A: Down to the load item, Down to the save item, Right into its slots,
   // Return on slot 1 (asked, OK); then the click goes on.
-  steps += PointStep("rclick", kMenuAt) + "then key 40\nthen key 40\nthen key 39\nthen key 13\nthen click 10 10\n";
+  steps += StepAt("rclick", kMenuAt) + "then key 40\nthen key 40\nthen key 39\nthen key 13\nthen click 10 10\n";
   // 7-9, wait B: the pointer opens the load slots, a click loads slot 1 (asked, OK).
-  steps += PointStep("rclick", kMenuAt) + "then " + PointStep("move", menu.load) + "then " +
-           PointStep("click", menu.loadSlot1);
+  steps += PopupMenuPick(kMenuAt, kLoadItem, kSlot1);
   // 10, wait A again.
   steps += "click 10 10\n";
   // 11-14, wait B with snow and auto mode: the title item, answered Cancel, then OK.
   for (int i = 0; i < 2; ++i) {
-    steps += (i == 0 ? "" : "then ") + PointStep("rclick", kMenuAt) + "then " + PointStep("click", menu.title);
+    steps += PopupMenuPick(kMenuAt, kTitleItem, -1, i > 0);
   }
   // 15, the third run's wait; then its ends, answered Cancel, then OK.
   steps += "click 10 10\n";
