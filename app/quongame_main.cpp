@@ -1,5 +1,5 @@
 #include "platform/ui/platform_start.h"
-#include "shell/win_main.h"
+#include "game/win_main.h"
 
 int main() {
   platform::StartPlatform();

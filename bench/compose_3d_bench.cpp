@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "gl_reference.h"
 #include "graphics/compositor_3d.h"
 #include "graphics/direct3d.h"
 #include "graphics/graphic_layer_list.h"
-#include "gl_reference.h"
 #include "pixman_scene.h"
 #include "platform/gfx/gl_device.h"
 

@@ -12,12 +12,12 @@
 
 #include "graphics/graphic_layer_list.h"
 #include "graphics/particles.h"
-#include "graphics/transition_dissolve.h"
 #include "graphics/transition.h"
-#include "platform/core/clock.h"
-#include "shell/global_objects.h"
-#include "shell/window.h"
+#include "graphics/transition_dissolve.h"
+#include "graphics/window.h"
 #include "pixman_scene.h"
+#include "platform/core/clock.h"
+#include "shell/system_data.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "freetype_reference.h"
 #include "graphics/font_render.h"
 #include "graphics/sprite.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 

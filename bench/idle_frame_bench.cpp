@@ -11,8 +11,8 @@
 #include <fstream>
 #include <thread>
 
+#include "game/test_frames.h"
 #include "game_run.h"
-#include "shell/test_frames.h"
 
 namespace {
 namespace fs = std::filesystem;

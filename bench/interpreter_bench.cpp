@@ -15,7 +15,7 @@
 #include "platform/ui/message_box.h"
 #include "script/compiler/compile_script.h"
 #include "script/interpreter.h"
-#include "shell/global_objects.h"
+#include "shell/already_data.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "script/command_arguments.h"
 #include "script/commands/commands.h"
 #include "script/text_window.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 

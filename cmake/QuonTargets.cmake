@@ -29,8 +29,6 @@ function(quon_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${QUON_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
-  # graphics, script and shell call each other: repeat the cycle on the link line.
-  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
 endfunction()
 
 # quon_program(NAME SOURCES... [DEPENDS libs...]): one of the shipped programs.

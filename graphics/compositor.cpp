@@ -8,12 +8,12 @@
 
 #include "graphics/compositor_3d.h"
 #include "graphics/frame_thread.h"
+#include "graphics/global_surfaces.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/pixel_blend.h"
 #include "graphics/render_mode.h"
 #include "graphics/saturating_math.h"
 #include "graphics/stretch_blit.h"
-#include "shell/global_objects.h"
 #include "shell/system_data.h"
 
 namespace {

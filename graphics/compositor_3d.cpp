@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "graphics/direct3d.h"
+#include "graphics/global_surfaces.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/saturating_math.h"
 #include "graphics/texture_tile.h"
-#include "shell/global_objects.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/ui/display.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 std::unique_ptr<platform::GraphicsContext> theDirect3D;
 std::unique_ptr<platform::GraphicsDevice> theD3DDevice;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "graphics/screen_plane.h"
 #include "platform/ui/window_messages.h"
-#include "shell/screen_plane.h"
 
 // Each pixel (x, y) of the clip inside target takes source's pixel (x - dx, y - dy) when
 // that lies inside source; the others stay. Positive dx moves right, positive dy down.

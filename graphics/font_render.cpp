@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "graphics/sprite.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "graphics/graphic_layer_list.h"
 #include "graphics/render_mode.h"
 #include "platform/core/clock.h"
-#include "shell/global_objects.h"
 
 namespace {
 

@@ -48,6 +48,9 @@ class classFrameThread : public classThread {
   uint32_t lastTick = 0;
 };
 
+// Ticks and draws the scene every 16 ms.
+extern classFrameThread theFrameThread;
+
 // Re-entrant; the lock of theFrameThread. Lock order: hook dispatch, then this.
 extern platform::RecursiveLock& ScreenLock;
 

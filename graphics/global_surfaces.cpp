@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "shell/global_objects.h"
+#include "graphics/frame_thread.h"
 
 bool GraphicFontSurfaceLoad(const char* name) {
   theGraphicFontSurface.LoadFile(name);

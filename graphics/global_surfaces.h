@@ -1,7 +1,14 @@
 #pragma once
 
-// Loads into the program's global surfaces (theGraphicFontSurface,
-// theOriginalFontSurface, theSystemSurface). Game thread.
+// The program's global surfaces and their loads. Game thread.
+
+#include "graphics/surface.h"
+
+// The graphic-font and original-font pictures.
+extern classSurface theGraphicFontSurface;
+extern classSurface theOriginalFontSurface;
+// The system picture "system.qng", loaded by the game thread.
+extern classSurface theSystemSurface;
 
 // Always true; a failed load leaves the surface empty.
 bool GraphicFontSurfaceLoad(const char* name);

@@ -9,7 +9,7 @@
 #include "graphics/layer_animation.h"
 #include "graphics/particles.h"
 #include "graphics/saturating_math.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 int32_t EffectLayerTable[kEffectLayerTableSize] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 

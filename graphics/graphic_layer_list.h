@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graphics/graphic_layer.h"
-#include "shell/window.h"
+#include "graphics/window.h"
 
 // Layer numbers with a fixed role.
 constexpr int32_t kTextWindowLayerNumber = 10;

@@ -7,7 +7,6 @@
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/pixel_blend.h"
-#include "shell/global_objects.h"
 
 namespace {
 

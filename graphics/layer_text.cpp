@@ -7,7 +7,6 @@
 #include "graphics/graphic_layer.h"
 #include "graphics/saturating_math.h"
 #include "platform/core/crt.h"
-#include "shell/global_objects.h"
 
 namespace {
 

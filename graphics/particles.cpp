@@ -9,7 +9,6 @@
 #include "graphics/frame_thread.h"
 #include "graphics/saturating_math.h"
 #include "platform/core/crt.h"
-#include "shell/global_objects.h"
 #include "shell/shared_helpers.h"
 
 int32_t ParticleMode = kParticlesOff;

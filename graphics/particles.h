@@ -9,6 +9,7 @@
 #include <string>
 
 #include "graphics/graphic_layer_list.h"
+#include "graphics/surface.h"
 #include "platform/ui/window_messages.h"
 
 // ParticleMode values.
@@ -75,3 +76,6 @@ ParticleSaveRecord ParticleStateForSave();
 // The picture is loaded again by its name; a mode outside 0..2 gives 0, an interval
 // below 1 gives 1.
 void RestoreParticleState(const ParticleSaveRecord& record);
+
+// The picture of the particle effect.
+extern classSurface ParticleImage;

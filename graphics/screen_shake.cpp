@@ -7,11 +7,11 @@
 #include "graphics/displaced_copy.h"
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
+#include "graphics/live_effects.h"
 #include "graphics/render_mode.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
-#include "shell/global_objects.h"
-#include "shell/test_frozen_frames.h"
-#include "shell/window.h"
+#include "shell/system_data.h"
 
 namespace {
 
@@ -75,14 +75,14 @@ void RunSoftwareShake(classWindow& window, const std::vector<ShakeOffset>& frame
 // the software shake's.
 void RunCameraShake(classWindow& window, const std::vector<ShakeOffset>& frames, uint32_t frameMs) {
   auto* list = dynamic_cast<classGraphicLayerList*>(window.layers.get());
-  FrozenFramesLiveEffect(true);
+  TellLiveEffect(true);
   for (const ShakeOffset& offset : frames) {
     const uint32_t t0 = platform::timeGetTime();
     SetCamera(list, offset);
     if (!SleepUntilElapsed(t0, kCameraFrameMs) || !SleepUntilElapsed(t0, frameMs)) break;
   }
   SetCamera(list, {0, 0});
-  FrozenFramesLiveEffect(false);
+  TellLiveEffect(false);
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "graphics/font_slot_interface.h"
+#include "graphics/global_surfaces.h"
 #include "graphics/graphic_layer.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/saturating_math.h"
 #include "graphics/surface_copy.h"
 #include "platform/core/crt.h"
-#include "shell/global_objects.h"
 
 namespace {
 

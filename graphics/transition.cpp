@@ -7,12 +7,12 @@
 #include "graphics/direct3d.h"
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
+#include "graphics/live_effects.h"
 #include "graphics/render_mode.h"
 #include "graphics/transition_dissolve.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
-#include "shell/global_objects.h"
-#include "shell/test_frozen_frames.h"
-#include "shell/window.h"
+#include "shell/system_data.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ TransitionLayer::TransitionLayer(TransitionRun& run) : run_(run) {
 
 TransitionLayer::~TransitionLayer() {
   run_.layers.DeleteLayer(TransitionLayerNumber);
-  FrozenFramesLiveEffect(false);
+  TellLiveEffect(false);
 }
 
 bool TransitionLayer::Load(const ScreenPlane* mask, uint32_t ruleMode) {
@@ -210,7 +210,7 @@ void TransitionLayer::Show() {
   layer_->SetVisible(1);
   run_.window.transitionRunning = 0;
   run_.window.updatesPaused = 0;
-  FrozenFramesLiveEffect(true);
+  TellLiveEffect(true);
 }
 
 void TransitionLayer::SetTransparency(double t) {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <span>
 
+#include "graphics/screen_plane.h"
 #include "platform/ui/window_messages.h"
-#include "shell/screen_plane.h"
 
 class classWindow;
 class classGraphicLayer;

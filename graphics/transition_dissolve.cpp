@@ -9,9 +9,9 @@
 #include "graphics/graphic_layer_list.h"
 #include "graphics/surface.h"
 #include "graphics/transition_dissolve_lanes.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
-#include "shell/global_objects.h"
-#include "shell/window.h"
+#include "shell/system_data.h"
 
 const DitherOffset kDitherOrder[16] = {{0, 0}, {2, 2}, {0, 2}, {2, 0}, {1, 1}, {3, 3}, {1, 3}, {3, 1},
                                        {1, 0}, {1, 2}, {3, 0}, {3, 2}, {0, 1}, {2, 3}, {2, 1}, {0, 3}};

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "graphics/transition_steps.h"
-#include "shell/window.h"
+#include "graphics/window.h"
 
 namespace {
 

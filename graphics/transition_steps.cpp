@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "graphics/displaced_copy.h"
-#include "shell/global_objects.h"
-#include "shell/window.h"
+#include "graphics/window.h"
+#include "shell/system_data.h"
 
 int64_t SaturatedProduct(int64_t a, int64_t b) {
   int64_t product = 0;

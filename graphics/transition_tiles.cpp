@@ -10,9 +10,9 @@
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/transition_steps.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
 #include "platform/core/crt.h"
-#include "shell/window.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/window.h"
+#include "graphics/window.h"
 
 namespace {
 

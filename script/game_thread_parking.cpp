@@ -6,7 +6,7 @@
 
 #include "platform/ui/message_queue.h"
 #include "script/script_engine.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "script/key_waits.h"
 #include "script/script_engine.h"
 #include "script/text_window.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 

@@ -14,13 +14,14 @@
 #include "graphics/graphic_layer.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/sprite.h"
+#include "graphics/window.h"
 #include "script/history.h"
 #include "script/history_layout.h"
 #include "script/key_waits.h"
 #include "script/script_engine.h"
+#include "script/selecter.h"
 #include "script/text_window.h"
-#include "shell/global_objects.h"
-#include "shell/selecter.h"
+#include "shell/system_data.h"
 #include "sound/sound.h"
 #include "sound/sound_locks.h"
 
@@ -68,7 +69,7 @@ class HistoryViewer {
         host_(host),
         data_(theSystemData),
         history_(engine.history),
-        selecter_(&theMainWindow),
+        selecter_(&theGameWindow),
         stateSprites_(engine.layerList),
         iconSprites_(engine.layerList) {}
 
@@ -91,8 +92,8 @@ class HistoryViewer {
 
   void Enter() {
     saveEnable_ = data_.SaveEnable.exchange(0);
-    if (theMainWindow.popupMenu.load() != nullptr && data_.PopmenuDisableHistoryMode == 1) {
-      menu_ = theMainWindow.popupMenu.exchange(nullptr);
+    if (theGameWindow.popupMenu.load() != nullptr && data_.PopmenuDisableHistoryMode == 1) {
+      menu_ = theGameWindow.popupMenu.exchange(nullptr);
     }
     if (history_.colorsEnabled != 0) {
       firstColor_ = history_.firstColor;
@@ -269,7 +270,7 @@ class HistoryViewer {
   // The knob follows the pointer while the left button stays down.
   void Drag() {
     const std::optional<std::pair<int64_t, int64_t>> track = BarTrack();
-    while (track && theMainWindow.leftButton.down != 0 && !data_.RequestPending()) {
+    while (track && theGameWindow.leftButton.down != 0 && !data_.RequestPending()) {
       const int64_t y = std::clamp<int64_t>(host_.PointerPosition().y, track->first, track->second);
       const int64_t span = track->second - track->first;
       position_ = span > 0 ? static_cast<int32_t>((y - track->first) * last_ / span) : 0;
@@ -317,7 +318,7 @@ class HistoryViewer {
     if (!Windowed() && live_.empty()) return false;
     EnableEnds();
     PlaceKnob();
-    const uint8_t frozen = theMainWindow.transitionRunning.exchange(1);
+    const uint8_t frozen = theGameWindow.transitionRunning.exchange(1);
     TakeAllOff();
     if (Windowed()) {
       DrawStacked();
@@ -326,7 +327,7 @@ class HistoryViewer {
       ShowLayersOfPage();
     }
     if (target_ != nullptr) target_->SetVisible(1);
-    theMainWindow.transitionRunning = frozen;
+    theGameWindow.transitionRunning = frozen;
     selecter_.UpdateAreaStates();
     if (engine_.layerList != nullptr) engine_.layerList->InvalidateAll();
     host_.UpdateScreen();
@@ -548,8 +549,8 @@ class HistoryViewer {
   }
 
   void Leave() {
-    theMainWindow.decide.Take();
-    theMainWindow.leftButton.Take();
+    theGameWindow.decide.Take();
+    theGameWindow.leftButton.Take();
     {
       std::lock_guard lock(SoundLock);
       FadeOutReplay();
@@ -560,7 +561,7 @@ class HistoryViewer {
     entries_.clear();
     GiveLayersBack();
     host_.UpdateScreen();
-    if (menu_ != nullptr) theMainWindow.popupMenu = menu_;
+    if (menu_ != nullptr) theGameWindow.popupMenu = menu_;
     data_.SaveEnable = saveEnable_;
   }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics/graphic_layer_list.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
 #include "platform/ui/message_box.h"
 #include "script/command_arguments.h"
@@ -17,7 +18,7 @@
 #include "script/operand_values.h"
 #include "script/save_data.h"
 #include "script/skipping.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 #include "sound/cd_player.h"
 
 namespace {
@@ -51,13 +52,13 @@ bool TakeNewPresses(PressCounter& counter) {
 // three and is taken here.
 void CancelModesByInput() {
   SystemData& data = theSystemData;
-  if (theMainWindow.decide.Pending() || theMainWindow.leftButton.Pending()) {
+  if (theGameWindow.decide.Pending() || theGameWindow.leftButton.Pending()) {
     if (data.AutoModeCancelLKey == 1) data.AutoMode = 0;
     if (data.AlreadySkipModeCancelLKey == 1) data.AlreadySkipMode = 0;
     if (data.SkipModeCancelLKey == 1) data.SkipMode = 0;
   }
-  const bool erase = TakeNewPresses(theMainWindow.windowErase);
-  const bool right = TakeNewPresses(theMainWindow.rightButton);
+  const bool erase = TakeNewPresses(theGameWindow.windowErase);
+  const bool right = TakeNewPresses(theGameWindow.rightButton);
   if (erase || right) {
     data.AutoMode = 0;
     data.AlreadySkipMode = 0;
@@ -217,7 +218,7 @@ void DropAllFrames(ScriptEngine& engine) {
 // missing one leaves them running where they were. The drawing is frozen over the load
 // and shown by a transition, unless the save asks for the next one to show it.
 void PerformRequestedLoad(ScriptEngine& engine) {
-  theMainWindow.transitionRunning = 1;
+  theGameWindow.transitionRunning = 1;
   const bool loaded = SaveDataReadSlot(theSystemData.LoadRequestSlot, engine);
   theSystemData.LoadRequested = 0;
   if (!loaded || engine.loadTransitionPending == 0) TransitionAfterLoad();

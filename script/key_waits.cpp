@@ -10,7 +10,10 @@
 #include <utility>
 
 #include "graphics/frame_thread.h"
+#include "graphics/global_surfaces.h"
+#include "graphics/private_messages.h"
 #include "graphics/transition.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
 #include "script/click_areas.h"
 #include "script/commands/screen_commands.h"
@@ -18,12 +21,12 @@
 #include "script/history_view.h"
 #include "script/modes.h"
 #include "script/save_data.h"
+#include "script/script_engine.h"
 #include "script/script_loader.h"
+#include "script/selecter.h"
 #include "script/skipping.h"
 #include "script/text_window.h"
-#include "shell/global_objects.h"
-#include "shell/private_messages.h"
-#include "shell/selecter.h"
+#include "shell/system_data.h"
 
 uint32_t TimedWaitCounter = 0;
 uint32_t AreaScriptFromChoice = 0;
@@ -143,7 +146,7 @@ class KeyWaitSession {
         voiceWait_(voiceWait),
         endsSeen_(endsSeen),
         frame_(engine.frameTop),
-        selecter_(&theMainWindow),
+        selecter_(&theGameWindow),
         sprites_(engine.layerList),
         icon_(engine.layerList) {}
 
@@ -167,7 +170,7 @@ class KeyWaitSession {
       selecter_.clearOnLeave = 1;
       const SelecterOutcome outcome = WaitOnce();
       // Before the modes are looked at: an end that comes later reaches the next pass.
-      endsSeen_ = theMainWindow.RunningWaitsEnded();
+      endsSeen_ = theGameWindow.RunningWaitsEnded();
       timedOutBefore = outcome.timedOut;
       if (outcome.aborted ? AbortedPassEnds() : DecisionEnds(outcome)) return cut_;
     }
@@ -475,14 +478,14 @@ void RunKeyWait(ScriptEngine& engine, bool voiceWait) {
   KeyWaitHost& host = CurrentKeyWaitHost();
   SystemData& data = theSystemData;
   // Before the modes decide anything: a mode changed after this ends the first pass.
-  const uint32_t endsSeen = theMainWindow.RunningWaitsEnded();
+  const uint32_t endsSeen = theGameWindow.RunningWaitsEnded();
   // Presses made before the wait never end it; one that cut the text short ends skip.
-  if (IsSkipping(engine) && (theMainWindow.decide.Pending() || theMainWindow.leftButton.Pending())) {
+  if (IsSkipping(engine) && (theGameWindow.decide.Pending() || theGameWindow.leftButton.Pending())) {
     data.SkipMode = 0;
     data.AlreadySkipMode = 0;
   }
-  theMainWindow.decide.Take();
-  theMainWindow.leftButton.Take();
+  theGameWindow.decide.Take();
+  theGameWindow.leftButton.Take();
   engine.keyWaitPassed = 1;
   if (IsSkipping(engine)) {
     host.UpdateScreen();
@@ -506,9 +509,9 @@ void RunKeyWait(ScriptEngine& engine, bool voiceWait) {
   layers.Restore();
   if (cut) FadeOutAutoModeVoices(host);
   HideModeIcon(engine, kAlreadyReadIcon);
-  theMainWindow.decide.Take();
-  theMainWindow.leftButton.Take();
-  theMainWindow.rightButton.Take();
+  theGameWindow.decide.Take();
+  theGameWindow.leftButton.Take();
+  theGameWindow.rightButton.Take();
   data.AutoModeCharacterCount = 0;
 }
 
@@ -551,14 +554,14 @@ void SetKeysOf(SelectArea& area, const KeyCodeList& list) {
   area.SetKeys(std::span<const uint32_t>(keys, count));
 }
 
-void KeyWaitHost::UpdateScreen() { theMainWindow.UpdateScreenLocked(); }
+void KeyWaitHost::UpdateScreen() { theGameWindow.UpdateScreenLocked(); }
 void KeyWaitHost::WaitFrame() { theFrameThread.WaitFrame(); }
-platform::Point KeyWaitHost::PointerPosition() { return theMainWindow.PointerPosition(); }
+platform::Point KeyWaitHost::PointerPosition() { return theGameWindow.PointerPosition(); }
 void KeyWaitHost::WriteSnapshot(ScriptEngine& engine) { SaveDataWriteNamed(kSnapshotName, engine, nullptr); }
 void KeyWaitHost::WriteSelectPointSave(ScriptEngine& engine) { SaveDataWriteSlot(kSelectPointSlot, engine); }
 void KeyWaitHost::ChoiceAppearanceTransition(int32_t type, int32_t durationMs) {
   SetTransitionSkippable(g_scriptEngine);
-  RunTransition(theMainWindow, type, durationMs, nullptr);
+  RunTransition(theGameWindow, type, durationMs, nullptr);
 }
 bool KeyWaitHost::HistoryStore(ScriptEngine& engine) { return HistoryStoreTextWindows(engine); }
 void KeyWaitHost::HistoryView(ScriptEngine& engine) { ::HistoryView(engine); }
@@ -674,7 +677,7 @@ classGraphicLayer* VisibleLayer(ScriptEngine& engine, int32_t number) {
 // Hides the visible layers of the group with drawing frozen; the numbers of those hidden.
 std::vector<int32_t> HideGroupLayers(ScriptEngine& engine, std::span<const int32_t> group) {
   std::vector<int32_t> hidden;
-  theMainWindow.transitionRunning = 1;
+  theGameWindow.transitionRunning = 1;
   {
     // A tick that began before the freeze still draws: it must not see a layer half changed.
     std::lock_guard lock(ScreenLock);
@@ -684,9 +687,9 @@ std::vector<int32_t> HideGroupLayers(ScriptEngine& engine, std::span<const int32
         hidden.push_back(number);
       }
     }
-    if (engine.layerList != nullptr) engine.layerList->AddDirtyArea(0, 0, theMainWindow.width, theMainWindow.height);
+    if (engine.layerList != nullptr) engine.layerList->AddDirtyArea(0, 0, theGameWindow.width, theGameWindow.height);
   }
-  theMainWindow.transitionRunning = 0;
+  theGameWindow.transitionRunning = 0;
   return hidden;
 }
 
@@ -702,8 +705,8 @@ void ShowLayersAgain(ScriptEngine& engine, const std::vector<int32_t>& numbers) 
 
 // A click, a window-erase key or a right click; a request also ends it.
 void WaitToShowTheWindowAgain(KeyWaitHost& host) {
-  classSelecter selecter(&theMainWindow);
-  selecter.AddArea(0)->SetRect(0, 0, theMainWindow.width, theMainWindow.height);
+  classSelecter selecter(&theGameWindow);
+  selecter.AddArea(0)->SetRect(0, 0, theGameWindow.width, theGameWindow.height);
   SetKeysOf(*selecter.AddArea(1), theSystemData.WindowEraseKeys);
   selecter.AddArea(2)->SetMouseButton(AreaButtonRight);
   host.Wait(selecter, std::nullopt);
@@ -722,13 +725,13 @@ void TextWindowErase(ScriptEngine& engine) {
     return;
   }
   platform::HMENU menu = nullptr;
-  if (data.PopmenuDisableViewMode == 1) menu = theMainWindow.popupMenu.exchange(nullptr);
+  if (data.PopmenuDisableViewMode == 1) menu = theGameWindow.popupMenu.exchange(nullptr);
   KeyWaitHost& host = CurrentKeyWaitHost();
   const std::vector<int32_t> hidden = HideGroupLayers(engine, numbers);
   host.WaitFrame();
   WaitToShowTheWindowAgain(host);
   ShowLayersAgain(engine, hidden);
   host.UpdateScreen();
-  if (menu != nullptr) theMainWindow.popupMenu = menu;
+  if (menu != nullptr) theGameWindow.popupMenu = menu;
   data.SaveEnable = saveEnable;
 }

@@ -6,7 +6,7 @@
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
 #include "script/script_engine.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 ModeIconSlot ModeIconSlots[kModeIconCount];
 

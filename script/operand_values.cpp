@@ -6,7 +6,7 @@
 
 #include "platform/ui/message_box.h"
 #include "script/frame_access.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 

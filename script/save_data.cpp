@@ -16,6 +16,7 @@
 #include "graphics/render_mode.h"
 #include "graphics/stretch_blit.h"
 #include "graphics/surface.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
 #include "platform/core/crt.h"
 #include "platform/core/file.h"
@@ -26,7 +27,7 @@
 #include "script/save_state.h"
 #include "script/script_engine.h"
 #include "shell/file_access.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ std::vector<uint8_t> EncodeThumbnail(PlaneView source) {
 // left dirty for the next tick to show.
 std::vector<uint8_t> ScreenThumbnail(ScriptEngine& engine) {
   std::lock_guard lock(ScreenLock);
-  ScreenPlane& screen = theMainWindow.currentScreen;
+  ScreenPlane& screen = theGameWindow.currentScreen;
   if (screen.Empty()) return EncodeThumbnail({nullptr, 0, 0});
   if (classGraphicLayerList* layers = engine.layerList) {
     if (Direct3DMode()) {
@@ -196,7 +197,7 @@ bool BuildSave(const char* fileName, ScriptEngine& engine, const char* comment, 
   if (const char* index = engine.indexText.Get(); index != nullptr && !image.AppendText(kSaveIndexText, index)) {
     return false;
   }
-  const std::string title = theMainWindow.Title();
+  const std::string title = theGameWindow.Title();
   if (!image.AppendText(kSaveTitle, CutText(title.c_str()))) return false;
   if (!image.Append(kSaveThumbnail, ScreenThumbnail(engine))) return false;
   if (!image.AppendState(engine)) return false;
@@ -295,7 +296,7 @@ std::optional<LoadableSave> ReadLoadableSave(const char* fileName) {
 
 void ApplyLoadableSave(const char* fileName, ScriptEngine& engine, LoadableSave& save) {
   engine.indexText.Set(save.indexText ? save.indexText->c_str() : nullptr);
-  theMainWindow.SetTitle(save.title.c_str());
+  theGameWindow.SetTitle(save.title.c_str());
   HistoryClear(engine);
   SaveStateRestore(engine, save.state);
   if (save.history) engine.history.ring = std::move(*save.history);
@@ -320,7 +321,7 @@ bool SaveDataRead(const char* fileName, ScriptEngine& engine) {
   std::optional<LoadableSave> save = ReadLoadableSave(fileName);
   if (save) ApplyLoadableSave(fileName, engine, *save);
   if (engine.layerList != nullptr) engine.layerList->InvalidateAll();
-  theMainWindow.UpdateScreenLocked();
+  theGameWindow.UpdateScreenLocked();
   return save.has_value();
 }
 

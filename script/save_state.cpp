@@ -9,6 +9,7 @@
 #include "graphics/graphic_layer.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/particles.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
 #include "script/commands/commands.h"
 #include "script/commands/screen_commands.h"
@@ -17,8 +18,8 @@
 #include "script/key_waits.h"
 #include "script/script_loader.h"
 #include "script/text_window.h"
-#include "shell/global_objects.h"
-#include "shell/window.h"
+#include "shell/already_data.h"
+#include "shell/system_data.h"
 
 namespace {
 

@@ -226,3 +226,6 @@ void MarkTopSystemScript(ScriptEngine& engine);
 // Creates the run gate (set) unless there is one, and resets the choice transition and
 // the key-wait icon flag. Used at construction and by every load.
 bool ScriptEngineInit(ScriptEngine& engine);
+
+// The running scenario's frames, variables and settings.
+extern ScriptEngine g_scriptEngine;

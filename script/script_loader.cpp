@@ -12,10 +12,10 @@
 #include "platform/ui/message_box.h"
 #include "script/compiler/compile_script.h"
 #include "script/converter.h"
+#include "shell/already_data.h"
 #include "shell/archive.h"
 #include "shell/file_access.h"
 #include "shell/file_reader.h"
-#include "shell/global_objects.h"
 
 namespace {
 

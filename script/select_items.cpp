@@ -8,14 +8,17 @@
 #include <mutex>
 #include <string>
 
+#include "graphics/frame_thread.h"
 #include "graphics/graphic_layer.h"
 #include "graphics/sprite.h"
+#include "graphics/window.h"
 #include "platform/ui/message_box.h"
 #include "script/frame_access.h"
 #include "script/key_waits.h"
+#include "script/selecter.h"
 #include "script/text_window.h"
-#include "shell/global_objects.h"
-#include "shell/selecter.h"
+#include "shell/already_data.h"
+#include "shell/system_data.h"
 
 namespace {
 
@@ -208,7 +211,7 @@ void AddTextChoice(ChoiceBuild& build, const CommandArguments& arguments, uint32
   } else if (layer != nullptr && !IsRectEmpty(layer->TextRect)) {
     area->SetRect(Clamp32(lx), Clamp32(ly + y - 5), Clamp32(lx + layer->TextRect.right), Clamp32(ly + y + dy));
   } else {
-    const int64_t w = layer != nullptr && layer->Image.width > 0 ? layer->Image.width : theMainWindow.width;
+    const int64_t w = layer != nullptr && layer->Image.width > 0 ? layer->Image.width : theGameWindow.width;
     area->SetRect(Clamp32(lx), Clamp32(ly + y - dy / 2), Clamp32(lx + w), Clamp32(ly + y + dy + dy / 2));
     build.fallbackTexts.push_back({area, ly + y});
   }

@@ -7,9 +7,11 @@
 #include <optional>
 
 #include "graphics/font_table.h"
+#include "graphics/frame_thread.h"
 #include "graphics/graphic_layer.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/sprite.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
 #include "platform/ui/held_keys.h"
 #include "platform/ui/message_box.h"
@@ -21,9 +23,9 @@
 #include "script/operand_values.h"
 #include "script/script_loader.h"
 #include "script/select_items.h"
+#include "script/selecter.h"
 #include "script/text_window.h"
-#include "shell/global_objects.h"
-#include "shell/selecter.h"
+#include "shell/system_data.h"
 
 uint8_t TimedSelectRunning = 0;
 uint32_t TimedSelectStart = 0;
@@ -60,13 +62,13 @@ class ChoiceSession {
         timeLimit_(arguments.Int(0)),
         mouse_(engine.selectState == 2),
         level_(frame.systemScript == 1 ? 2 : 1),
-        selecter_(&theMainWindow),
+        selecter_(&theGameWindow),
         sprites_(engine.layerList),
         build_(engine, frame, selecter_, sprites_, host) {}
 
   int32_t Run() {
     if (frame_.systemScript != 1) host_.WriteSelectPointSave(engine_);
-    frozenOnEntry_ = theMainWindow.transitionRunning.exchange(1) != 0;
+    frozenOnEntry_ = theGameWindow.transitionRunning.exchange(1) != 0;
     if (engine_.layerList != nullptr) engine_.layerList->DeleteSpritesFrom(level_);
     if (!mouse_) {
       SelectArea* outside = selecter_.AddArea(-1);
@@ -258,7 +260,7 @@ class ChoiceSession {
         host_.ChoiceAppearanceTransition(engine_.selectTransitionType, engine_.selectTransitionSteps);
       }
     }
-    theMainWindow.transitionRunning = 0;
+    theGameWindow.transitionRunning = 0;
     host_.WaitFrame();
   }
 
@@ -461,7 +463,7 @@ class ChoiceSession {
     selecter_.UpdateAreaStates();
     frame_.next = frame_.ip;
     leftForScript_ = true;
-    theMainWindow.transitionRunning = 1;
+    theGameWindow.transitionRunning = 1;
     host_.WriteSnapshot(engine_);
     if (ScriptFramePushFile(engine_, script) && engine_.frameTop != &frame_) MarkTopSystemScript(engine_);
     frozenOnEntry_ = false;
@@ -473,7 +475,7 @@ class ChoiceSession {
   }
 
   void End(int32_t decided) {
-    theMainWindow.transitionRunning = 1;
+    theGameWindow.transitionRunning = 1;
     SyncModeIcons(engine_);
     if (!leftForScript_) sprites_.DeleteAll();
     if (engine_.layerList != nullptr) {
@@ -481,7 +483,7 @@ class ChoiceSession {
       engine_.layerList->InvalidateAll();
     }
     if (!frozenOnEntry_) {
-      theMainWindow.transitionRunning = 0;
+      theGameWindow.transitionRunning = 0;
       host_.WaitFrame();
     }
     if (leftForScript_) {
@@ -500,10 +502,10 @@ class ChoiceSession {
     }
     // Read once so that a press the choice used is not seen again as new.
     platform::GetAsyncKeyState(kLeftButtonKey);
-    theMainWindow.decide.Take();
-    theMainWindow.leftButton.Take();
-    theMainWindow.windowErase.Take();
-    theMainWindow.rightButton.Take();
+    theGameWindow.decide.Take();
+    theGameWindow.leftButton.Take();
+    theGameWindow.windowErase.Take();
+    theGameWindow.rightButton.Take();
     theSystemData.AutoModeCharacterCount = 0;
   }
 

@@ -1,12 +1,13 @@
 #include "script/skipping.h"
 
+#include "graphics/window.h"
 #include "platform/ui/held_keys.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 
 bool GameWindowHasFocus() {
-  const platform::HWND window = theMainWindow.hwnd.load();
+  const platform::HWND window = theGameWindow.hwnd.load();
   return window != nullptr && platform::FocusWindow() == window;
 }
 
@@ -16,7 +17,7 @@ bool IsSkipping(const ScriptEngine& engine) {
   if (IsSkippingByMode(engine)) return true;
   const ScriptFrame* frame = engine.frameTop;
   return frame != nullptr && frame->skipMode != 0 &&
-         (theMainWindow.decide.Pending() || theMainWindow.leftButton.Pending());
+         (theGameWindow.decide.Pending() || theGameWindow.leftButton.Pending());
 }
 
 bool IsSkippingByMode(const ScriptEngine& engine) {

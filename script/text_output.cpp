@@ -6,9 +6,11 @@
 #include <string_view>
 
 #include "graphics/font_table.h"
+#include "graphics/frame_thread.h"
 #include "graphics/graphic_layer.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/saturating_math.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
 #include "platform/core/crt.h"
 #include "platform/ui/message_box.h"
@@ -16,11 +18,11 @@
 #include "script/key_waits.h"
 #include "script/skipping.h"
 #include "script/text_window.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 TextOutputState theTextOutputState;
 
-void TextOutputHost::UpdateScreen() { theMainWindow.UpdateScreenLocked(); }
+void TextOutputHost::UpdateScreen() { theGameWindow.UpdateScreenLocked(); }
 void TextOutputHost::WaitFrame() { theFrameThread.WaitFrame(); }
 void TextOutputHost::PageBreakKeyWait(ScriptEngine& engine) { KeyWaitRun(engine); }
 void TextOutputHost::HistoryStore(ScriptEngine& engine) { HistoryStoreTextWindows(engine); }
@@ -127,8 +129,8 @@ void ResumePausedText(ScriptFrame& frame) {
   TextOutputState& state = theTextOutputState;
   state.TextFreezeTaken = paused.freezeTaken;
   state.TextAlreadyColorActive = paused.alreadyColorActive;
-  state.TextWheelMark = theMainWindow.wheelNotches;
-  if (paused.drawingFrozen != 0) theMainWindow.transitionRunning = 1;
+  state.TextWheelMark = theGameWindow.wheelNotches;
+  if (paused.drawingFrozen != 0) theGameWindow.transitionRunning = 1;
   paused = {};
 }
 
@@ -140,7 +142,7 @@ bool BreakPage(classGraphicLayer& layer, ScriptEngine& engine) {
   TextOutputHost& host = CurrentTextOutputHost();
   ScriptFrame* const frame = engine.frameTop;
   host.UpdateScreen();
-  const bool wasFrozen = theMainWindow.transitionRunning.exchange(0) != 0;
+  const bool wasFrozen = theGameWindow.transitionRunning.exchange(0) != 0;
   host.WaitFrame();
   const std::string voice = HistoryPendingVoiceText(engine);
   host.PageBreakKeyWait(engine);
@@ -156,7 +158,7 @@ bool BreakPage(classGraphicLayer& layer, ScriptEngine& engine) {
   layer.ClearText();
   HistorySetPendingVoiceText(engine, voice);
   host.UpdateScreen();
-  if (wasFrozen) theMainWindow.transitionRunning = 1;
+  if (wasFrozen) theGameWindow.transitionRunning = 1;
   return true;
 }
 
@@ -254,13 +256,13 @@ void BeginText(const ScriptEngine& engine, int32_t speed, bool noWait) {
   // A freeze still taken belongs to a text that never came to its end (a request
   // stopped the script, or a pushed frame printed meanwhile); lifted here, drawing
   // cannot stay frozen for good.
-  if (state.TextFreezeTaken == 1) theMainWindow.transitionRunning = 0;
+  if (state.TextFreezeTaken == 1) theGameWindow.transitionRunning = 0;
   state.TextFreezeTaken = 0;
-  if (instant && theMainWindow.transitionRunning == 0) {
-    theMainWindow.transitionRunning = 1;
+  if (instant && theGameWindow.transitionRunning == 0) {
+    theGameWindow.transitionRunning = 1;
     state.TextFreezeTaken = 1;
   }
-  state.TextWheelMark = theMainWindow.wheelNotches;
+  state.TextWheelMark = theGameWindow.wheelNotches;
   state.TextAlreadyColorActive =
       engine.readMark == 1 && static_cast<uint32_t>(theSystemData.TextAlreadyColor) != kNoAlreadyColor;
 }
@@ -281,10 +283,10 @@ void DelayAfterStep(const ScriptEngine& engine, int32_t speed, bool noWait) {
   if (IsSkipping(engine) || speed == 0 || state.TextFreezeTaken == 1 || noWait) return;
   CurrentTextOutputHost().UpdateScreen();
   SleepTextSpeed(speed);
-  const int32_t notches = theMainWindow.wheelNotches;
+  const int32_t notches = theGameWindow.wheelNotches;
   if (notches != state.TextWheelMark) {
     state.TextWheelMark = notches;
-    theMainWindow.decide.presses.fetch_add(1);
+    theGameWindow.decide.presses.fetch_add(1);
   }
 }
 
@@ -305,7 +307,7 @@ void RunTextStep(ScriptEngine& engine, ScriptFrame& frame, const CommandArgument
   }
   const bool unfreeze = AllComplete(targets) && theTextOutputState.TextFreezeTaken == 1;
   if (unfreeze) {
-    theMainWindow.transitionRunning = 0;
+    theGameWindow.transitionRunning = 0;
     CurrentTextOutputHost().WaitFrame();
   }
   DelayAfterStep(engine, speed, noWait);

@@ -114,3 +114,6 @@ class AlreadyData {
   // Set by a Load that found a file it could not take in full.
   bool keepOldFile_ = false;
 };
+
+// The read marks and choice history kept in "Already.dat".
+extern AlreadyData theAlreadyData;

@@ -6,7 +6,6 @@
 
 #include "platform/core/crt.h"
 #include "shell/file_reader.h"
-#include "shell/global_objects.h"
 
 namespace {
 

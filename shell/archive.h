@@ -88,3 +88,6 @@ uint8_t ArchiveReadFileToVector(const char* name, std::vector<uint8_t>& out);
 // Empties all ten archives and forgets their names, so that the next lookup sets the
 // default names and reads every index again. Not for use while lookups run.
 void ResetArchivesForTest();
+
+// The ten archives, searched in order.
+extern classArchive ArchiveSearchList[kArchiveSearchListSize];

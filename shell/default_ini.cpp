@@ -13,7 +13,7 @@
 #include "platform/ui/message_box.h"
 #include "shell/archive.h"
 #include "shell/file_helpers.h"
-#include "sound/volume_curve.h"
+#include "shell/volume_type.h"
 
 namespace {
 

@@ -6,13 +6,11 @@
 #include <string>
 #include <mutex>
 
-#include "graphics/font_table.h"
 #include "platform/core/clock.h"
 #include "platform/core/file.h"
 #include "platform/core/last_error.h"
 #include "shell/file_access.h"
 #include "shell/file_helpers.h"
-#include "shell/global_objects.h"
 #include "shell/record_fields.h"
 
 namespace {
@@ -191,7 +189,7 @@ constexpr int32_t kMaxFontWeight = 1000;
 
 void TakeLogFont(const LOGFONTA& stored, const FontLimits& limits, const std::string& slot, LoadReport& report,
                  LOGFONTA& font) {
-  static const LOGFONTA kDefault = classFont{}.LogFont;
+  static const LOGFONTA kDefault = FontSetting{}.LogFont;
   const int32_t maxHeight = limits.screenHeight / kCanvasFactor;
   const int32_t maxWidth = limits.screenWidth / kCanvasFactor;
   font = stored;
@@ -211,7 +209,7 @@ void ReadOldFontBlock(const ByteView& block, const FontLimits& limits, LoadRepor
     const uint8_t* record = block.Range(uint64_t{slot} * kLogFontBytes, kLogFontBytes);
     if (record == nullptr) return;
     const LOGFONTA font = LoadLogFont(record);
-    if (font.lfHeight != 0) TakeLogFont(font, limits, SlotName(slot), report, FontTable[slot].LogFont);
+    if (font.lfHeight != 0) TakeLogFont(font, limits, SlotName(slot), report, SystemDataFontSlots[slot]->LogFont);
   }
 }
 
@@ -223,7 +221,7 @@ void ReadFontBlock(const ByteView& block, uint32_t storedSize, const FontLimits&
     report.Damage("the font records have no usable size");
     return;
   }
-  static const classFont kDefault;
+  static const FontSetting kDefault;
   for (uint32_t slot = 0; slot < kFontSlotCount; ++slot) {
     const uint64_t at = 4 + uint64_t{slot} * recordSize;
     if (at >= block.size()) return;
@@ -235,7 +233,7 @@ void ReadFontBlock(const ByteView& block, uint32_t storedSize, const FontLimits&
     const FontSettingRecord setting = FontSettingRecord::From(record);
     if (setting.logFont.lfHeight == 0) continue;
     const std::string name = SlotName(slot);
-    classFont& target = FontTable[slot];
+    FontSetting& target = *SystemDataFontSlots[slot];
     TakeLogFont(setting.logFont, limits, name, report, target.LogFont);
     target.CharWidth = report.Ranged(name + " character width", setting.charWidth, -limits.screenWidth,
                                      limits.screenWidth, kDefault.CharWidth);
@@ -331,7 +329,7 @@ class ImageWriter {
   std::vector<uint8_t> bytes_;
 };
 
-void StoreFontRecord(const classFont& font, ImageWriter& out) {
+void StoreFontRecord(const FontSetting& font, ImageWriter& out) {
   uint8_t record[FontSettingRecord::kBytes] = {};
   if (font.LogFont.lfHeight != 0) FontSettingRecord{font.LogFont, font.CharWidth, font.LineHeight}.StoreInto(record);
   out.Bytes(record, sizeof record);
@@ -597,7 +595,7 @@ std::vector<uint8_t> SystemData::BuildSystemDat() const {
   header.fontOffset = out.Offset();
   header.fontSize = 4 + kFontSlotCount * FontSettingRecord::kBytes;
   out.U32(FontSettingRecord::kBytes);
-  for (const classFont& font : FontTable) StoreFontRecord(font, out);
+  for (const FontSetting* font : SystemDataFontSlots) StoreFontRecord(*font, out);
 
   header.heroNameOffset = out.Offset();
   header.heroNameLength = out.Text(heroName_ ? heroName_.get() : "");

@@ -3,6 +3,7 @@
 // The program-wide settings and state, and System.dat, which keeps the global script
 // variables, the font slots and the player's settings between runs.
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/sync.h"
 #include "platform/ui/window_handle.h"
+#include "shell/font_setting.h"
 #include "shell/key_code_list.h"
 
 namespace platform {
@@ -205,3 +208,12 @@ class SystemData {
   bool keepOldFile_ = false;
   bool oldFileOverwritten_ = false;
 };
+
+// The program-wide settings and state, kept in "System.dat".
+extern SystemData theSystemData;
+// Held while System.dat is read or written and while a kept text changes.
+extern platform::RecursiveLock SystemDataLock;
+
+// The font slots whose settings System.dat reads and writes: the font table's
+// (graphics/font_table.h), bound to it where the program's globals are defined.
+extern const std::array<FontSetting*, kFontSlotCount> SystemDataFontSlots;

@@ -7,14 +7,13 @@
 #include <string>
 #include <utility>
 
+#include "graphics/private_messages.h"
 #include "platform/core/clock.h"
 #include "platform/core/codepage.h"
 #include "platform/media/audio_buffer.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
-#include "shell/private_messages.h"
-#include "shell/global_objects.h"
-#include "shell/test_input.h"
+#include "shell/system_data.h"
 #include "sound/volume_curve.h"
 
 std::atomic<uint8_t> theMoviePlaying{0};
@@ -36,6 +35,8 @@ std::shared_ptr<MoviePlayback> thePlayer;
 uint32_t thePlayerSerial = 0;
 uint32_t lastPlayerSerial = 0;
 
+std::function<void(classWindow*)> movieWaitSeam;
+
 std::shared_ptr<MoviePlayback> CurrentPlayer() {
   std::lock_guard lock(playerMutex);
   return thePlayer;
@@ -56,6 +57,8 @@ int32_t MovieDeviceVolume(int32_t volume) {
   if (held == 0) return platform::DSBVOLUME_MIN;
   return static_cast<int32_t>(std::trunc(DeviceVolumeCurve(held, MovieVolumeLogarithmic())));
 }
+
+void SetMovieWaitSeam(std::function<void(classWindow* window)> seam) { movieWaitSeam = std::move(seam); }
 
 bool MovieSystemInit() {
   std::shared_ptr<MoviePlayback> previous;
@@ -125,7 +128,7 @@ bool classMovie::PlayFile(classWindow& window, const char* sjisFile, bool skippa
     if (cursorHidden == 0) platform::SendMessage(hwnd, MsgCursorHide, 0, 0);
     mouseMoved_ = 0;
     theMoviePlaying = 1;
-    TestInputMovieWaitBegins(&window);
+    if (movieWaitSeam) movieWaitSeam(&window);
     WaitWhilePlaying(window, *player);
     FadeOut(*player, HeldVolume(v));
     player->Pause();

@@ -6,9 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
-#include "shell/window.h"
+#include "graphics/window.h"
 #include "sound/movie_playback.h"
 
 class classMovie : public classWindowMessageHook {
@@ -43,6 +44,10 @@ class classMovie : public classWindowMessageHook {
 extern classMovie theMovie;
 // 1 while a movie runs; the UI thread clears it to end the movie.
 extern std::atomic<uint8_t> theMoviePlaying;
+
+// A scripted test run (game/test_input.h): runs on the game thread once a movie's first
+// pictures are shown in the window. Set before the game thread starts; empty: nothing runs.
+void SetMovieWaitSeam(std::function<void(classWindow* window)> seam);
 
 // UI thread. Frees a player still there, then makes one for the next movie. True.
 bool MovieSystemInit();

@@ -7,7 +7,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/media/audio_device.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 #include "sound/sound_device.h"
 #include "sound/sound_locks.h"
 #include "sound/volume_curve.h"

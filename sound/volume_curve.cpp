@@ -1,22 +1,8 @@
 #include "sound/volume_curve.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
-
-namespace {
-
-std::atomic<bool> voiceLogarithmic{false};
-std::atomic<bool> movieLogarithmic{false};
-
-}  // namespace
-
-void SetVoiceVolumeLogarithmic(bool on) { voiceLogarithmic.store(on, std::memory_order_relaxed); }
-bool VoiceVolumeLogarithmic() { return voiceLogarithmic.load(std::memory_order_relaxed); }
-
-void SetMovieVolumeLogarithmic(bool on) { movieLogarithmic.store(on, std::memory_order_relaxed); }
-bool MovieVolumeLogarithmic() { return movieLogarithmic.load(std::memory_order_relaxed); }
 
 int32_t VolumeProduct(int32_t a, int32_t b) {
   const double product = std::trunc(static_cast<double>(a) * b / 1000.0);

@@ -1,16 +1,11 @@
 #pragma once
 
 // Volumes on the scale 0..1000 and the device volumes they become, in hundredths of a
-// decibel. Whether device volumes follow the logarithmic curve rather than the linear
-// one is kept apart for the voices and for the movie player; the settings file sets both.
+// decibel, on the curve the settings chose (shell/volume_type.h).
 
 #include <cstdint>
 
-void SetVoiceVolumeLogarithmic(bool on);
-bool VoiceVolumeLogarithmic();
-
-void SetMovieVolumeLogarithmic(bool on);
-bool MovieVolumeLogarithmic();
+#include "shell/volume_type.h"
 
 // trunc(a x b / 1000) in double precision. Volumes are not clamped, so the product is
 // held to the range of an i32.

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "demo/generator/art_output.h"
 #include "demo/generator/art_choices.h"
-#include "demo/generator/art_transitions.h"
+#include "demo/generator/art_output.h"
 #include "demo/generator/art_title.h"
+#include "demo/generator/art_transitions.h"
 
 namespace {
 

@@ -4,10 +4,11 @@
 #include <span>
 #include <vector>
 
+#include "graphics/window.h"
 #include "script/click_areas.h"
 #include "script/commands/commands.h"
 #include "script/frame_access.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 
@@ -229,18 +230,18 @@ CommandResult CommandSubMenuScript(ScriptEngine& engine, const CommandArguments&
   if (arguments.count > 2) return nullptr;
   ClickAreas& areas = engine.areas;
   if (!areas.popupMenuKept) {
-    areas.keptPopupMenu = theMainWindow.popupMenu;
+    areas.keptPopupMenu = theGameWindow.popupMenu;
     areas.popupMenuKept = true;
   }
   engine.subMenuScript.Reset();
   if (arguments.count == 0) {
-    theMainWindow.popupMenu = areas.keptPopupMenu;
+    theGameWindow.popupMenu = areas.keptPopupMenu;
     return nullptr;
   }
   engine.subMenuScriptFlags = 0;
   if (const char* script = arguments.Text(0); script[0] != '\0') engine.subMenuScript.Set(script);
   if (arguments.count == 2) engine.subMenuScriptFlags = arguments.Int(1) & 0xFF;
-  theMainWindow.popupMenu = nullptr;
+  theGameWindow.popupMenu = nullptr;
   return nullptr;
 }
 

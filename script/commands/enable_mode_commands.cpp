@@ -1,7 +1,7 @@
 // The switches that allow saving, loading and the sub-menu script.
 
 #include "script/commands/commands.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "graphics/private_messages.h"
+#include "graphics/window.h"
 #include "platform/core/codepage.h"
 #include "platform/core/file.h"
 #include "platform/core/last_error.h"
@@ -23,8 +25,6 @@
 #include "script/commands/commands.h"
 #include "shell/archive.h"
 #include "shell/file_helpers.h"
-#include "shell/global_objects.h"
-#include "shell/private_messages.h"
 
 namespace {
 
@@ -54,12 +54,12 @@ bool WriteWhole(const char* path, platform::PathRules rules, const std::vector<u
 // for a cancel.
 std::optional<std::string> ChooseTarget(const char* suggested) {
   platform::SaveFileName request;
-  request.owner = theMainWindow.hwnd;
+  request.owner = theGameWindow.hwnd;
   request.title = kChooserTitle;
   request.file = suggested;
   request.flags = platform::OFN_OVERWRITEPROMPT | platform::OFN_NOCHANGEDIR | platform::OFN_HIDEREADONLY;
   const auto call = reinterpret_cast<platform::WPARAM>(&request);
-  if (platform::SendMessage(theMainWindow.hwnd, MsgSaveFileDialog, call, 0) == 0) return std::nullopt;
+  if (platform::SendMessage(theGameWindow.hwnd, MsgSaveFileDialog, call, 0) == 0) return std::nullopt;
   return request.file;
 }
 

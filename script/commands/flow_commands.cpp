@@ -1,13 +1,14 @@
 #include <cstring>
 #include <string>
 
+#include "graphics/private_messages.h"
+#include "graphics/window.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
 #include "script/commands/commands.h"
 #include "script/frame_access.h"
 #include "script/script_loader.h"
-#include "shell/global_objects.h"
-#include "shell/private_messages.h"
+#include "shell/system_data.h"
 
 namespace {
 
@@ -144,14 +145,14 @@ CommandResult CommandReturn(ScriptEngine& engine, const CommandArguments& argume
 
 CommandResult CommandRestart(ScriptEngine&, const CommandArguments& arguments) {
   if (arguments.count > 1) return nullptr;
-  platform::SendMessage(theMainWindow.hwnd, platform::WM_COMMAND, kMenuReturnToTitle, arguments.Int(0));
+  platform::SendMessage(theGameWindow.hwnd, platform::WM_COMMAND, kMenuReturnToTitle, arguments.Int(0));
   return nullptr;
 }
 
 CommandResult CommandScriptExit(ScriptEngine& engine, const CommandArguments& arguments) {
   if (arguments.count > 1) return nullptr;
   if (arguments.Int(0) == 0) {
-    platform::SendMessage(theMainWindow.hwnd, platform::WM_CLOSE, 0, 0);
+    platform::SendMessage(theGameWindow.hwnd, platform::WM_CLOSE, 0, 0);
     return nullptr;
   }
   theSystemData.QuitRequested = 1;

@@ -4,10 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/frame_thread.h"
 #include "graphics/saturating_math.h"
+#include "graphics/window.h"
 #include "script/commands/commands.h"
 #include "script/commands/layer_command_rules.h"
-#include "shell/global_objects.h"
 
 namespace {
 
@@ -347,7 +348,7 @@ CommandResult CommandGraphicSwap(ScriptEngine& engine, const CommandArguments& a
 CommandResult CommandGraphicCache(ScriptEngine& engine, const CommandArguments& arguments) {
   classGraphicLayerList* list = SceneLayers(engine);
   if (list != nullptr && arguments.count == 1) {
-    list->BuildCache(arguments.Int(0), theMainWindow.width, theMainWindow.height);
+    list->BuildCache(arguments.Int(0), theGameWindow.width, theGameWindow.height);
   }
   return nullptr;
 }

@@ -7,7 +7,7 @@
 #include "script/history.h"
 #include "script/history_view.h"
 #include "script/text_window.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 #include "sound/sound_locks.h"
 
 CommandResult CommandHistoryMode(ScriptEngine& engine, const CommandArguments& arguments) {

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <mutex>
 
+#include "graphics/frame_thread.h"
 #include "graphics/saturating_math.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
 #include "script/skipping.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ bool InSkipModeTwo(const ScriptEngine& engine) { return engine.frameTop != nullp
 
 classGraphicLayerList* SceneLayers(const ScriptEngine& engine) {
   if (engine.layerList != nullptr) return engine.layerList;
-  return dynamic_cast<classGraphicLayerList*>(theMainWindow.layers.get());
+  return dynamic_cast<classGraphicLayerList*>(theGameWindow.layers.get());
 }
 
 classGraphicLayer* FindSceneLayer(const ScriptEngine& engine, int32_t number) {
@@ -84,7 +86,7 @@ classGraphicLayer* FindSceneLayer(const ScriptEngine& engine, int32_t number) {
 bool RedrawsAtOnce(const ScriptEngine& engine) { return !(theSystemData.SkipDrawSmooth == 1 && IsSkipping(engine)); }
 
 void RedrawAfterChange(const ScriptEngine& engine) {
-  if (RedrawsAtOnce(engine)) theMainWindow.UpdateScreenLocked();
+  if (RedrawsAtOnce(engine)) theGameWindow.UpdateScreenLocked();
 }
 
 bool WaitsForFrame(int32_t storedQuality) { return storedQuality != 0; }
@@ -170,7 +172,7 @@ void WaitWhileLayers(const ScriptEngine& engine, std::span<const int32_t> number
     platform::Sleep(kLayerWaitPollMs);
   }
   if (InSkipModeTwo(engine)) return;
-  for (PressCounter* counter : {&theMainWindow.decide, &theMainWindow.leftButton, &theMainWindow.rightButton}) {
+  for (PressCounter* counter : {&theGameWindow.decide, &theGameWindow.leftButton, &theGameWindow.rightButton}) {
     counter->Take();
   }
 }

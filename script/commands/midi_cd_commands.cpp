@@ -1,10 +1,10 @@
 #include <atomic>
 
+#include "graphics/window.h"
 #include "script/commands/commands.h"
 #include "script/key_waits.h"
+#include "script/selecter.h"
 #include "script/skipping.h"
-#include "shell/global_objects.h"
-#include "shell/selecter.h"
 #include "sound/cd_player.h"
 #include "sound/midi.h"
 
@@ -19,7 +19,7 @@ std::atomic<bool> cdNameSetDone{false};
 
 // Arguments after the file are not looked at.
 CommandResult CommandMIDIPlay(ScriptEngine&, const CommandArguments& arguments) {
-  if (arguments.count >= 1) MidiPlay(theMainWindow.hwnd, arguments.Text(0));
+  if (arguments.count >= 1) MidiPlay(theGameWindow.hwnd, arguments.Text(0));
   return nullptr;
 }
 
@@ -63,8 +63,8 @@ CommandResult CommandCDWait(ScriptEngine&, const CommandArguments& arguments) {
   if (arguments.count < 1 || ms < 1) return nullptr;
   const uint32_t elapsed = theCDPlayer.GetElapsed(2);
   if (elapsed >= static_cast<uint32_t>(ms)) return nullptr;
-  classSelecter selecter(&theMainWindow);
-  selecter.AddArea(0)->SetRect(0, 0, theMainWindow.width, theMainWindow.height);
+  classSelecter selecter(&theGameWindow);
+  selecter.AddArea(0)->SetRect(0, 0, theGameWindow.width, theGameWindow.height);
   CurrentKeyWaitHost().Wait(selecter, static_cast<uint32_t>(ms) - elapsed);
   return nullptr;
 }

@@ -1,13 +1,14 @@
 #include "script/commands/commands.h"
+#include "graphics/window.h"
 #include "script/modes.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 
 // The decide, window-erase, left and right presses that came so far count as seen.
 void TakeFourPresses() {
   for (PressCounter* counter :
-       {&theMainWindow.decide, &theMainWindow.windowErase, &theMainWindow.leftButton, &theMainWindow.rightButton}) {
+       {&theGameWindow.decide, &theGameWindow.windowErase, &theGameWindow.leftButton, &theGameWindow.rightButton}) {
     counter->Take();
   }
 }

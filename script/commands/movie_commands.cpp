@@ -1,6 +1,6 @@
 #include "graphics/graphic_layer_list.h"
+#include "graphics/window.h"
 #include "script/commands/commands.h"
-#include "shell/global_objects.h"
 #include "sound/movie.h"
 
 // The composer rests while the movie covers the window, and the scene is drawn again
@@ -8,11 +8,11 @@
 CommandResult CommandMoviePlay(ScriptEngine& engine, const CommandArguments& arguments) {
   if (arguments.count != 1) return nullptr;
   const bool skippable = engine.frameTop != nullptr && engine.frameTop->skipMode != 0;
-  theMainWindow.updatesPaused = 1;
-  theMovie.Play(theMainWindow, arguments.Text(0), skippable);
-  theMainWindow.updatesPaused = 0;
-  if (engine.layerList) engine.layerList->AddDirtyArea(0, 0, theMainWindow.width, theMainWindow.height);
-  theMainWindow.UpdateScreenLocked();
+  theGameWindow.updatesPaused = 1;
+  theMovie.Play(theGameWindow, arguments.Text(0), skippable);
+  theGameWindow.updatesPaused = 0;
+  if (engine.layerList) engine.layerList->AddDirtyArea(0, 0, theGameWindow.width, theGameWindow.height);
+  theGameWindow.UpdateScreenLocked();
   return nullptr;
 }
 

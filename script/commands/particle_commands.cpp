@@ -1,10 +1,11 @@
 #include <algorithm>
 #include <mutex>
 
+#include "graphics/frame_thread.h"
 #include "graphics/particles.h"
+#include "graphics/window.h"
 #include "script/commands/commands.h"
 #include "script/commands/layer_command_rules.h"
-#include "shell/global_objects.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void TakeParticleLayers(classGraphicLayerList& list, const CommandArguments& arg
     if (number == -1) continue;
     classGraphicLayer* layer = list.FindLayer(number);
     if (layer == nullptr) layer = list.CreateLayer(number);
-    if (withBackBuffers) layer->EnsureBackBuffer(theMainWindow.width, theMainWindow.height);
+    if (withBackBuffers) layer->EnsureBackBuffer(theGameWindow.width, theGameWindow.height);
   }
 }
 
@@ -73,7 +74,7 @@ CommandResult CommandSakuraEffect(ScriptEngine& engine, const CommandArguments& 
     StopSpawning();
     if (classGraphicLayerList* list = SceneLayers(engine)) list->DeleteParticleLayers();
   } else if (arguments.count > kCherryLayersFrom) {
-    const platform::Rect area = {0, 0, theMainWindow.width, theMainWindow.height};
+    const platform::Rect area = {0, 0, theGameWindow.width, theGameWindow.height};
     StartParticles(engine, arguments, kParticlesCherry, area, kCherryLayersFrom);
   }
   return nullptr;

@@ -9,10 +9,12 @@
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer.h"
 #include "graphics/graphic_layer_list.h"
+#include "graphics/private_messages.h"
 #include "graphics/render_mode.h"
 #include "graphics/sprite.h"
 #include "graphics/stretch_blit.h"
 #include "graphics/surface.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
 #include "platform/core/crt.h"
 #include "platform/ui/message_queue.h"
@@ -22,8 +24,7 @@
 #include "script/save_data.h"
 #include "script/save_slots.h"
 #include "script/text_output.h"
-#include "shell/global_objects.h"
-#include "shell/private_messages.h"
+#include "shell/system_data.h"
 
 namespace {
 
@@ -43,11 +44,11 @@ bool OneSlotForm(const CommandArguments& arguments) { return arguments.count <= 
 // frame thread, a window gone), so the wait is bounded and the request taken back.
 void WaitForLoadCapture(ScriptEngine& engine) {
   classGraphicLayerList* layers = engine.layerList;
-  if (!Direct3DMode() || layers == nullptr || theMainWindow.transitionRunning != 0) return;
+  if (!Direct3DMode() || layers == nullptr || theGameWindow.transitionRunning != 0) return;
   layers->CaptureRequest = 1;
   const uint32_t start = platform::timeGetTime();
-  while (layers->CaptureRequest != 0 && theMainWindow.transitionRunning == 0) {
-    if (theSystemData.RequestPending() || theMainWindow.destroyed != 0 || theMainWindow.hwnd == nullptr ||
+  while (layers->CaptureRequest != 0 && theGameWindow.transitionRunning == 0) {
+    if (theSystemData.RequestPending() || theGameWindow.destroyed != 0 || theGameWindow.hwnd == nullptr ||
         platform::timeGetTime() - start >= kCaptureWaitMs) {
       layers->CaptureRequest = 0;
       return;
@@ -58,8 +59,8 @@ void WaitForLoadCapture(ScriptEngine& engine) {
 
 // As the game window ends its running waits: every hook sees WM_DESTROY.
 void EndRunningWaits() {
-  for (auto& slot : theMainWindow.hooks) {
-    if (classWindowMessageHook* hook = slot.load()) hook->OnMessage(theMainWindow.hwnd, platform::WM_DESTROY, 0, 0);
+  for (auto& slot : theGameWindow.hooks) {
+    if (classWindowMessageHook* hook = slot.load()) hook->OnMessage(theGameWindow.hwnd, platform::WM_DESTROY, 0, 0);
   }
 }
 
@@ -74,10 +75,10 @@ CommandResult PopMenu(const CommandArguments& arguments, platform::UINT message)
                                           (static_cast<uint32_t>(arguments.Int(0)) & 0xFFFF));
   } else {
     flags = kMenuRightAligned;
-    point = static_cast<platform::LPARAM>(static_cast<uint32_t>(theMainWindow.width) & 0xFFFF);
+    point = static_cast<platform::LPARAM>(static_cast<uint32_t>(theGameWindow.width) & 0xFFFF);
   }
   const GameThreadParkPlace parked;
-  platform::SendMessage(theMainWindow.hwnd, message, flags, point);
+  platform::SendMessage(theGameWindow.hwnd, message, flags, point);
   return nullptr;
 }
 

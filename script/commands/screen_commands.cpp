@@ -7,11 +7,12 @@
 #include "graphics/render_mode.h"
 #include "graphics/surface.h"
 #include "graphics/transition.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
 #include "script/commands/commands.h"
 #include "script/commands/layer_command_rules.h"
 #include "script/skipping.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool InSkipModeTwo(const ScriptEngine& engine) { return engine.frameTop != nullp
 bool WaitEndsEarly(const ScriptEngine& engine) { return theSystemData.RequestPending() || IsSkipping(engine); }
 
 void TakeCommandWaitPresses() {
-  for (PressCounter* counter : {&theMainWindow.decide, &theMainWindow.leftButton, &theMainWindow.rightButton}) {
+  for (PressCounter* counter : {&theGameWindow.decide, &theGameWindow.leftButton, &theGameWindow.rightButton}) {
     counter->Take();
   }
 }
@@ -37,12 +38,12 @@ void TakeCommandWaitPresses() {
 // Hands the capture of the frame on screen to the frame thread. A freeze already in
 // force keeps the frame it captured.
 void AwaitCapture(classGraphicLayerList& list) {
-  if (theMainWindow.transitionRunning) return;
+  if (theGameWindow.transitionRunning) return;
   list.CaptureRequest = 1;
   const uint32_t start = platform::timeGetTime();
   const uint32_t limit = kCaptureWaitPeriods * theFrameThread.period;
   while (list.CaptureRequest) {
-    if (theSystemData.RequestPending() || theMainWindow.destroyed) break;
+    if (theSystemData.RequestPending() || theGameWindow.destroyed) break;
     if (platform::timeGetTime() - start >= limit) break;
     platform::Sleep(kCapturePollMs);
   }
@@ -57,11 +58,11 @@ void PrepareParticleBackdrop(classGraphicLayerList& list) {
     if (number == -1) continue;
     classGraphicLayer* layer = list.FindLayer(number);
     if (layer == nullptr) continue;
-    layer->EnsureBackBuffer(theMainWindow.width, theMainWindow.height);
+    layer->EnsureBackBuffer(theGameWindow.width, theGameWindow.height);
     layer->BackBuffer.Fill(kWhite);
     if (layer->Visible) list.Compose(layer->BackBuffer, kUnboundedClip, INT32_MAX, number + 1, kComposeIntoBackBuffer);
   }
-  list.Compose(theMainWindow.workScreen, kUnboundedClip, kComposeSkipParticles);
+  list.Compose(theGameWindow.workScreen, kUnboundedClip, kComposeSkipParticles);
 }
 
 bool ParticlesKeptInTransitions(classGraphicLayerList& list) {
@@ -70,7 +71,7 @@ bool ParticlesKeptInTransitions(classGraphicLayerList& list) {
 }
 
 void Unfreeze(bool waitFrame) {
-  theMainWindow.transitionRunning = 0;
+  theGameWindow.transitionRunning = 0;
   if (waitFrame) WaitNextFrame();
 }
 
@@ -99,8 +100,8 @@ CommandResult CommandDrawStop(ScriptEngine& engine, const CommandArguments&) {
   } else if (list != nullptr) {
     list->FreeBackBuffers();
   }
-  theMainWindow.UpdateScreenLocked();
-  theMainWindow.transitionRunning = 1;
+  theGameWindow.UpdateScreenLocked();
+  theGameWindow.transitionRunning = 1;
   return nullptr;
 }
 
@@ -120,7 +121,7 @@ CommandResult CommandTransition(ScriptEngine& engine, const CommandArguments& ar
   SetTransitionSkippable(engine);
   const int32_t duration = count >= 2 ? arguments.Int(1) : -1;
   const platform::Rect rect = RectOf(arguments, 2);
-  RunTransition(theMainWindow, arguments.Int(0), duration, count == 6 ? &rect : nullptr);
+  RunTransition(theGameWindow, arguments.Int(0), duration, count == 6 ? &rect : nullptr);
   return nullptr;
 }
 
@@ -138,7 +139,7 @@ CommandResult CommandUserTransition(ScriptEngine& engine, const CommandArguments
   const int32_t duration = count >= 3 ? arguments.Int(2) : kDefaultRuleMs;
   const platform::Rect rect = RectOf(arguments, 3);
   // A rule that did not load cuts to the new scene.
-  RunUserTransition(theMainWindow, arguments.Int(0), rule.imagePixels != nullptr ? &rule : nullptr, duration,
+  RunUserTransition(theGameWindow, arguments.Int(0), rule.imagePixels != nullptr ? &rule : nullptr, duration,
                     count == 7 ? &rect : nullptr);
   return nullptr;
 }
@@ -205,11 +206,11 @@ void RestoreTimers(const std::array<uint32_t, kScriptTimerCount>& stored, uint32
 
 // Set at every transition, never left over from an earlier scene.
 void SetTransitionSkippable(const ScriptEngine& engine) {
-  theMainWindow.skippable = engine.frameTop != nullptr && engine.frameTop->skipMode != 0 ? 1 : 0;
+  theGameWindow.skippable = engine.frameTop != nullptr && engine.frameTop->skipMode != 0 ? 1 : 0;
 }
 
-bool DrawingFrozenForSave() { return theMainWindow.transitionRunning != 0; }
+bool DrawingFrozenForSave() { return theGameWindow.transitionRunning != 0; }
 
 void RestoreLoadTransition(ScriptEngine& engine, bool storedFrozen) { engine.loadTransitionPending = storedFrozen ? 1 : 0; }
 
-bool TransitionAfterLoad() { return RunTransition(theMainWindow, 1, -1, nullptr); }
+bool TransitionAfterLoad() { return RunTransition(theGameWindow, 1, -1, nullptr); }

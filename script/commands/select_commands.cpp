@@ -7,7 +7,7 @@
 #include "script/key_waits.h"
 #include "script/select_run.h"
 #include "script/text_window.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 

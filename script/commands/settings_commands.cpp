@@ -2,10 +2,12 @@
 // auto-mode waits, effect quality and skipping, the speed of the screen while skipping,
 // and full screen.
 
+#include "graphics/frame_thread.h"
+#include "graphics/private_messages.h"
+#include "graphics/window.h"
 #include "platform/ui/message_queue.h"
 #include "script/commands/commands.h"
-#include "shell/global_objects.h"
-#include "shell/private_messages.h"
+#include "shell/system_data.h"
 
 namespace {
 
@@ -88,7 +90,7 @@ CommandResult CommandFullScreenMode(ScriptEngine&, const CommandArguments& argum
   if (!value) return nullptr;
   const bool on = *value != 0;
   if (on == (theSystemData.FullScreen != 0)) return nullptr;
-  platform::SendMessage(theMainWindow.hwnd, platform::WM_COMMAND, on ? kMenuFullScreenMode : kMenuWindowMode, 0);
+  platform::SendMessage(theGameWindow.hwnd, platform::WM_COMMAND, on ? kMenuFullScreenMode : kMenuWindowMode, 0);
   return nullptr;
 }
 

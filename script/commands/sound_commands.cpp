@@ -6,7 +6,7 @@
 #include "script/commands/commands.h"
 #include "script/skipping.h"
 #include "script/text_output.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 #include "sound/sound.h"
 #include "sound/sound_locks.h"
 #include "sound/sound_manager.h"

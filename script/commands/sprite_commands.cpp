@@ -2,10 +2,11 @@
 #include <memory>
 #include <mutex>
 
+#include "graphics/frame_thread.h"
 #include "platform/core/clock.h"
 #include "script/commands/commands.h"
 #include "script/commands/layer_command_rules.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 

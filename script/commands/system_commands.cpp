@@ -6,15 +6,16 @@
 #include <cstring>
 #include <mutex>
 
+#include "graphics/private_messages.h"
+#include "graphics/window.h"
+#include "graphics/window_icons.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/message_queue.h"
 #include "script/commands/commands.h"
 #include "script/key_waits.h"
-#include "shell/global_objects.h"
-#include "shell/private_messages.h"
 #include "shell/shared_helpers.h"
-#include "shell/window_icons.h"
+#include "shell/system_data.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ CommandResult FlagResult(bool on) { return IntegerResult(on ? 1 : 0); }
 
 // 1 when the game window answers 1 (OK or Yes, and every notice).
 CommandResult AskGameWindow(platform::UINT message, const char* caption, const char* text) {
-  return FlagResult(platform::SendMessage(theMainWindow.hwnd, message, reinterpret_cast<platform::WPARAM>(caption),
+  return FlagResult(platform::SendMessage(theGameWindow.hwnd, message, reinterpret_cast<platform::WPARAM>(caption),
                                           reinterpret_cast<platform::LPARAM>(text)) == 1);
 }
 
@@ -53,15 +54,15 @@ CommandResult SetFlagFromOptional(Flag& flag, const CommandArguments& arguments)
 }
 
 void SendToGameWindow(platform::UINT message, platform::WPARAM wParam = 0, platform::LPARAM lParam = 0) {
-  platform::SendMessage(theMainWindow.hwnd, message, wParam, lParam);
+  platform::SendMessage(theGameWindow.hwnd, message, wParam, lParam);
 }
 
 }  // namespace
 
 void ShowNormalCursorNow() {
-  const platform::HWND window = theMainWindow.hwnd;
+  const platform::HWND window = theGameWindow.hwnd;
   const platform::HCURSOR cursor = theSystemData.NormalCursor;
-  theMainWindow.cursor = cursor;
+  theGameWindow.cursor = cursor;
   platform::SetClassCursor(window, cursor);
   SendToGameWindow(platform::WM_SETCURSOR, reinterpret_cast<platform::WPARAM>(window),
                    platform::HTCLIENT | (platform::LPARAM{platform::WM_MOUSEMOVE} << 16));
@@ -168,17 +169,17 @@ CommandResult CommandCursorAutoHide(ScriptEngine&, const CommandArguments& argum
 }
 
 CommandResult CommandMouseXPointGet(ScriptEngine&, const CommandArguments&) {
-  return IntegerResult(theMainWindow.PointerPosition().x);
+  return IntegerResult(theGameWindow.PointerPosition().x);
 }
 
 CommandResult CommandMouseYPointGet(ScriptEngine&, const CommandArguments&) {
-  return IntegerResult(theMainWindow.PointerPosition().y);
+  return IntegerResult(theGameWindow.PointerPosition().y);
 }
 
 CommandResult CommandMousePointSet(ScriptEngine&, const CommandArguments& arguments) {
   const std::optional<int32_t> x = IntegerArgument(arguments, 0);
   const std::optional<int32_t> y = IntegerArgument(arguments, 1);
-  if (x && y) theMainWindow.MovePointerTo({*x, *y});
+  if (x && y) theGameWindow.MovePointerTo({*x, *y});
   return nullptr;
 }
 

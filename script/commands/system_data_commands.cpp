@@ -1,7 +1,7 @@
 #include "platform/ui/message_queue.h"
+#include "graphics/private_messages.h"
 #include "script/commands/commands.h"
-#include "shell/global_objects.h"
-#include "shell/private_messages.h"
+#include "shell/system_data.h"
 
 namespace {
 

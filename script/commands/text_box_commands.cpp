@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "graphics/edit_window.h"
+#include "graphics/frame_thread.h"
+#include "graphics/window.h"
 #include "platform/ui/edit_control.h"
 #include "platform/ui/message_queue.h"
 #include "script/commands/commands.h"
 #include "script/commands/layer_command_rules.h"
-#include "shell/edit_window.h"
-#include "shell/global_objects.h"
 
 namespace {
 
@@ -18,13 +19,13 @@ namespace {
 // thread.
 std::unique_ptr<classWindow> SwapTextBox(std::unique_ptr<classWindow> box) {
   std::lock_guard lock(ScreenLock);
-  std::swap(theMainWindow.childWindow, box);
+  std::swap(theGameWindow.childWindow, box);
   return box;
 }
 
 // Null without a box. Only the game thread changes childWindow.
 platform::HWND TextBoxWindow() {
-  const classWindow* box = theMainWindow.childWindow.get();
+  const classWindow* box = theGameWindow.childWindow.get();
   return box ? box->hwnd.load() : nullptr;
 }
 
@@ -55,7 +56,7 @@ CommandResult CommandTextBoxSet(ScriptEngine&, const CommandArguments& arguments
   SwapTextBox(nullptr).reset();
   auto box = std::make_unique<classEditWindow>();
   const uint32_t color = arguments.count >= 5 ? static_cast<uint32_t>(arguments.Int(4)) : 0;
-  if (box->Create(theMainWindow.hwnd, arguments.Int(0), arguments.Int(1), arguments.Int(2), arguments.Int(3), color)) {
+  if (box->Create(theGameWindow.hwnd, arguments.Int(0), arguments.Int(1), arguments.Int(2), arguments.Int(3), color)) {
     SwapTextBox(std::move(box));
   }
   return nullptr;

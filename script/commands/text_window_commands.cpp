@@ -3,13 +3,15 @@
 #include <mutex>
 
 #include "graphics/font_table.h"
+#include "graphics/frame_thread.h"
 #include "graphics/global_surfaces.h"
 #include "graphics/graphic_layer.h"
+#include "graphics/window.h"
 #include "platform/core/sync.h"
 #include "script/commands/commands.h"
 #include "script/commands/layer_command_rules.h"
 #include "script/text_window.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 
@@ -107,7 +109,7 @@ CommandResult CommandWindowNameSet(ScriptEngine&, const CommandArguments& argume
   const char* title = arguments.TextOrNull(0);
   if (title == nullptr) return nullptr;
   for (int attempt = 0; attempt < kWindowTitleTries; ++attempt) {
-    if (theMainWindow.SetTitle(title)) break;
+    if (theGameWindow.SetTitle(title)) break;
   }
   return nullptr;
 }

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "game/test_frames.h"
 #include "resources/menus.h"
-#include "shell/test_frames.h"
 
 namespace e2e {
 namespace fs = std::filesystem;

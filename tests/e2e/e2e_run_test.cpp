@@ -23,8 +23,8 @@
 #include <unistd.h>
 
 #include "demo_play.h"
+#include "game/test_frames.h"
 #include "graphics/surface.h"
-#include "shell/test_frames.h"
 #include "support/archive_builder.h"
 
 namespace {

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "demo_play.h"
+#include "game/test_frames.h"
 #include "graphics/particle_picture.h"
 #include "graphics/surface.h"
 #include "support/picture_writer.h"
-#include "shell/test_frames.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "demo_play.h"
+#include "game/test_frames.h"
 #include "graphics/surface.h"
-#include "shell/test_frames.h"
 #include "support/save_data_builder.h"
 
 namespace {

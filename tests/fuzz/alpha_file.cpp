@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "graphics/surface.h"
 #include "platform/ui/message_box.h"
 #include "support/picture_writer.h"
-#include "fuzz_support.h"
 
 namespace {
 

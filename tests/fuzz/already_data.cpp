@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "shell/already_data.h"
 #include "fuzz_support.h"
+#include "shell/already_data.h"
 
 namespace {
 

@@ -7,10 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "platform/core/crt.h"
 #include "shell/archive.h"
-#include "shell/global_objects.h"
-#include "fuzz_support.h"
 
 namespace {
 

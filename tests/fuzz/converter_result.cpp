@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "script/converter.h"
 #include "fuzz_support.h"
+#include "script/converter.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/ui/message_box.h"
 #include "fuzz_support.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 

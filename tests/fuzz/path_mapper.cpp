@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
-#include "fuzz_support.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "script/save_data.h"
 #include "script/save_slots.h"
 #include "script/script_engine.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "script/script_loader.h"
 #include "script_file_input.h"
-#include "shell/global_objects.h"
+#include "shell/already_data.h"
 
 namespace {
 

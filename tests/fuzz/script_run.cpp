@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "game/main_window.h"
 #include "graphics/font_table.h"
 #include "graphics/global_surfaces.h"
 #include "graphics/graphic_layer_list.h"
@@ -14,7 +15,8 @@
 #include "script/script_loader.h"
 #include "script/text_window.h"
 #include "script_file_input.h"
-#include "shell/global_objects.h"
+#include "shell/already_data.h"
+#include "shell/system_data.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_support.h"
 #include "graphics/font_table.h"
 #include "platform/core/clock.h"
-#include "fuzz_support.h"
 
 namespace {
 

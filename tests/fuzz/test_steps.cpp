@@ -6,8 +6,8 @@
 #include <string>
 #include <variant>
 
-#include "shell/test_steps.h"
 #include "fuzz_support.h"
+#include "game/test_steps.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "gl_context.h"
 #include "graphics/direct3d.h"
 #include "graphics/frame_thread.h"
+#include "graphics/global_surfaces.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/texture_tile.h"
-#include "shell/global_objects.h"
-#include "shell/window.h"
+#include "graphics/window.h"
 #include "support/recording_graphics_device.h"
 #include "surface_helpers.h"
 

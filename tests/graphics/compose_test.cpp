@@ -4,9 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "graphics/global_surfaces.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/render_mode.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 #include "surface_helpers.h"
 
 namespace {

@@ -6,7 +6,8 @@
 
 #include "frame_thread_fixture.h"
 #include "graphics/direct3d.h"
-#include "shell/global_objects.h"
+#include "graphics/frame_thread.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "device_fixture.h"
+#include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/render_mode.h"
 #include "graphics/texture_tile.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 #include "support/recording_graphics_device.h"
 #include "surface_helpers.h"
 

@@ -11,7 +11,7 @@
 
 #include "graphics/font_render.h"
 #include "graphics/sprite.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 

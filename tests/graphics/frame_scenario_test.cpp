@@ -4,10 +4,10 @@
 
 #include "frame_scenario_scene.h"
 #include "frame_thread_fixture.h"
+#include "graphics/frame_thread.h"
 #include "platform/core/clock.h"
 #include "platform/ui/ui_fixture.h"
 #include "platform/ui/window.h"
-#include "shell/global_objects.h"
 #include "surface_helpers.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "game/main_window.h"
 #include "graphics/frame_thread.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
 #include "platform/ui/ui_fixture.h"
-#include "shell/global_objects.h"
-#include "shell/window.h"
 
 namespace quon_test {
 

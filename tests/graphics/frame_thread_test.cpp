@@ -11,7 +11,6 @@
 #include "platform/core/clock.h"
 #include "platform/ui/ui_fixture.h"
 #include "platform/ui/window.h"
-#include "shell/global_objects.h"
 #include "surface_helpers.h"
 
 namespace {

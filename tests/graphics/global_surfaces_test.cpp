@@ -6,7 +6,7 @@
 #include <future>
 #include <mutex>
 
-#include "shell/global_objects.h"
+#include "graphics/frame_thread.h"
 
 namespace {
 

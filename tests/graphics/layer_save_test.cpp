@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "graphics/font_slot_interface.h"
+#include "graphics/global_surfaces.h"
 #include "graphics/graphic_layer.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/size_only_renderer.h"
 #include "shell/archive.h"
-#include "shell/global_objects.h"
 #include "support/exact_image.h"
 #include "support/picture_writer.h"
 #include "support/temp_dir.h"

@@ -6,10 +6,10 @@
 
 #include "graphics/font_slot_interface.h"
 #include "graphics/font_table.h"
+#include "graphics/global_surfaces.h"
 #include "graphics/graphic_layer.h"
 #include "graphics/size_only_renderer.h"
 #include "platform/ui/message_box.h"
-#include "shell/global_objects.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "graphics/graphic_layer_list.h"
+#include "graphics/window.h"
 #include "particle_picture.h"
 #include "platform/core/crt.h"
 #include "platform/ui/message_box.h"
-#include "shell/global_objects.h"
-#include "shell/window.h"
+#include "shell/system_data.h"
 #include "support/temp_dir.h"
 
 namespace quon_test {

@@ -10,11 +10,11 @@
 
 #include "graphics/graphic_layer_list.h"
 #include "graphics/render_mode.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
 #include "platform/ui/ui_fixture.h"
 #include "platform/ui/window.h"
-#include "shell/global_objects.h"
-#include "shell/window.h"
+#include "shell/system_data.h"
 #include "transition_wipe_rig.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include "graphics/render_mode.h"
 #include "graphics/texture_tile.h"
 #include "graphics/transition.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
 #include "platform/ui/event_injection.h"
 #include "platform/ui/ui_fixture.h"
-#include "shell/global_objects.h"
-#include "shell/window.h"
+#include "shell/system_data.h"
 #include "support/recording_graphics_device.h"
 #include "surface_helpers.h"
 

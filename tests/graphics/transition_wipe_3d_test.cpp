@@ -13,9 +13,9 @@
 
 #include "graphics/compositor_3d.h"
 #include "graphics/direct3d.h"
+#include "graphics/graphic_layer_list.h"
 #include "graphics/render_mode.h"
 #include "graphics/transition.h"
-#include "graphics/graphic_layer_list.h"
 #include "graphics/transition_ramps.h"
 #include "graphics/transition_wipes.h"
 #include "platform/core/crt.h"

@@ -14,9 +14,9 @@
 
 #include "graphics/graphic_layer_list.h"
 #include "graphics/transition.h"
+#include "graphics/window.h"
 #include "platform/core/clock.h"
-#include "shell/global_objects.h"
-#include "shell/window.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "game/main_window.h"
 #include "script/click_areas.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "game/main_window.h"
 #include "graphics/graphic_layer_list.h"
-#include "platform/core/clock.h"
 #include "graphics/transition_wipe_rig.h"
+#include "platform/core/clock.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
 
 namespace quon_test {
 namespace {

@@ -7,7 +7,7 @@
 #include "integer_arguments.h"
 #include "script/command_table.h"
 #include "script/commands/commands.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/core/crt.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "game/main_window.h"
+#include "graphics/private_messages.h"
 #include "platform/core/codepage.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/save_file_dialog.h"
 #include "platform/ui/window.h"
-#include "shell/global_objects.h"
-#include "shell/private_messages.h"
 
 namespace quon_test {
 

@@ -12,13 +12,14 @@
 #include <memory>
 #include <vector>
 
+#include "game/main_window.h"
+#include "graphics/window.h"
+#include "graphics/window_fixture.h"
 #include "platform/core/clock.h"
 #include "platform/ui/ui_fixture.h"
 #include "platform/ui/virtual_keys.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
-#include "shell/window.h"
-#include "shell/window_fixture.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 

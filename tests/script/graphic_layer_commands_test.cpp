@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/main_window.h"
+#include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/layer_animation.h"
 #include "graphics/surface_helpers.h"
@@ -17,7 +19,7 @@
 #include "script/commands/commands.h"
 #include "script/commands/layer_command_rules.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 #include "support/picture_writer.h"
 
 namespace quon_test {

@@ -16,7 +16,7 @@
 #include "script/history_layout.h"
 #include "script/text_window.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 #include "sound/sound_locks.h"
 
 namespace quon_test {

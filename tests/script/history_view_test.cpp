@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "command_call.h"
+#include "game/main_window.h"
 #include "graphics/font_slot_interface.h"
 #include "graphics/graphic_layer.h"
 #include "graphics/graphic_layer_list.h"
@@ -21,10 +22,10 @@
 #include "script/history.h"
 #include "script/history_view.h"
 #include "script/key_waits.h"
+#include "script/selecter.h"
 #include "script/text_window.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
-#include "shell/selecter.h"
+#include "shell/system_data.h"
 #include "sound/sound.h"
 #include "sound/sound_device.h"
 #include "sound/sound_locks.h"

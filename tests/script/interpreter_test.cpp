@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/main_window.h"
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/layer_animation.h"
@@ -22,7 +23,8 @@
 #include "script/operand_values.h"
 #include "script/script_loader.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
+#include "shell/already_data.h"
+#include "shell/system_data.h"
 #include "sound/sound.h"
 #include "sound/sound_device.h"
 #include "sound/sound_locks.h"

@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "game/main_window.h"
 #include "game_window_fixture.h"
+#include "graphics/global_surfaces.h"
 #include "graphics/graphic_layer_list.h"
+#include "graphics/private_messages.h"
+#include "graphics/window_fixture.h"
 #include "platform/core/clock.h"
 #include "script/click_areas.h"
 #include "script/frame_access.h"
@@ -20,12 +24,10 @@
 #include "script/key_waits.h"
 #include "script/modes.h"
 #include "script/script_loader.h"
+#include "script/selecter.h"
 #include "script/text_window.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
-#include "shell/private_messages.h"
-#include "shell/selecter.h"
-#include "shell/window_fixture.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 namespace {

@@ -8,12 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "game/main_window.h"
 #include "graphics/graphic_layer_list.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
 #include "script/modes.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 namespace {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "command_call.h"
+#include "game/main_window.h"
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/particle_picture.h"
 #include "graphics/particles.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
 
 namespace quon_test {
 namespace {

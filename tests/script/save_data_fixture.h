@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "game/main_window.h"
 #include "graphics/render_mode.h"
 #include "platform/core/clock.h"
 #include "platform/core/file.h"
 #include "script/save_data.h"
 #include "script/save_slots.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 

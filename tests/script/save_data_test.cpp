@@ -10,20 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "game/main_window.h"
 #include "graphics/decoded_picture.h"
 #include "graphics/graphic_layer.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/image_decode_bmp.h"
-#include "graphics/surface.h"
 #include "graphics/render_mode.h"
+#include "graphics/surface.h"
 #include "platform/core/clock.h"
 #include "platform/core/file.h"
 #include "platform/core/last_error.h"
+#include "save_data_fixture.h"
 #include "script/history.h"
 #include "script/modes.h"
 #include "script/save_slots.h"
-#include "save_data_fixture.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 #include "support/save_data_builder.h"
 
 namespace quon_test {

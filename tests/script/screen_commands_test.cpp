@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command_call.h"
+#include "game/main_window.h"
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/render_mode.h"
@@ -17,7 +18,7 @@
 #include "script/commands/screen_commands.h"
 #include "script/key_waits.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 #include "support/picture_writer.h"
 
 namespace quon_test {

@@ -1,9 +1,11 @@
 #include "script_run_support.h"
 
+#include "game/main_window.h"
 #include "platform/core/codepage.h"
 #include "script/interpreter.h"
 #include "script/script_loader.h"
-#include "shell/global_objects.h"
+#include "shell/already_data.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 

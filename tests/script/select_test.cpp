@@ -10,23 +10,25 @@
 #include <utility>
 #include <vector>
 
+#include "game/main_window.h"
 #include "graphics/graphic_layer.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/size_only_renderer.h"
 #include "graphics/sprite.h"
 #include "platform/core/clock.h"
 #include "platform/ui/virtual_keys.h"
+#include "script/commands/commands.h"
 #include "script/frame_access.h"
 #include "script/interpreter.h"
-#include "script/commands/commands.h"
 #include "script/key_waits.h"
 #include "script/script_loader.h"
 #include "script/select_items.h"
 #include "script/select_run.h"
+#include "script/selecter.h"
 #include "script/text_window.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
-#include "shell/selecter.h"
+#include "shell/already_data.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 namespace {

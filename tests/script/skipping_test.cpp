@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/main_window.h"
 #include "platform/ui/held_keys.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/frame_thread.h"
 #include "graphics/frame_thread_fixture.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/surface_helpers.h"
@@ -16,7 +17,7 @@
 #include "platform/ui/window.h"
 #include "script/commands/commands.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 namespace {

@@ -12,6 +12,11 @@
 
 #include "command_call.h"
 #include "fake_game_window.h"
+#include "game/main_window.h"
+#include "graphics/frame_thread.h"
+#include "graphics/private_messages.h"
+#include "graphics/window.h"
+#include "graphics/window_icons.h"
 #include "platform/core/clock.h"
 #include "platform/core/codepage.h"
 #include "platform/ui/cursor.h"
@@ -22,10 +27,7 @@
 #include "script/key_waits.h"
 #include "script_run_support.h"
 #include "shell/default_ini.h"
-#include "shell/global_objects.h"
-#include "shell/private_messages.h"
-#include "shell/window.h"
-#include "shell/window_icons.h"
+#include "shell/system_data.h"
 #include "support/scoped_variable.h"
 
 namespace quon_test {

@@ -7,15 +7,16 @@
 #include <string>
 #include <thread>
 
+#include "game/main_window.h"
 #include "game_window_fixture.h"
+#include "graphics/edit_window.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/sprite.h"
 #include "platform/ui/edit_control.h"
 #include "platform/ui/event_injection.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/virtual_keys.h"
-#include "shell/edit_window.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 namespace {

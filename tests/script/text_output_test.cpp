@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/main_window.h"
 #include "graphics/font_slot_interface.h"
 #include "graphics/font_table.h"
 #include "graphics/global_surfaces.h"
@@ -23,7 +24,8 @@
 #include "script/text_output.h"
 #include "script/text_window.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
+#include "shell/already_data.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 namespace {

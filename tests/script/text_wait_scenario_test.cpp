@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "game/application_window.h"
+#include "game/main_window.h"
 #include "game_window_fixture.h"
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
@@ -23,8 +25,7 @@
 #include "script/interpreter.h"
 #include "script/script_loader.h"
 #include "script/text_window.h"
-#include "shell/application_window.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 namespace {

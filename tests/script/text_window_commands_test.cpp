@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/main_window.h"
 #include "graphics/decoded_picture.h"
 #include "graphics/font_table.h"
 #include "graphics/graphic_layer_list.h"
@@ -23,7 +24,7 @@
 #include "platform/ui/ui_fixture.h"
 #include "script/text_window.h"
 #include "script_run_support.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 #include "support/picture_writer.h"
 
 namespace quon_test {

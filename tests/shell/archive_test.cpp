@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/ui/message_box.h"
-#include "shell/global_objects.h"
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
 

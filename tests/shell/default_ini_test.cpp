@@ -11,7 +11,7 @@
 
 #include "platform/ui/message_box.h"
 #include "shell/archive.h"
-#include "sound/volume_curve.h"
+#include "shell/volume_type.h"
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
 

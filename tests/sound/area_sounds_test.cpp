@@ -4,16 +4,16 @@
 
 #include <memory>
 
-#include "shell/archive.h"
-#include "shell/global_objects.h"
+#include "graphics/window_fixture.h"
 #include "script/key_waits.h"
-#include "shell/selecter.h"
+#include "script/script_engine.h"
+#include "script/selecter.h"
+#include "shell/archive.h"
 #include "sound/effect_ring.h"
 #include "sound/sound_d5.h"
 #include "sound/sound_device.h"
 #include "sound_files.h"
 #include "support/temp_dir.h"
-#include "window_fixture.h"
 
 namespace {
 

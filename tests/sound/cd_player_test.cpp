@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "game/main_window.h"
+#include "game/session_notifications.h"
 #include "platform/media/optical_drives.h"
 #include "script/command_call.h"
 #include "script/commands/commands.h"
 #include "script/key_waits.h"
-#include "shell/global_objects.h"
-#include "shell/selecter.h"
-#include "shell/session_notifications.h"
+#include "script/selecter.h"
+#include "shell/system_data.h"
 #include "sound/sound_manager.h"
 
 namespace quon_test {

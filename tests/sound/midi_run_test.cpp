@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "game_run.h"
 #include "demo/generator/midi_writer.h"
+#include "game_run.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "demo/generator/midi_writer.h"
 #include "platform/core/clock.h"
 #include "platform/media/audio_device.h"
 #include "platform/media/midi_sequencer.h"
@@ -22,7 +23,6 @@
 #include "script/script_engine.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_thread.h"
-#include "demo/generator/midi_writer.h"
 #include "support/temp_dir.h"
 
 namespace quon_test {

@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "game/application_window.h"
+#include "graphics/private_messages.h"
+#include "graphics/window_fixture.h"
 #include "platform/core/clock.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
-#include "shell/application_window.h"
-#include "shell/private_messages.h"
 #include "sound/volume_curve.h"
-#include "window_fixture.h"
 
 namespace {
 

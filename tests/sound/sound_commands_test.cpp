@@ -8,11 +8,12 @@
 #include <variant>
 #include <vector>
 
+#include "game/main_window.h"
+#include "game/session_notifications.h"
 #include "platform/core/clock.h"
 #include "platform/ui/held_keys.h"
 #include "script/command_table.h"
-#include "shell/global_objects.h"
-#include "shell/session_notifications.h"
+#include "shell/system_data.h"
 #include "sound_fixture.h"
 
 namespace quon_test {

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "script_run_support.h"
-#include "shell/global_objects.h"
+#include "shell/system_data.h"
 
 namespace quon_test {
 namespace {

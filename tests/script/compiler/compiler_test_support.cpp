@@ -9,8 +9,8 @@
 #include "platform/core/codepage.h"
 #include "script/compiler/source_checks.h"
 #include "script/script_loader.h"
+#include "shell/already_data.h"
 #include "shell/archive.h"
-#include "shell/global_objects.h"
 #include "support/qns_dump.h"
 #include "support/qns_writer.h"
 
