@@ -1,11 +1,11 @@
 #pragma once
 
 // Scripted runs, off unless their environment variables are set:
-// QUONGAME_TEST_INPUT names a file of steps (shell/test_steps.h), one of which is given
+// QUONGAME_TEST_INPUT names a file of steps (game/test_steps.h), one of which is given
 // to each wait of the game thread in a selecter, through the same event path as a
 // player's input; once they are used up, the next wait ends the game as a close does.
 // QUONGAME_TEST_FRAMES names a folder where the presented frame is written before each
-// step and at exit (shell/test_frames.h).
+// step and at exit (game/test_frames.h).
 // QUONGAME_TEST_AUDIO names a WAV file that gets the run's mix, with the position of
 // each wait in a marks file beside it (sound/sound_capture.h).
 

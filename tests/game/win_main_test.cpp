@@ -15,8 +15,8 @@
 
 #include "game/instance_lock.h"
 #include "game/main_window.h"
-#include "graphics/frame_thread.h"
 #include "graphics/font_table.h"
+#include "graphics/frame_thread.h"
 #include "graphics/private_messages.h"
 #include "platform/core/last_error.h"
 #include "platform/ui/platform_start.h"
