@@ -1,14 +1,15 @@
-// The program's long-lived objects, each declared beside its type. They are defined here,
-// in one file, because only within one file does C++ build objects in the order they are
-// written: this is the order in which they must be built, and they are destroyed in the
-// reverse order after WinMain. Each may use in its constructor only what stands above it,
-// and the threads and windows that outlive a later object are stopped by WinMain before
-// the destructors run.
+// The program's long-lived objects, each declared beside its type. They are defined in
+// this one file because C++ builds the objects of one file in the order they are written
+// and destroys them in the reverse order after WinMain, while between files the order is
+// unknown. The order is the start-up order of the program: each object's constructor
+// uses only objects above it, and each destructor runs while the objects it still
+// touches stand. The sound locks, the mixer thread and the effect ring come before
+// g_scriptEngine so that they outlive its sound manager.
 //
 // FontTable (graphics/font_table.cpp) and the list of surfaces (graphics/surface_list.cpp)
-// come third and fourth in that order; they are constant-initialised where they are kept,
-// so they are ready before any object here is built, and so is the binding of System.dat
-// to the font slots.
+// come third and fourth; they are constant-initialised where they are kept, so they are
+// ready before any object here is built, and so are the bindings below that point from a
+// lower folder's declaration to an object of a higher one.
 
 #include "game/game_thread.h"
 #include "game/main_window.h"
@@ -32,6 +33,7 @@ AlreadyData theAlreadyData;
 
 classCDPlayer theCDPlayer;
 
+// System.dat keeps the settings of the font table's slots.
 constinit const std::array<FontSetting*, kFontSlotCount> SystemDataFontSlots = [] {
   std::array<FontSetting*, kFontSlotCount> slots{};
   for (size_t slot = 0; slot < kFontSlotCount; ++slot) slots[slot] = &FontTable[slot];
@@ -50,6 +52,7 @@ platform::RecursiveLock& ScreenLock = theFrameThread.lock;
 classSaveMenuWatcher theSaveMenuWatcher;
 
 classMovie theMovie;
+// The movie messages that every window carries out.
 constinit const WindowMovieSystem theWindowMovieSystem{MovieSystemInit, MovieSystemRelease};
 
 classSurface ParticleImage;
@@ -57,7 +60,6 @@ classSurface ParticleImage;
 classMainWindow theMainWindow;
 classWindow& theGameWindow = theMainWindow;
 
-// Built before the mixer thread and g_scriptEngine, so that they outlive its sound manager.
 platform::RecursiveLock SoundLock;
 platform::RecursiveLock OggLock;
 

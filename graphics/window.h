@@ -15,13 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "graphics/frame_thread.h"
 #include "graphics/screen_plane.h"
 #include "platform/core/sync.h"
+#include "platform/ui/cursor_handle.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window_handle.h"
 #include "platform/ui/window_messages.h"
-#include "shell/system_data.h"
 
 // Leaves out the particle layers.
 constexpr uint32_t kComposeSkipParticles = 2;

@@ -12,14 +12,10 @@
 #include <vector>
 
 #include "platform/core/sync.h"
+#include "platform/ui/cursor_handle.h"
 #include "platform/ui/window_handle.h"
 #include "shell/font_setting.h"
 #include "shell/key_code_list.h"
-
-namespace platform {
-struct Cursor;  // defined by the cursor code
-using HCURSOR = Cursor*;
-}  // namespace platform
 
 constexpr uint32_t kGlobalFlagCount = 10000;
 constexpr uint32_t kGlobalStringCount = 10000;

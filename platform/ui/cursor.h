@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ui/cursor_file.h"
+#include "platform/ui/cursor_handle.h"
 #include "platform/ui/window_handle.h"
 #include "platform/ui/window_messages.h"
 
@@ -29,7 +30,6 @@ struct Cursor {
   // make it) shows the system arrow.
   std::vector<SDL_Cursor*> pictures;
 };
-using HCURSOR = Cursor*;
 
 // Any thread: the cursor kept under the name, made before by CreateCursorFromFile; null
 // when there is none.

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "graphics/frame_thread.h"
 #include "graphics/private_messages.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "graphics/frame_thread.h"
 #include "selecter_fixture.h"
 
 namespace selecter_test {
