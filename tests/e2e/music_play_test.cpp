@@ -109,7 +109,8 @@ TEST_F(MusicScenePlay, TheMusicFadesInLoopsDucksUnderVoicesNotEffectsAndFadesToS
 
   // Each voice ducks the music by 15 dB: the music is at full level before it, lower
   // wherever the voice is heard, alone at exactly the ducked level in the voice's
-  // trailing silence, and back at full level half a second before the next wait.
+  // trailing silence, and back at full level by the next wait. The steps come as soon
+  // as each wait begins, so the next wait is only about a second after the voice.
   for (const Wait voice : {kVoice1, kVoice2}) {
     SCOPED_TRACE(testing::Message() << "voice ending at wait " << voice);
     const uint64_t from = marks_[voice - 1];
@@ -125,7 +126,7 @@ TEST_F(MusicScenePlay, TheMusicFadesInLoopsDucksUnderVoicesNotEffectsAndFadesToS
     ASSERT_GE(underVoice.size(), 5u) << "the voice is not heard";
     EXPECT_LT(Db(Median(underVoice), 1.0), kDuckedDb + 5.0) << "the music is not ducked under the voice";
     EXPECT_TRUE(duckedAlone) << "the music is never heard alone at the ducked level";
-    EXPECT_NEAR(Db(MusicAt(marks_[voice + 1] - kRate / 2).gain, 1.0), 0.0, 0.5) << "the music is not back";
+    EXPECT_NEAR(Db(MusicAt(marks_[voice + 1] - kBlock).gain, 1.0), 0.0, 0.5) << "the music is not back";
   }
 
   // The bell: a burst at its start that dies away over its wait, the music at its full
