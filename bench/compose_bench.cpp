@@ -305,7 +305,6 @@ const bool transitionsRegistered = [] {
   return true;
 }();
 
-
 // A 16 x 16 flake, opaque in a disc and clear around it, as cell group 0.
 void PaintFlake(classSurface& picture) {
   constexpr int32_t kSide = 16;

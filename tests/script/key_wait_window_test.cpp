@@ -114,7 +114,6 @@ class Rendezvous {
   std::promise<void> done_;
 };
 
-
 // The skip key lands where the window finds no hook to end the wait with: after the
 // wait decided to wait and before its hook went in, in the first pass or in the pass
 // after a click stopped auto mode. The wait still sees skip on and passes.

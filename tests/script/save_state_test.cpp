@@ -347,7 +347,6 @@ TEST_F(SaveStateTest, WrittenBlockLayout) {
   EXPECT_EQ(At(without, bare + 64), bare + 86 + 3);
 }
 
-
 // The dumps a script takes with Wait, the first of which moves the clock on by an hour.
 std::vector<std::string> dumps;
 platform::VirtualClock* dumpClock = nullptr;

@@ -35,7 +35,6 @@
 
 namespace quon_test {
 
-
 constexpr int32_t kChoiceLayer = 30;
 constexpr int32_t kItemLayer = 31;
 constexpr int32_t kCellLayer = 32;
@@ -103,7 +102,6 @@ class FakeChoiceHost : public KeyWaitHost {
  private:
   platform::VirtualClock& clock_;
 };
-
 
 // A sprite as an area shows it: -1 in every field for none.
 struct SpriteLook {

@@ -316,7 +316,6 @@ TEST_F(SelectTest, AnItemWhoseLayerAnInterruptDeletedStillDecides) {
   EXPECT_EQ(engine_->Flag[1], 1);
 }
 
-
 // The player's messages given straight to the selecter a choice built, as its hook gets
 // them; the wait then ends with what they decided.
 class SelectInputTest : public SelectTest {
