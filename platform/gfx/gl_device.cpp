@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/core/sanitizer.h"
@@ -393,7 +394,7 @@ class GlDevice final : public GraphicsDevice {
 
   bool TakeFailure() override {
     bool failed = failed_.exchange(false);
-    if (context_.IsCurrentHere()) {
+    if (context_.IsCurrentHere() && std::exchange(driverAskable_, false)) {
       Flush();
       while (glGetError() != GL_NO_ERROR) {
         failed = true;
@@ -405,6 +406,7 @@ class GlDevice final : public GraphicsDevice {
  private:
   bool OnOwnerThread() {
     if (context_.IsCurrentHere()) {
+      driverAskable_ = true;
       return true;
     }
     failed_ = true;
@@ -561,6 +563,10 @@ class GlDevice final : public GraphicsDevice {
   const int width_;
   const int height_;
   std::atomic<bool> failed_{false};
+  // GL records an error only in a call made on the context, so the driver is asked
+  // again only after the device was used here: asking touches the driver's context,
+  // which is all that an idle frame would otherwise do with it.
+  bool driverAskable_ = true;
   Target targets_[2];
   GLuint samplers_[3] = {};
   GLuint vertexArray_ = 0;
