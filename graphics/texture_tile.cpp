@@ -171,16 +171,28 @@ BlockRange BlocksTouched(int64_t from, int64_t to, int32_t side) {
 }
 
 // Calls visit(tile) for the tiles, in row-major order, whose block the rectangle
-// touches, found from the rectangle rather than by looking at every tile.
-template <typename Visit>
+// touches, found from the rectangle rather than by looking at every tile. A row of
+// blocks is passed over when rowWanted(top, bottom) is false for the picture rows
+// top..bottom - 1 of it that lie in the rectangle.
+template <typename RowWanted, typename Visit>
 void ForEachTileTouched(std::vector<TextureTile>& tiles, int32_t width, int32_t height, const SurfaceRect& rect,
-                        Visit visit) {
+                        RowWanted rowWanted, Visit visit) {
   const BlockRange columns = BlocksTouched(rect.left, rect.right, width);
   const BlockRange rows = BlocksTouched(rect.top, rect.bottom, height);
   const size_t across = BlocksAcross(width);
   for (size_t row = rows.first; row < rows.end; ++row) {
+    const int64_t blockTop = static_cast<int64_t>(row) * kTextureSize;
+    if (!rowWanted(std::max<int64_t>(blockTop, rect.top), std::min<int64_t>(blockTop + kTextureSize, rect.bottom))) {
+      continue;
+    }
     for (size_t column = columns.first; column < columns.end; ++column) visit(tiles[row * across + column]);
   }
+}
+
+template <typename Visit>
+void ForEachTileTouched(std::vector<TextureTile>& tiles, int32_t width, int32_t height, const SurfaceRect& rect,
+                        Visit visit) {
+  ForEachTileTouched(tiles, width, height, rect, [](int64_t, int64_t) { return true; }, visit);
 }
 
 }  // namespace
@@ -454,7 +466,15 @@ bool classSurface::DrawTilesClipped(float x, float y, int32_t clipLeft, int32_t 
   TileRun run(*device, BlendFor(kind), filter, world);
   const int32_t right = std::min(clipRight, width);
   const int32_t bottom = std::min(clipBottom, height);
-  ForEachTileTouched(tiles, width, height, {clipLeft, clipTop, right, bottom}, [&](TextureTile& tile) {
+  // A frame drawn again only within a small clip reaches few rows of a large picture;
+  // the others are passed over whole, their tiles untouched.
+  const auto rowShows = [&](int64_t top, int64_t rowBottom) {
+    TileQuad strip;
+    strip.SetPosition(x, y + static_cast<float>(top - clipTop), static_cast<float>(int64_t{right} - clipLeft),
+                      static_cast<float>(rowBottom - top), diffuse);
+    return !device->MissesClip(strip.vertices);
+  };
+  ForEachTileTouched(tiles, width, height, {clipLeft, clipTop, right, bottom}, rowShows, [&](TextureTile& tile) {
     TileQuad quad;
     if (ClippedQuad(tile, x, y, clipLeft, clipTop, right, bottom, diffuse, quad)) run.Draw(tile, quad);
   });

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/core/sanitizer.h"
@@ -171,6 +172,34 @@ struct GlVertex {
   float layer;
 };
 
+// Whether every corner of the quad, taken through the program's transform, lies on the
+// far side of one edge of the rectangle of a width x height target, with a pixel to
+// spare: such a quad gives no pixel inside it. A corner at or behind the eye, or one
+// that is not a number, decides nothing, so the quad is kept.
+bool QuadMissesRect(const TileVertex (&quad)[4], const Matrix& toGl, const TargetRect& rect, int width, int height) {
+  constexpr float kSpare = 1.0f;
+  constexpr float kNearestW = 1e-6f;
+  const float left = static_cast<float>(rect.x) - kSpare;
+  const float top = static_cast<float>(rect.y) - kSpare;
+  const float right = static_cast<float>(rect.x + rect.width) + kSpare;
+  const float bottom = static_cast<float>(rect.y + rect.height) + kSpare;
+  int beforeLeft = 0, afterRight = 0, beforeTop = 0, afterBottom = 0;
+  for (const TileVertex& v : quad) {
+    const auto column = [&](int c) {
+      return v.x * toGl.m[0][c] + v.y * toGl.m[1][c] + v.z * toGl.m[2][c] + toGl.m[3][c];
+    };
+    const float w = column(3);
+    if (!(w > kNearestW)) return false;
+    const float x = (column(0) / w + 1.0f) * 0.5f * static_cast<float>(width);
+    const float y = (column(1) / w + 1.0f) * 0.5f * static_cast<float>(height);
+    beforeLeft += x < left;
+    afterRight += x > right;
+    beforeTop += y < top;
+    afterBottom += y > bottom;
+  }
+  return beforeLeft == 4 || afterRight == 4 || beforeTop == 4 || afterBottom == 4;
+}
+
 // Textures are layers of a few array textures, so that changing from one tile to the
 // next changes no GL state and runs of quads go to the driver as one draw: a software
 // renderer spends far more on a state change than on a 32x32 quad.
@@ -312,6 +341,7 @@ class GlDevice final : public GraphicsDevice {
     }
     kept = matrix;
     transformChanged_ = true;
+    glTransformKnown_ = false;
   }
 
   void SetBlend(BlendMode mode) override {
@@ -340,6 +370,7 @@ class GlDevice final : public GraphicsDevice {
     glBindFramebuffer(GL_FRAMEBUFFER, targets_[static_cast<int>(target)].framebuffer);
     glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
+    clip_.reset();
     return true;
   }
 
@@ -349,10 +380,12 @@ class GlDevice final : public GraphicsDevice {
       return;
     }
     Flush();
+    clip_.reset();
     if (rect == nullptr) {
       glDisable(GL_SCISSOR_TEST);
       return;
     }
+    clip_ = *rect;
     glEnable(GL_SCISSOR_TEST);
     glScissor(rect->x, rect->y, std::max(rect->width, 0), std::max(rect->height, 0));
   }
@@ -367,8 +400,11 @@ class GlDevice final : public GraphicsDevice {
     glClear(GL_COLOR_BUFFER_BIT);
   }
 
+  // A frame drawn again only within a small clip still goes through the quads of the
+  // whole scene; those outside the clip are left out here, before the driver spends far
+  // more on each.
   void DrawQuad(const TileVertex (&quad)[4]) override {
-    if (!OnOwnerThread()) {
+    if (!OnOwnerThread() || MissesClip(quad)) {
       return;
     }
     ApplyDrawStates();
@@ -378,6 +414,10 @@ class GlDevice final : public GraphicsDevice {
       const TileVertex& v = quad[corner];
       pending_.push_back({v.x, v.y, v.z, v.diffuse, v.u, v.v, layer});
     }
+  }
+
+  bool MissesClip(const TileVertex (&quad)[4]) override {
+    return context_.IsCurrentHere() && clip_ && QuadMissesRect(quad, GlTransform(), *clip_, width_, height_);
   }
 
   using GraphicsDevice::ReadPixels;
@@ -393,7 +433,7 @@ class GlDevice final : public GraphicsDevice {
 
   bool TakeFailure() override {
     bool failed = failed_.exchange(false);
-    if (context_.IsCurrentHere()) {
+    if (context_.IsCurrentHere() && std::exchange(driverAskable_, false)) {
       Flush();
       while (glGetError() != GL_NO_ERROR) {
         failed = true;
@@ -405,6 +445,7 @@ class GlDevice final : public GraphicsDevice {
  private:
   bool OnOwnerThread() {
     if (context_.IsCurrentHere()) {
+      driverAskable_ = true;
       return true;
     }
     failed_ = true;
@@ -547,20 +588,32 @@ class GlDevice final : public GraphicsDevice {
     attribute(3, 1, GL_FLOAT, GL_FALSE, offsetof(GlVertex, layer));
   }
 
+  // World, view and projection, then the device's clip space to GL's.
+  const Matrix& GlTransform() {
+    if (!glTransformKnown_) {
+      const Matrix worldView = Multiply(transforms_[0], transforms_[1]);
+      const Matrix device = Multiply(worldView, transforms_[2]);
+      glTransform_ = Multiply(device, DeviceClipToGl(width_, height_));
+      glTransformKnown_ = true;
+    }
+    return glTransform_;
+  }
+
   void UpdateTransform() {
     transformChanged_ = false;
-    const Matrix worldView = Multiply(transforms_[0], transforms_[1]);
-    const Matrix device = Multiply(worldView, transforms_[2]);
-    const Matrix gl = Multiply(device, DeviceClipToGl(width_, height_));
     glUseProgram(current_.name);
     // The rows of a row-vector matrix are the columns GLSL reads.
-    glUniformMatrix4fv(current_.transform, 1, GL_FALSE, &gl.m[0][0]);
+    glUniformMatrix4fv(current_.transform, 1, GL_FALSE, &GlTransform().m[0][0]);
   }
 
   const GlContext& context_;
   const int width_;
   const int height_;
   std::atomic<bool> failed_{false};
+  // GL records an error only in a call made on the context, so the driver is asked
+  // again only after the device was used here: asking touches the driver's context,
+  // which is all that an idle frame would otherwise do with it.
+  bool driverAskable_ = true;
   Target targets_[2];
   GLuint samplers_[3] = {};
   GLuint vertexArray_ = 0;
@@ -578,6 +631,10 @@ class GlDevice final : public GraphicsDevice {
   Matrix transforms_[3] = {Identity(), Identity(), Identity()};
   // The transforms changed since the program's was set.
   bool transformChanged_ = false;
+  Matrix glTransform_ = Identity();
+  bool glTransformKnown_ = false;
+  // The scissor rectangle, while one is set.
+  std::optional<TargetRect> clip_;
   BlendMode blend_ = BlendMode::None;
   TextureFilter filter_ = TextureFilter::Point;
   // Unknown at first: a device made before on the context may have left its own.

@@ -92,6 +92,10 @@ class GraphicsDevice {
   virtual void Clear(uint32_t argb) = 0;
   // Top-left, top-right, bottom-left, bottom-right, drawn as two triangles.
   virtual void DrawQuad(const TileVertex (&quad)[4]) = 0;
+  // True when such a quad, drawn now, certainly gives no pixel: it lies wholly outside
+  // the clip. DrawQuad leaves those out; a caller may skip whatever it would do for them.
+  // A device that cannot tell says false.
+  virtual bool MissesClip(const TileVertex (&)[4]) { return false; }
 
   // The rectangle's pixels of the target, top row first, each 0xAARRGGBB (in memory
   // B, G, R, A); the colour is what was drawn, alpha whatever blending left there. False

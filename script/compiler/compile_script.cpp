@@ -27,7 +27,7 @@ bool CompileScript(const uint8_t* source, size_t size, CompiledScript& compiled)
   std::string_view text(reinterpret_cast<const char*>(source), source == nullptr ? 0 : size);
   text = text.substr(0, text.find('\0'));
   if (!RunSourceChecks(text)) return false;
-  const std::string normalised = CollapseSpaces(StripComments(text));
+  const std::string normalised = NormaliseSource(text);
   CompileState state;
   state.ReserveFor(normalised.size());
   CodeWords code;
@@ -35,7 +35,6 @@ bool CompileScript(const uint8_t* source, size_t size, CompiledScript& compiled)
   platform::AdviseHugePages(code.data(), code.capacity() * sizeof(uint32_t));
   CompileStatements(state, normalised, code);
   ResolveBracesAndLabels(state, code);
-  CheckLabels(state, code);
   std::vector<ScriptOperand> operands = state.TakeOperands();
   std::vector<uint8_t> pool = state.TakePool();
   // A frame counts each in a 32-bit signed integer.

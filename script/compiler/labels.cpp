@@ -40,16 +40,35 @@ bool TakesLabelOfAnotherFile(std::string_view command) {
   return command.starts_with("ScriptJump") || command.starts_with("ScriptCall");
 }
 
+// The label arguments of the instruction at `at` that have no definition yet; one
+// defined further on is seen to when the walk has ended.
+void CollectUndefinedArguments(const CompileState& state, const CodeWords& code, size_t at,
+                               std::vector<uint32_t>& undefined) {
+  const std::string_view command = state.NameOf(code[at]);
+  const size_t end = NextItem(state, code, at);
+  for (size_t argument = at + 2; argument < end; ++argument) {
+    const uint32_t operand = code[argument];
+    if (state.Operand(operand).kind != ScriptOperandKind::Word || state.ValueOf(operand) >= 0) continue;
+    if (IsUncheckedWord(state.NameOf(operand)) || (argument == at + 3 && TakesLabelOfAnotherFile(command))) continue;
+    undefined.push_back(operand);
+  }
+}
+
 }  // namespace
 
+// One walk of the code does both, so that a long script's code and operands are read
+// once; the label arguments are checked as they come and only those still undefined
+// are looked at again.
 void ResolveBracesAndLabels(CompileState& state, const CodeWords& code) {
   std::vector<size_t> openBraces;
+  std::vector<uint32_t> undefinedArguments;
   for (size_t at = 0; at < code.size(); at = NextItem(state, code, at)) {
     const uint32_t operand = code[at];
     if (state.IsCommand(operand)) {
       if (state.NameOf(operand) == "if" && !IsWordAt(state, code, NextItem(state, code, at), "{")) {
         ShowCompilerBox(kIfBraceMessage, platform::MB_OK);
       }
+      CollectUndefinedArguments(state, code, at, undefinedArguments);
       continue;
     }
     if (state.Operand(operand).kind != ScriptOperandKind::Word) continue;
@@ -71,19 +90,7 @@ void ResolveBracesAndLabels(CompileState& state, const CodeWords& code) {
       }
     }
   }
-}
-
-void CheckLabels(const CompileState& state, const CodeWords& code) {
-  for (size_t at = 0; at < code.size(); at = NextItem(state, code, at)) {
-    if (!state.IsCommand(code[at])) continue;
-    const std::string_view command = state.NameOf(code[at]);
-    const size_t end = NextItem(state, code, at);
-    for (size_t argument = at + 2; argument < end; ++argument) {
-      const uint32_t operand = code[argument];
-      if (state.Operand(operand).kind != ScriptOperandKind::Word || state.ValueOf(operand) >= 0) continue;
-      const std::string_view name = state.NameOf(operand);
-      if (IsUncheckedWord(name) || (argument == at + 3 && TakesLabelOfAnotherFile(command))) continue;
-      ShowNameBox(kLabelNotFoundMessage, name);
-    }
+  for (const uint32_t operand : undefinedArguments) {
+    if (state.ValueOf(operand) < 0) ShowNameBox(kLabelNotFoundMessage, state.NameOf(operand));
   }
 }

@@ -241,9 +241,35 @@ bool CheckDoubleByteSpace(std::string_view source) {
 }
 
 bool RunSourceChecks(std::string_view source) {
-  return CheckQuotationSymmetry(source) && CheckParenthesisSymmetry(source) &&
-         CheckBracketSymmetry(source) && CheckBraceSymmetry(source) && CheckOperatorPairs(source) &&
-         CheckDoubleByteSpace(source);
+  return SourceChecksPassSilently(source) ||
+         (CheckQuotationSymmetry(source) && CheckParenthesisSymmetry(source) && CheckBracketSymmetry(source) &&
+          CheckBraceSymmetry(source) && CheckOperatorPairs(source) && CheckDoubleByteSpace(source));
+}
+
+// Until a text is found open at a line feed, where the quotation check fails, the texts
+// of the double-byte space check (which end at line feeds) are those of the others, so
+// one scan serves all six.
+bool SourceChecksPassSilently(std::string_view source) {
+  CodeScan scan(source);
+  int parentheses = 0;
+  int brackets = 0;
+  int braces = 0;
+  while (scan.Next()) {
+    parentheses += (scan.c == '(') - (scan.c == ')');
+    braces += (scan.c == '{') - (scan.c == '}');
+    if (scan.inText) {
+      if (scan.c == '\n') return false;
+      continue;
+    }
+    if (scan.c == '[' && !FollowsIndexableName(source, scan.at)) return false;
+    brackets += (scan.c == '[') - (scan.c == ']');
+    if (IsOperator(scan.c)) {
+      const size_t next = NextSignificant(source, scan.at + 1);
+      if (next < source.size() && IsBadAfterOperator(source[next])) return false;
+    }
+    if (scan.c == '\x81' && scan.at + 1 < source.size() && source[scan.at + 1] == '\x40') return false;
+  }
+  return !scan.inText && parentheses == 0 && brackets == 0 && braces == 0;
 }
 
 std::string StripComments(std::string_view source) {
@@ -263,6 +289,33 @@ std::string StripComments(std::string_view source) {
       text += ' ';
     } else {
       text.append(source.substr(at, length));
+    }
+    at += length;
+  }
+  return text;
+}
+
+std::string NormaliseSource(std::string_view source) {
+  std::string text;
+  text.reserve(source.size());
+  platform::AdviseHugePages(text.data(), text.capacity());
+  bool inText = false;
+  // The last character kept is a blank outside a text, which the next such blank joins.
+  bool afterBlank = false;
+  for (size_t at = 0; at < source.size();) {
+    if (!inText && IsCommentStart(source, at)) {
+      at = CommentEnd(source, at);
+      continue;
+    }
+    const char c = source[at];
+    const size_t length = CharLength(source, at);
+    if (c == '"') inText = !inText;
+    if (!inText && (c == ' ' || c == '\r' || c == '\n' || c == '\t')) {
+      if (!afterBlank) text += ' ';
+      afterBlank = true;
+    } else {
+      text.append(source.data() + at, length);
+      afterBlank = false;
     }
     at += length;
   }

@@ -24,10 +24,17 @@ bool CheckOperatorPairs(std::string_view source);
 // No full-width space outside texts and comments. Retry/Cancel.
 bool CheckDoubleByteSpace(std::string_view source);
 
-// The six checks in order, up to the first that fails.
+// The six checks in order, up to the first that fails. A source that passes them all
+// without a box is seen as such in one scan; only one that does not is checked again,
+// check by check.
 bool RunSourceChecks(std::string_view source);
+// The six checks in one scan, showing nothing: true exactly when they would all pass
+// without a box.
+bool SourceChecksPassSilently(std::string_view source);
 
 // Comments removed; outside texts carriage returns, line feeds and tabs become blanks.
 std::string StripComments(std::string_view source);
 // Outside texts every run of blanks becomes one blank; done in the text's own buffer.
 std::string CollapseSpaces(std::string text);
+// CollapseSpaces(StripComments(source)), in one pass over the source.
+std::string NormaliseSource(std::string_view source);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -712,6 +713,72 @@ TEST_F(ComposeOnGl, LayersUnderAFilterKeepTheirTransparency) {
     // The software blend's rounding, as for the scene above.
     EXPECT_LE(worst, 3) << c.name;
     list_.DeleteLayer(20);
+  }
+}
+
+// A frame drawn within a clip leaves out, before the driver sees them, the rows of tiles
+// and the quads that lie outside it. Scenes of pictures placed, scaled, turned and faded
+// at random, with sprites, some seen by a camera moved away: inside each clip the
+// pixels are those of the whole frame.
+TEST_F(ComposeOnGl, AFrameDrawnWithinAClipShowsThereWhatTheWholeFrameShows) {
+  std::mt19937 random(23);
+  const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  classSurface spriteSource;
+  Paint(spriteSource, 45, 37, Pattern(45, 37));
+  for (int scene = 0; scene < 10; ++scene) {
+    for (int32_t number = 0; number < 6; ++number) {
+      const int width = uniform(1, 220);
+      const int height = uniform(1, 160);
+      classGraphicLayer* layer = list_.CreateLayer(number);
+      Paint(layer->Image, width, height, Pattern(width, height));
+      layer->X = uniform(-200, kWidth);
+      layer->Y = uniform(-150, kHeight);
+      layer->Transparency = uniform(0, 2) == 0 ? uniform(0, 900) : 0;
+      if (uniform(0, 2) == 0) {
+        layer->Scaled = 1;
+        layer->ScaleX = uniform(20, 400) / 100.0;
+        layer->ScaleY = uniform(20, 400) / 100.0;
+        layer->ScaleCenterX = uniform(0, width);
+        layer->ScaleCenterY = uniform(0, height);
+      }
+      if (uniform(0, 2) == 0) {
+        layer->Angle = uniform(-2000, 2000);
+        layer->RotateCenterX = uniform(0, width);
+        layer->RotateCenterY = uniform(0, height);
+      }
+      if (uniform(0, 1) == 0) AddSpriteOf(*layer, spriteSource, uniform(-50, width), uniform(-40, height));
+      layer->Visible = 1;
+    }
+    const bool cameraAway = scene % 3 == 2;
+    list_.CameraX = cameraAway ? static_cast<float>(uniform(-100, 100)) : 0;
+    list_.CameraY = cameraAway ? static_cast<float>(uniform(-100, 100)) : 0;
+    list_.CameraZ = cameraAway ? static_cast<float>(uniform(-150, 300)) : 0;
+    const std::vector<uint32_t> whole = DrawFrame();
+    for (int clips = 0; clips < 8; ++clips) {
+      platform::TargetRect clip{uniform(0, kWidth - 1), uniform(0, kHeight - 1), 0, 0};
+      clip.width = uniform(1, std::min(200, kWidth - clip.x));
+      clip.height = uniform(1, std::min(150, kHeight - clip.y));
+      ASSERT_TRUE(D3DBeginFrame(list_.CameraX, list_.CameraY, list_.CameraZ));
+      theD3DDevice->SetClip(&clip);
+      theD3DDevice->Clear(0xFF000000);
+      ASSERT_TRUE(ComposeD3DFrame(list_));
+      std::vector<uint32_t> inside(static_cast<size_t>(clip.width * clip.height));
+      ASSERT_TRUE(theD3DDevice->ReadPixels(platform::RenderTarget::Frame, clip, inside.data()));
+      theD3DDevice->SetClip(nullptr);
+      int wrong = 0;
+      for (int y = 0; y < clip.height; ++y) {
+        for (int x = 0; x < clip.width; ++x) {
+          const uint32_t shown = inside[static_cast<size_t>(y * clip.width + x)] & 0xFFFFFF;
+          const uint32_t expected = At(whole, clip.x + x, clip.y + y);
+          if (shown != expected && wrong++ == 0) {
+            ADD_FAILURE() << "scene " << scene << ", clip " << clip.x << "," << clip.y << " " << clip.width << "x"
+                          << clip.height << ": at (" << clip.x + x << ", " << clip.y + y << ") " << std::hex << shown
+                          << " != " << expected;
+          }
+        }
+      }
+    }
+    for (int32_t number = 0; number < 6; ++number) list_.DeleteLayer(number);
   }
 }
 

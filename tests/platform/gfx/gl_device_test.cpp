@@ -1,12 +1,16 @@
 #include "platform/gfx/gl_device.h"
 
+#define GL_GLEXT_PROTOTYPES
+#include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/shader_translator.h"
@@ -278,6 +282,32 @@ TEST_F(GlDevice, CallsFromAnotherThreadFailAndAreReported) {
   EXPECT_EQ(texture, 0u);
   EXPECT_TRUE(device_->TakeFailure());
   EXPECT_FALSE(device_->TakeFailure());
+}
+
+// An error the driver records stands for one that a failing call of the device would
+// leave: it is found at the first TakeFailure after any use of the device, and the driver
+// is not asked while the device is left alone.
+TEST_F(GlDevice, DriverErrorsAreFoundAfterEachKindOfUse) {
+  MakeDevice(32, 32);
+  const TextureId texture = device_->CreateTexture();
+  const std::vector<uint32_t> texel(1, 0xFFFFFFFF);
+  TileVertex quad[4];
+  Quad(quad, 0, 0, 8, 8, 0xFFFFFFFF);
+  const std::pair<const char*, std::function<void()>> uses[] = {
+      {"Clear", [&] { device_->Clear(0xFF000000); }},
+      {"DrawQuad", [&] { device_->DrawQuad(quad); }},
+      {"UploadTexture", [&] { device_->UploadTexture(texture, 0, 0, 1, 1, texel.data(), 1); }},
+      {"SetRenderTarget", [&] { device_->SetRenderTarget(RenderTarget::Capture); }},
+      {"SetPixelShader", [&] { device_->SetPixelShader(0); }},
+      {"SetClip", [&] { device_->SetClip(nullptr); }},
+  };
+  for (const auto& [name, use] : uses) {
+    ASSERT_FALSE(device_->TakeFailure()) << name;
+    glEnable(GL_NONE);  // not a capability: GL_INVALID_ENUM
+    EXPECT_FALSE(device_->TakeFailure()) << name;
+    use();
+    EXPECT_TRUE(device_->TakeFailure()) << name;
+  }
 }
 
 TEST_F(GlDevice, TextureUploadsOutsideTheTextureAreRefused) {

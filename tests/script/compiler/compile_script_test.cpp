@@ -397,6 +397,13 @@ const BoxCase kBoxCases[] = {
      "@5 Wait(1) #3\n"},
     {"ScriptJump(NOPE);", {"LABEL not found (対応ラベルが見つかりません) \n\nString:[NOPE]"}, ""},
     {"ScriptJump(\"f.qns\", NOPE); ScriptCall(\"f.qns\", NOPE);", {}, ""},
+    // The missing labels come last, in the order of the code, whatever comes before
+    // them; a label defined further on is found.
+    {"ScriptJump(NOPE); ScriptJump(LATER); if(1) Wait(1); A: Wait(NONE); A: LATER:",
+     {"括弧対応エラー", "LABEL repetition (同一ラベルが重複しています) \n\nString:[A]",
+      "LABEL not found (対応ラベルが見つかりません) \n\nString:[NOPE]",
+      "LABEL not found (対応ラベルが見つかりません) \n\nString:[NONE]"},
+     ""},
     {"Flag[1]=2^3;", {"LABEL not found (対応ラベルが見つかりません) \n\nString:[^]"}, ""},
     {"if(1) Wait(1);", {"括弧対応エラー"}, ""},
     {"If(1) Wait(1);", {}, ""},

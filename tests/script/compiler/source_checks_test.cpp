@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler_test_support.h"
@@ -105,6 +108,59 @@ TEST(CompilerCheckOrder, AnOpenQuoteHidesALaterFullWidthSpace) {
   EXPECT_FALSE(run.compiled);
   ASSERT_EQ(run.boxes.size(), 1u);
   EXPECT_EQ(run.boxes[0], LineBox(kQuote, 1, "　B(1);"));
+}
+
+// Scripts cut from pieces that pass the checks and, now and then, pieces that may fail
+// them, with lead bytes whose trail bytes look like marks, and lone lead bytes.
+std::string RandomScript(std::mt19937& random) {
+  static const char* const kPassing[] = {
+      "Flag[1]=2;", "GlobalString[3]=\"a\";", "A(1, \"x\");", "B((2)+3);", "if(Flag[0]<1){ Wait(1); }", "else{ }",
+      "// c ( \" [ {\n", "\r\n", "\n", "\t", " ", "  ", "x = 1;", "\"t\\\" ( {\"", "\x83\x5b", "\x82(",
+      "\x81\"", "\x81/", "\xe0{", "L1:", ";", "a < -1", "1 / // c\n 2", "\"\x81\x40\"", "Flag[1]=a/ b;"};
+  static const char* const kFailing[] = {"\"", "(", ")", "[", "]", "{", "}", "x[1]", "a<= b", "\x81\x40", "*", "=",
+                                         "/", "%", "<", ">", "\x81", "\"\n"};
+  std::string script;
+  const int pieces = std::uniform_int_distribution<int>(0, 12)(random);
+  for (int i = 0; i < pieces; ++i) {
+    script += random() % 10 == 0 ? kFailing[random() % std::size(kFailing)] : kPassing[random() % std::size(kPassing)];
+  }
+  return script;
+}
+
+// The six checks one after another, as RunSourceChecks runs them once its one scan found
+// something; every box counts as a finding.
+bool PassesEachCheckWithoutABox(std::string_view source) {
+  int boxes = 0;
+  const platform::ScopedMessageBoxResponder answer([&boxes](const platform::MessageBoxRequest& request) {
+    ++boxes;
+    return (request.flags & 0xF) == platform::MB_RETRYCANCEL ? platform::IDCANCEL : platform::IDOK;
+  });
+  const bool passed = CheckQuotationSymmetry(source) && CheckParenthesisSymmetry(source) &&
+                      CheckBracketSymmetry(source) && CheckBraceSymmetry(source) && CheckOperatorPairs(source) &&
+                      CheckDoubleByteSpace(source);
+  return passed && boxes == 0;
+}
+
+TEST(CompilerSourceScan, OneScanPassesExactlyWhatTheChecksPassWithoutABox) {
+  std::mt19937 random(105);
+  int passing = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string script = RandomScript(random);
+    const bool expected = PassesEachCheckWithoutABox(script);
+    ASSERT_EQ(SourceChecksPassSilently(script), expected) << testing::PrintToString(script);
+    passing += expected;
+  }
+  // Both answers come often, so that neither side is passed over.
+  EXPECT_GT(passing, 1000);
+  EXPECT_LT(passing, 3000);
+}
+
+TEST(CompilerNormalise, OnePassNormalisesAsStrippingThenCollapsing) {
+  std::mt19937 random(106);
+  for (int i = 0; i < 20000; ++i) {
+    const std::string script = RandomScript(random);
+    ASSERT_EQ(NormaliseSource(script), CollapseSpaces(StripComments(script))) << testing::PrintToString(script);
+  }
 }
 
 TEST(CompilerNormalise, MakesOneLineOfSingleBlanks) {
