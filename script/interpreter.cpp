@@ -52,13 +52,14 @@ bool TakeNewPresses(PressCounter& counter) {
 // three and is taken here.
 void CancelModesByInput() {
   SystemData& data = theSystemData;
-  if (theGameWindow.decide.Pending() || theGameWindow.leftButton.Pending()) {
+  classWindow& window = theGameWindow;
+  if (window.decide.Pending() || window.leftButton.Pending()) {
     if (data.AutoModeCancelLKey == 1) data.AutoMode = 0;
     if (data.AlreadySkipModeCancelLKey == 1) data.AlreadySkipMode = 0;
     if (data.SkipModeCancelLKey == 1) data.SkipMode = 0;
   }
-  const bool erase = TakeNewPresses(theGameWindow.windowErase);
-  const bool right = TakeNewPresses(theGameWindow.rightButton);
+  const bool erase = TakeNewPresses(window.windowErase);
+  const bool right = TakeNewPresses(window.rightButton);
   if (erase || right) {
     data.AutoMode = 0;
     data.AlreadySkipMode = 0;
