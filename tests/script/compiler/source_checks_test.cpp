@@ -172,7 +172,7 @@ TEST(CompilerNormalise, MakesOneLineOfSingleBlanks) {
       {"A(1);// c\nB(2);", "A(1); B(2);"},
       {"  StrOut(\"a \t b\");  ", " StrOut(\"a \t b\"); "},
   };
-  for (const auto& c : cases) EXPECT_EQ(CollapseSpaces(StripComments(c.source)), c.normalised) << c.source;
+  for (const auto& c : cases) EXPECT_EQ(NormaliseSource(c.source), c.normalised) << c.source;
 }
 
 }  // namespace
