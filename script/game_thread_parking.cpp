@@ -16,8 +16,6 @@ struct Parking {
   std::condition_variable released;
   int parked = 0;
   int holds = 0;
-  // Read before every instruction without the mutex.
-  std::atomic<int> holdsSeen{0};
 };
 
 Parking& TheParking() {
@@ -38,6 +36,8 @@ bool Parked() {
 
 }  // namespace
 
+std::atomic<int> gameThreadHoldsSeen{0};
+
 GameThreadParkPlace::GameThreadParkPlace() {
   Parking& parking = TheParking();
   std::lock_guard lock(parking.mutex);
@@ -51,9 +51,7 @@ GameThreadParkPlace::~GameThreadParkPlace() {
   --parking.parked;
 }
 
-void PassRunGate(ScriptEngine& engine) {
-  // A gate closed after this look is seen at the next instruction.
-  if (TheParking().holdsSeen.load() == 0 && engine.runGate->IsSet()) return;
+void ParkAtRunGate(ScriptEngine& engine) {
   const GameThreadParkPlace place;
   engine.runGate->Wait(platform::INFINITE);
 }
@@ -63,7 +61,7 @@ bool WaitGameThreadParked(ScriptEngine& engine) {
   {
     std::lock_guard lock(parking.mutex);
     ++parking.holds;
-    parking.holdsSeen = parking.holds;
+    gameThreadHoldsSeen = parking.holds;
   }
   engine.runGate->Reset();
   const bool looped = platform::RunUntil([] { return QuitAsked() || Parked(); });
@@ -76,7 +74,7 @@ void ReleaseGameThread(ScriptEngine& engine) {
   Parking& parking = TheParking();
   std::lock_guard lock(parking.mutex);
   if (--parking.holds > 0) return;
-  parking.holdsSeen = 0;
+  gameThreadHoldsSeen = 0;
   engine.runGate->Set();
   parking.released.notify_all();
 }

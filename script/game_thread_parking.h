@@ -6,7 +6,10 @@
 // (whose pick runs inside the send). A parked game thread does not leave that place
 // until every hold has ended.
 
-class ScriptEngine;
+#include <atomic>
+
+#include "platform/core/sync.h"
+#include "script/script_engine.h"
 
 // Game thread: the scope is a park place. Its end waits while a hold lasts, so a wait
 // that ends meanwhile (a time-out, a decision) goes on only after the hold.
@@ -18,9 +21,19 @@ class GameThreadParkPlace {
   GameThreadParkPlace& operator=(const GameThreadParkPlace&) = delete;
 };
 
-// Game thread, before every instruction: waits at the run gate, a park place while a
-// hold lasts.
-void PassRunGate(ScriptEngine& engine);
+// The number of holds asked for, 0 when none; read before every instruction without
+// the parking's lock.
+extern std::atomic<int> gameThreadHoldsSeen;
+
+// Game thread: waits at the closed run gate, a park place while a hold lasts.
+void ParkAtRunGate(ScriptEngine& engine);
+
+// Game thread, before every instruction: passes the open run gate at the cost of two
+// loads, hence inline. A gate closed after this look is seen at the next instruction.
+inline void PassRunGate(ScriptEngine& engine) {
+  if (gameThreadHoldsSeen.load() == 0 && engine.runGate->IsSet()) return;
+  ParkAtRunGate(engine);
+}
 
 // UI thread: closes the run gate and serves messages until the game thread is parked;
 // true then, with a hold that lasts until ReleaseGameThread. A quit (a request to quit or

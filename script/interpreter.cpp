@@ -49,17 +49,18 @@ bool TakeNewPresses(PressCounter& counter) {
 
 // A new decide press or left click turns off the modes whose cancel setting is on (the
 // key wait takes those presses); a new window-erase press or right click turns off all
-// three and is taken here.
-void CancelModesByInput() {
-  SystemData& data = theSystemData;
+// three and is taken here, whether a mode is on or not. Returns whether one was on.
+bool CancelModesByInput(SystemData& data) {
   classWindow& window = theGameWindow;
+  const bool erase = TakeNewPresses(window.windowErase);
+  const bool right = TakeNewPresses(window.rightButton);
+  // Mostly none is on, and then there is nothing to turn off.
+  if (data.AutoMode == 0 && data.AlreadySkipMode == 0 && data.SkipMode == 0) return false;
   if (window.decide.Pending() || window.leftButton.Pending()) {
     if (data.AutoModeCancelLKey == 1) data.AutoMode = 0;
     if (data.AlreadySkipModeCancelLKey == 1) data.AlreadySkipMode = 0;
     if (data.SkipModeCancelLKey == 1) data.SkipMode = 0;
   }
-  const bool erase = TakeNewPresses(window.windowErase);
-  const bool right = TakeNewPresses(window.rightButton);
   if (erase || right) {
     data.AutoMode = 0;
     data.AlreadySkipMode = 0;
@@ -73,6 +74,7 @@ void CancelModesByInput() {
       data.AutoMode = 0;
     }
   }
+  return true;
 }
 
 bool IsTarget(ScriptOperandKind kind) {
@@ -130,14 +132,6 @@ void ShowParameterOverflow(uint32_t count) {
   platform::MessageBox(nullptr, text.c_str(), "Parameter Area OverFlow", platform::MB_OK | platform::MB_ICONSTOP);
 }
 
-bool ResolveArguments(ScriptEngine& engine, ScriptFrame& frame, int32_t ip, CommandArguments* arguments) {
-  for (uint32_t i = 0; i < arguments->count; ++i) {
-    const uint32_t operand = frame.code[ip + 2 + i];
-    if (!ResolveOperandAs(engine, frame, operand, OperandUse::Argument, &arguments->items[i])) return false;
-  }
-  return true;
-}
-
 void ExecuteCommand(ScriptEngine& engine, ScriptFrame& frame, int32_t ip, CommandArguments& arguments) {
   const int row = FindCommandRow(frame, frame.operands[frame.code[ip]]);
   if (ip + 1 >= frame.codeCount) {
@@ -151,7 +145,7 @@ void ExecuteCommand(ScriptEngine& engine, ScriptFrame& frame, int32_t ip, Comman
     return;
   }
   arguments.count = std::min(count, CommandArguments::kCapacity);
-  if (!ResolveArguments(engine, frame, ip, &arguments)) {
+  if (!ResolveArguments(engine, frame, &frame.code[ip + 2], arguments.count, arguments.items)) {
     EndFrame(frame);
     return;
   }
@@ -178,26 +172,44 @@ void ExecuteCommand(ScriptEngine& engine, ScriptFrame& frame, int32_t ip, Comman
 // An instruction counts as read once it has run to its end, so that a text printed in
 // steps, and a wait that runs again after the script it left for, keep the mark they
 // found before their first run: unread text is not taken as read half-way. The UI thread
-// writes Already.dat from the marks meanwhile, so each is read and written whole.
-void ExecuteInstruction(ScriptEngine& engine, ScriptFrame& frame, CommandArguments& arguments) {
+// writes Already.dat from the marks meanwhile, so each is read and written whole. True
+// when the instruction was a word.
+bool ExecuteInstruction(ScriptEngine& engine, ScriptFrame& frame, CommandArguments& arguments) {
   const int32_t ip = frame.ip;
   uint8_t* const marks = frame.readMarks;
   engine.readMark = marks != nullptr ? std::atomic_ref<uint8_t>(marks[ip]).load(std::memory_order_relaxed) : 0;
   const ScriptOperand* operand = OperandAtCode(frame, ip);
+  const bool word = operand != nullptr && operand->kind != ScriptOperandKind::Command;
   if (operand == nullptr) {
     EndFrame(frame);
-  } else if (operand->kind != ScriptOperandKind::Command) {
+  } else if (word) {
     ExecuteWord(frame, *operand, ip);
   } else {
     ExecuteCommand(engine, frame, ip, arguments);
   }
   if (marks != nullptr && frame.next != ip) std::atomic_ref<uint8_t>(marks[ip]).store(1, std::memory_order_relaxed);
+  return word;
 }
 
 bool SkipEndsFrame(const ScriptEngine& engine, ScriptFrame& frame) {
   if (frame.skipMode != 2 || !IsSkipping(engine)) return false;
   frame.ip = frame.codeCount;
   return true;
+}
+
+// A word (a label, a brace, an assignment's target) only marks or moves on, so it runs
+// in one step with what follows it up to the next command, and the looks between
+// instructions come once for an assignment. A word that does not lead forward ends the
+// step, so that damaged code still comes back to the run gate. True when skipping ended
+// the frame.
+bool RunStep(ScriptEngine& engine, ScriptFrame& frame, CommandArguments& arguments) {
+  for (;;) {
+    const int32_t ip = frame.ip;
+    const bool word = ExecuteInstruction(engine, frame, arguments);
+    frame.ip = frame.next >= 0 && frame.next <= frame.codeCount ? frame.next : frame.codeCount;
+    if (SkipEndsFrame(engine, frame)) return true;
+    if (!word || frame.ip <= ip || frame.ip >= frame.codeCount) return false;
+  }
 }
 
 // While a frame of skip mode 1 is skipped, the layers animate SkipScrollSpeed times as
@@ -268,17 +280,13 @@ bool ScriptRun(ScriptEngine& engine) {
   CommandArguments arguments;
   for (;;) {
     PassRunGate(engine);
-    CancelModesByInput();
-    if (const SystemData& data = theSystemData; !ModeIconsInLine(data.AutoMode, data.AlreadySkipMode, data.SkipMode)) {
-      SyncModeIcons(engine);
-    }
+    SystemData& data = theSystemData;
+    if (CancelModesByInput(data) || AnyModeIconShown()) SyncModeIcons(engine);
     if (SkipEndsFrame(engine, *frame)) return true;
     SetAnimationTimeScale(engine, *frame);
-    ExecuteInstruction(engine, *frame, arguments);
-    frame->ip = frame->next >= 0 && frame->next <= frame->codeCount ? frame->next : frame->codeCount;
-    if (SkipEndsFrame(engine, *frame)) return true;
+    if (RunStep(engine, *frame, arguments)) return true;
     if (frame->callee != nullptr) return true;
-    if (theSystemData.RequestPending()) return false;
+    if (data.RequestPending()) return false;
     if (frame->ip >= frame->codeCount) return true;
   }
 }

@@ -46,9 +46,10 @@ bool IsModeIconShown(int slot);
 void SyncModeIcons(ScriptEngine& engine, uint8_t autoMode, uint8_t alreadySkip, uint8_t skip);
 // The same with the current AutoMode, AlreadySkipMode and SkipMode.
 void SyncModeIcons(ScriptEngine& engine);
-// Whether SyncModeIcons has nothing to do with these flags: none is on and none of icons
-// 0, 1 and 2 is shown. Inline, since the interpreter asks before every instruction.
-inline bool ModeIconsInLine(uint8_t autoMode, uint8_t alreadySkip, uint8_t skip) {
-  return autoMode == 0 && alreadySkip == 0 && skip == 0 && ModeIconSlots[kAutoModeIcon].sprite == nullptr &&
-         ModeIconSlots[kAlreadySkipIcon].sprite == nullptr && ModeIconSlots[kSkipIcon].sprite == nullptr;
+// Whether one of icons 0, 1 and 2 is shown; with none shown and no mode on,
+// SyncModeIcons has nothing to do. Inline, since the interpreter asks before every
+// instruction.
+inline bool AnyModeIconShown() {
+  return ModeIconSlots[kAutoModeIcon].sprite != nullptr || ModeIconSlots[kAlreadySkipIcon].sprite != nullptr ||
+         ModeIconSlots[kSkipIcon].sprite != nullptr;
 }

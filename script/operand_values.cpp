@@ -99,8 +99,10 @@ const char* IndexedTextOf(ScriptEngine& engine, Family family, int32_t index, Op
   return theSystemData.GlobalString(index);
 }
 
-bool ResolveIndexedInteger(ScriptEngine& engine, const ScriptFrame& frame, const MarkedOperand& operand,
-                           OperandUse use, CommandArgument* argument) {
+// Flag[n] and GlobalFlag[n] are the commonest arguments of all.
+[[gnu::always_inline]] inline bool ResolveIndexedInteger(ScriptEngine& engine, const ScriptFrame& frame,
+                                                         const MarkedOperand& operand, OperandUse use,
+                                                         CommandArgument* argument) {
   int32_t index;
   if (!PoolInt(frame, operand.operand.extra, &index)) return false;
   Family family;
@@ -132,18 +134,18 @@ const ScriptValue* TemporaryOf(const ScriptFrame& frame, const ScriptOperand& op
   return &frame.temps[operand.valueOffset];
 }
 
-}  // namespace
-
-bool ResolveOperandAs(ScriptEngine& engine, ScriptFrame& frame, uint32_t operandIndex, OperandUse use,
-                      CommandArgument* argument) {
-  *argument = CommandArgument{};
-  if (OperandOf(frame, operandIndex) == nullptr) return false;
+// Inlined into the loop over an instruction's arguments, which runs for every
+// instruction.
+[[gnu::always_inline]] inline bool Resolve(ScriptEngine& engine, ScriptFrame& frame, uint32_t operandIndex,
+                                           OperandUse use, CommandArgument* argument) {
+  if (OperandOf(frame, operandIndex) == nullptr) {
+    *argument = CommandArgument{};
+    return false;
+  }
   const MarkedOperand marked = MarkedOperandAt(frame, operandIndex);
   const ScriptOperand* operand = &marked.operand;
   const char* name = NameOf(frame, marked);
-  argument->kind = operand->kind;
-  argument->operand = operandIndex;
-  argument->name = name;
+  *argument = CommandArgument{.kind = operand->kind, .operand = operandIndex, .name = name};
   switch (operand->kind) {
     case ScriptOperandKind::Word:
       if (NameOrNull(frame, marked) == nullptr) return false;
@@ -188,6 +190,21 @@ bool ResolveOperandAs(ScriptEngine& engine, ScriptFrame& frame, uint32_t operand
   }
 }
 
+}  // namespace
+
+bool ResolveOperandAs(ScriptEngine& engine, ScriptFrame& frame, uint32_t operandIndex, OperandUse use,
+                      CommandArgument* argument) {
+  return Resolve(engine, frame, operandIndex, use, argument);
+}
+
+bool ResolveArguments(ScriptEngine& engine, ScriptFrame& frame, const uint32_t* operands, uint32_t count,
+                      CommandArgument* arguments) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!Resolve(engine, frame, operands[i], OperandUse::Argument, &arguments[i])) return false;
+  }
+  return true;
+}
+
 CommandArgument ResolveOperand(ScriptEngine& engine, ScriptFrame& frame, uint32_t operandIndex) {
   CommandArgument argument;
   if (!ResolveOperandAs(engine, frame, operandIndex, OperandUse::Lookup, &argument)) argument = CommandArgument{};
@@ -204,8 +221,9 @@ void StoreNamedText(ScriptEngine& engine, const char* name, const char* text) {
   }
 }
 
-bool StoreIndexedInteger(ScriptEngine& engine, const ScriptFrame& frame, const MarkedOperand& operand,
-                         int32_t value) {
+// Inlined, as the commonest store of all.
+[[gnu::always_inline]] inline bool StoreIndexedInteger(ScriptEngine& engine, const ScriptFrame& frame,
+                                                       const MarkedOperand& operand, int32_t value) {
   int32_t index;
   if (!PoolInt(frame, operand.operand.extra, &index)) return false;
   Family family;

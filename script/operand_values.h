@@ -22,6 +22,11 @@ enum class OperandUse {
 bool ResolveOperandAs(ScriptEngine& engine, ScriptFrame& frame, uint32_t operandIndex, OperandUse use,
                       CommandArgument* argument);
 
+// The operands of an instruction's arguments into arguments[0..count), each as
+// ResolveOperandAs with OperandUse::Argument; false at the first that cannot be read.
+bool ResolveArguments(ScriptEngine& engine, ScriptFrame& frame, const uint32_t* operands, uint32_t count,
+                      CommandArgument* arguments);
+
 // The operand as the choice engine reads it; an operand that cannot be read yields no
 // value.
 CommandArgument ResolveOperand(ScriptEngine& engine, ScriptFrame& frame, uint32_t operandIndex);

@@ -2,13 +2,6 @@
 
 #include "script/commands/commands.h"
 
-CommandResult IntegerResult(int32_t value) {
-  ScriptValue record;
-  record.kind = ScriptValueKind::Integer;
-  record.intValue = value;
-  return CommandResult(std::move(record));
-}
-
 CommandResult TextResult(const char* text) {
   ScriptValue record;
   record.kind = ScriptValueKind::Text;

@@ -3,11 +3,18 @@
 // The command handlers that the table's rows call, by group.
 
 #include <optional>
+#include <utility>
 
 #include "script/command_arguments.h"
 #include "script/script_engine.h"
 
-CommandResult IntegerResult(int32_t value);
+// Inline: every assignment of an integer ends here.
+inline CommandResult IntegerResult(int32_t value) {
+  ScriptValue record;
+  record.kind = ScriptValueKind::Integer;
+  record.intValue = value;
+  return CommandResult(std::move(record));
+}
 CommandResult TextResult(const char* text);
 CommandResult EmptyResult();
 

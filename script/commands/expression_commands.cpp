@@ -103,6 +103,24 @@ int32_t EvaluateIntegers(const CommandArguments& arguments) {
   return values.Empty() ? 0 : values.Top();
 }
 
+// The commonest expression, a value, an operator and a value, without the stacks; the
+// same result as EvaluateIntegers. False for any other form.
+bool EvaluateBinary(const CommandArguments& arguments, int32_t* value) {
+  if (arguments.count != 3) return false;
+  const CommandArgument& left = arguments.items[0];
+  const CommandArgument& op = arguments.items[1];
+  const CommandArgument& right = arguments.items[2];
+  if (!IsIntegerKind(left.kind) || op.kind != ScriptOperandKind::Word || !IsIntegerKind(right.kind) ||
+      PrecedenceOf(op.name) == 0) {
+    return false;
+  }
+  const auto integer = [](const CommandArgument& argument) {
+    return argument.value == ArgumentValue::Integer ? argument.integer : 0;
+  };
+  *value = Apply(op.name[0], integer(left), integer(right));
+  return true;
+}
+
 bool IsEqualsWord(const CommandArguments& arguments, uint32_t i) {
   return arguments.Kind(i) == ScriptOperandKind::Word && std::strcmp(arguments.Name(i), "=") == 0;
 }
@@ -154,7 +172,10 @@ CommandResult CommandEvaluate(ScriptEngine&, const CommandArguments& arguments) 
     const char* text = arguments.TextOrNull(0);
     return text != nullptr ? TextResult(text) : nullptr;
   }
-  if (IsIntegerKind(first) || first == ScriptOperandKind::Word) return IntegerResult(EvaluateIntegers(arguments));
+  if (IsIntegerKind(first) || first == ScriptOperandKind::Word) {
+    int32_t value;
+    return IntegerResult(EvaluateBinary(arguments, &value) ? value : EvaluateIntegers(arguments));
+  }
   if (IsTextKind(first)) return EvaluateTexts(arguments);
   return EmptyResult();
 }

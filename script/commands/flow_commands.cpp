@@ -107,15 +107,14 @@ CommandResult CommandScriptCall(ScriptEngine& engine, const CommandArguments& ar
 CommandResult CommandScriptJump(ScriptEngine& engine, const CommandArguments& arguments) {
   ScriptFrame* frame = engine.frameTop;
   if (frame == nullptr || arguments.count == 0 || arguments.count > 2) return nullptr;
-  const std::string frameFile = FileOf(*frame);
   if (arguments.count == 1 && arguments.Kind(0) == ScriptOperandKind::Word) {
     const ScriptOperand* label = OperandOf(*frame, arguments.At(0).operand);
     int32_t target;
     if (label == nullptr || !PoolInt(*frame, label->valueOffset, &target) || target > frame->codeCount) {
       EndFrame(*frame);
     } else if (target < 0) {
-      ShowLabelError("ScriptJump Label Not Found\n\nCommand[ScriptJump]\nScripte[" + frameFile + "]\n\nJumpLabel[" +
-                     arguments.Name(0) + "]");
+      ShowLabelError("ScriptJump Label Not Found\n\nCommand[ScriptJump]\nScripte[" + FileOf(*frame) +
+                     "]\n\nJumpLabel[" + arguments.Name(0) + "]");
     } else {
       frame->next = target;
     }
@@ -125,6 +124,7 @@ CommandResult CommandScriptJump(ScriptEngine& engine, const CommandArguments& ar
     ShowParameterError(*frame);
     return nullptr;
   }
+  const std::string frameFile = FileOf(*frame);
   const std::string file = arguments.Text(0);
   const std::string label = arguments.Name(1);
   ScriptFrame* target = PushScript(engine, file);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "platform/core/crt.h"
@@ -40,6 +43,38 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"StringLength(String[7])", 0}, IntegerCase{"\"ab\"=\"ab\"", 1},
                     IntegerCase{"\"ab\"=\"a\"+\"b\"", 1}, IntegerCase{"\"ab\"=\"abc\"", 0},
                     IntegerCase{"\"x\"=\"x\"=\"y\"", 1}, IntegerCase{"NumberToString()", 99}));
+
+// A value, an operator and a value are worked out on their own; the same three with
+// "+ 0" after them go through the whole evaluation, which gives the same value.
+TEST_F(ScriptRunTest, ExpressionCommandsBinaryFormAgreesWithTheWholeEvaluation) {
+  constexpr int32_t kEdges[] = {0, 1, -1, 2, 7, INT32_MAX, INT32_MIN, 65536};
+  constexpr const char* kOperators[] = {"+", "-", "*", "/", "%", "<", "=", ">", "^"};
+  // Integer operands of every kind: a named integer, a constant, a flag, a temporary.
+  constexpr const char* kLeft[] = {"Flag[10]", "3", "Random(4,4)", "GlobalFlag[10]"};
+  constexpr const char* kRight[] = {"Flag[11]", "5", "Random(6,6)", "GlobalFlag[11]"};
+  std::mt19937 random(17);
+  const auto value = [&] {
+    return random() % 2 == 0 ? kEdges[random() % std::size(kEdges)] : static_cast<int32_t>(random());
+  };
+  for (int round = 0; round < 20; ++round) {
+    engine_->Flag[10] = value();
+    engine_->Flag[11] = value();
+    theSystemData.GlobalFlag[10] = value();
+    theSystemData.GlobalFlag[11] = value();
+    std::string script;
+    constexpr int kCases = 40;
+    for (int i = 0; i < kCases; ++i) {
+      const std::string expression = std::string(kLeft[random() % std::size(kLeft)]) +
+                                     kOperators[random() % std::size(kOperators)] +
+                                     kRight[random() % std::size(kRight)];
+      script += "Flag[" + std::to_string(100 + i) + "]=" + expression + ";Flag[" + std::to_string(200 + i) +
+                "]=" + expression + "+0;";
+    }
+    ASSERT_TRUE(Run(script));
+    for (int i = 0; i < kCases; ++i) ASSERT_EQ(engine_->Flag[100 + i], engine_->Flag[200 + i]) << script;
+  }
+  theSystemData.GlobalFlag[10] = theSystemData.GlobalFlag[11] = 0;
+}
 
 struct TextCase {
   const char* expression;  // assigned to String[1] after String[1]="old"

@@ -241,6 +241,21 @@ TEST_F(ScriptRunTest, InterpreterParameterOverflowPassesTheFirst128) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"ParameterCount \n\n [130]"});
 }
 
+// Pushes a frame of the writer's code, operands and pool around the loader's verifier,
+// as a script that changed itself would be.
+void PushRawFrame(ScriptEngine& engine, const QnsWriter& writer) {
+  ScriptFrame* frame = ScriptFramePush(engine);
+  frame->code = std::make_unique<uint32_t[]>(writer.code.size());
+  std::copy(writer.code.begin(), writer.code.end(), frame->code.get());
+  frame->codeCount = static_cast<int32_t>(writer.code.size());
+  frame->operands = std::make_unique<ScriptOperand[]>(writer.operands.size());
+  std::copy(writer.operands.begin(), writer.operands.end(), frame->operands.get());
+  frame->operandCount = static_cast<int32_t>(writer.operands.size());
+  frame->data = std::make_unique<uint8_t[]>(writer.pool.size());
+  std::copy(writer.pool.begin(), writer.pool.end(), frame->data.get());
+  frame->dataSize = static_cast<int32_t>(writer.pool.size());
+}
+
 // Code that points outside itself ends the frame instead of reading there.
 TEST_F(ScriptRunTest, InterpreterDamagedCodeEndsTheFrame) {
   const struct {
@@ -260,20 +275,24 @@ TEST_F(ScriptRunTest, InterpreterDamagedCodeEndsTheFrame) {
     QnsWriter writer;
     c.build(writer);
     writer.Instruction(writer.Command("="), {writer.IntConstant(1)});
-    ScriptFrame* frame = ScriptFramePush(*engine_);
-    // Around the loader's verifier, as a script that changed itself would be.
-    frame->code = std::make_unique<uint32_t[]>(writer.code.size());
-    std::copy(writer.code.begin(), writer.code.end(), frame->code.get());
-    frame->codeCount = static_cast<int32_t>(writer.code.size());
-    frame->operands = std::make_unique<ScriptOperand[]>(writer.operands.size());
-    std::copy(writer.operands.begin(), writer.operands.end(), frame->operands.get());
-    frame->operandCount = static_cast<int32_t>(writer.operands.size());
-    frame->data = std::make_unique<uint8_t[]>(writer.pool.size());
-    std::copy(writer.pool.begin(), writer.pool.end(), frame->data.get());
-    frame->dataSize = static_cast<int32_t>(writer.pool.size());
+    PushRawFrame(*engine_, writer);
     EXPECT_TRUE(ScriptThreadRun(*engine_)) << c.name;
     EXPECT_EQ(engine_->frameTop, nullptr) << c.name;
   }
+}
+
+// The words up to a command run as one step; a damaged loop of words alone still comes
+// back to the looks between steps, so a quit ends it.
+TEST_F(ScriptRunTest, InterpreterALoopOfWordsStillSeesAQuit) {
+  QnsWriter writer;
+  writer.Emit(writer.Word("L", 0));
+  writer.Emit(writer.Word("else"));
+  // The else block "ends" at 0, so the word after it is the else again.
+  writer.Emit(writer.Word("{", 0));
+  PushRawFrame(*engine_, writer);
+  theSystemData.QuitRequested = 1;
+  EXPECT_FALSE(ScriptThreadRun(*engine_));
+  EXPECT_EQ(engine_->frameTop->ip, 1);
 }
 
 TEST_F(ScriptRunTest, InterpreterEmptyFrameEndsWithoutWaitingOnTheGate) {
