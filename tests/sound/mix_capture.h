@@ -44,8 +44,11 @@ inline std::vector<int16_t> MixIn(const std::filesystem::path& file) {
 // The level of a tone in each whole block between two marks, the margins left out.
 class MixPhase {
  public:
-  MixPhase(const std::vector<int16_t>& mix, uint64_t from, uint64_t to) : mix_(mix) {
-    first_ = (from + kMixBlock - 1) / kMixBlock + kMarkMargin;
+  // leading: the blocks left out after `from`. None are needed where what the phase
+  // looks at is started by the step given at that wait: none of it can sound before the
+  // mark.
+  MixPhase(const std::vector<int16_t>& mix, uint64_t from, uint64_t to, size_t leading = kMarkMargin) : mix_(mix) {
+    first_ = (from + kMixBlock - 1) / kMixBlock + leading;
     end_ = to / kMixBlock > kMarkMargin ? to / kMixBlock - kMarkMargin : 0;
     end_ = std::min(end_, mix.size() / 2 / kMixBlock);
   }
@@ -73,9 +76,11 @@ struct ToneSpan {
 };
 inline ToneSpan Sounding(const std::vector<double>& levels, double amplitude) {
   ToneSpan span;
+  bool heard = false;
   for (size_t block = 0; block < levels.size(); ++block) {
     if (levels[block] < amplitude / 2) continue;
-    if (span.end == 0) span.first = block + 1;
+    if (!heard) span.first = block + 1;
+    heard = true;
     span.end = block;
   }
   return span;

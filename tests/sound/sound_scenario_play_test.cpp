@@ -98,8 +98,9 @@ TEST_F(SoundScenarioPlay, MusicAndVoiceThenTheFallThenSilenceBetweenTheMarks) {
 
   // The fall: the music's level only goes down until it is silent, from full to silence
   // in about the fade's time (on the linear curve its decibels fall linearly, 60 dB in
-  // 300 ms); the other voice, in no faded group, stays at its level.
-  const MixPhase fall(mix, marks[0], marks[1]);
+  // 300 ms); the other voice, in no faded group, stays at its level. The click starts
+  // both, so the phase keeps the blocks right after its mark.
+  const MixPhase fall(mix, marks[0], marks[1], 0);
   const std::vector<double> music = fall.Levels(kMusic);
   const std::vector<double> other = fall.Levels(kOther);
   ASSERT_GT(fall.Blocks(), 30u);
