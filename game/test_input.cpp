@@ -42,8 +42,12 @@ const char* Variable(const char* name) {
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+// A request that comes meanwhile (a quit, a load, the title) ends the wait for the frame
+// too: it ends the game's wait at once, and the frame may never come once the window is
+// going, while shutdown gives the game thread only a moment to end.
 void WaitForFrame(platform::HWND window, uint64_t count) {
-  for (uint32_t waited = 0; waited < kFrameWaitMs && platform::PresentedFrameCount(window) < count;
+  for (uint32_t waited = 0; waited < kFrameWaitMs && platform::PresentedFrameCount(window) < count &&
+                            !theSystemData.RequestPending();
        waited += kFramePollMs) {
     platform::Sleep(kFramePollMs);
   }
@@ -112,24 +116,25 @@ void TestInput::OnWait(classWindow& owner, const std::function<bool()>& waitEnde
     theSystemData.QuitRequested = 1;
     return;
   }
-  Give(owner, presentScene);
+  if (!Give(owner, presentScene)) return;
   while (next_ < steps_.size() && (EndsNoWait(steps_[next_ - 1]) || steps_[next_].then)) {
     if (!WaitUntilStepHandled(owner)) {
       std::fprintf(stderr, "%s: step %zu was not handled in time\n", kInputVariable, next_);
       return;
     }
-    if ((waitEnded && waitEnded()) || theSystemData.RequestPending()) return;
-    Give(owner, presentScene);
+    if ((waitEnded && waitEnded()) || theSystemData.RequestPending() || !Give(owner, presentScene)) return;
   }
 }
 
-void TestInput::Give(classWindow& owner, bool presentScene) {
+bool TestInput::Give(classWindow& owner, bool presentScene) {
   if (presentScene) PresentCurrentFrame(owner);
+  if (theSystemData.RequestPending()) return false;
   if (frames_) frames_->Write(owner.hwnd);
   const TestStep& step = steps_[next_++];
   if (!Deliver(step, owner)) {
     std::fprintf(stderr, "%s: step %zu could not be given to the window\n", kInputVariable, next_);
   }
+  return true;
 }
 
 bool TestInput::Deliver(const TestStep& step, classWindow& owner) {

@@ -37,7 +37,8 @@ class TestInput {
 
  private:
   bool Deliver(const TestStep& step, classWindow& owner);
-  void Give(classWindow& owner, bool presentScene);
+  // False, with nothing given, when a request came while the frame was awaited.
+  bool Give(classWindow& owner, bool presentScene);
 
   std::vector<TestStep> steps_;
   TestFrames* frames_;

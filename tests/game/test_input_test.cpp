@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "game/test_frames.h"
+#include "graphics/render_mode.h"
 #include "graphics/surface.h"
 #include "graphics/window_fixture.h"
+#include "platform/core/clock.h"
 #include "platform/ui/event_injection.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
@@ -197,6 +199,41 @@ TEST_F(TestInputRun, AWaitEndedByARequestTakesNoStep) {
     EXPECT_EQ(input.delivered(), 0u);
     EXPECT_EQ(frames.written(), 0u);
   }
+}
+
+// In 3D the step waits for a frame from the frame thread, which may never come once the
+// game is ending: a request that comes meanwhile ends that wait at once, with no frame
+// written and no step given. No frame thread runs here, and the wait is on a virtual
+// clock that moves only by one poll.
+TEST_F(TestInputRun, ARequestWhileAFrameIsAwaitedEndsTheWait) {
+  platform::ScopedVirtualClock clock;
+  SetDirect3DModeForTest(true);
+  TestFrames frames(dir_.path() / "frames");
+  TestInput input({{TestStepKind::Click, 5, 6, 0}}, &frames);
+  auto waiting = std::async(std::launch::async, [&] { input.OnWait(*window_); });
+  // This thread serves the window meanwhile, as the UI thread does.
+  const auto endsWithin = [&](std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (waiting.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      platform::DispatchAll();
+    }
+    return true;
+  };
+  EXPECT_TRUE(clock.AwaitWaiters(1));
+  theSystemData.QuitRequested = 1;
+  clock.Advance(2);
+  const bool ended = endsWithin(std::chrono::seconds(5));
+  // A wait that went on ends by itself once its sleeps move the clock.
+  if (!ended) {
+    clock.SetSleepAdvances(true);
+    clock.Advance(2);
+    endsWithin(std::chrono::seconds(60));
+  }
+  SetDirect3DModeForTest(false);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(input.delivered(), 0u);
+  EXPECT_EQ(frames.written(), 0u);
 }
 
 // A "then" step waits in the same wait until the window has handled the step before,
