@@ -1,7 +1,7 @@
 // The demo's backlog scene played by the built program: three voiced lines, then the
-// backlog opened by the wheel, where the second line's voice icon plays that voice
-// again, heard in the captured mix; closed, the scene is as it was, and the LOG button
-// opens the backlog again.
+// backlog opened by the wheel; closed, the scene is as it was, and the LOG button opens
+// the backlog again, where the second line's voice icon plays that voice again, heard in
+// the captured mix.
 
 #include <gtest/gtest.h>
 
@@ -29,26 +29,28 @@ constexpr char kSecondIcon[] = "click 33 162\n";
 // Strips that the backlog window covers beside the character, who blinks.
 constexpr FrameArea kBesideTheCharacter[2] = {{0, 20, 230, 330}, {410, 20, 640, 330}};
 
-// Viewer waits that pass before the icon is clicked (the third voice dies away) and
-// after it (the replay sounds while the viewer stays open).
+// Viewer waits that pass before the icon is clicked, the last ten of them quiet.
 constexpr int kStepsBefore = 30;
-constexpr int kStepsAfter = 50;
+// The play goes on until the mix has gone on this long after the click: the replay of
+// the second voice, about a second, with the 100 ms after it that the check wants and
+// the time it takes to start.
+constexpr std::chrono::milliseconds kReplayHeard{1500};
 
+// The wheel opens the backlog, a right click closes it and the LOG button opens it
+// again; there the icon is clicked and the viewer stays open until the play is ended.
 std::string Steps() {
-  std::string steps = "click 300 200\nclick 300 200\nclick 300 200\nclick 300 200\nwheel 1\n";
+  std::string steps =
+      "click 300 200\nclick 300 200\nclick 300 200\nclick 300 200\nwheel 1\nrclick 300 200\nclick 271 453\n";
   for (int i = 0; i < kStepsBefore; ++i) steps += "wheel -1\n";
-  steps += kSecondIcon;
-  for (int i = 0; i < kStepsAfter; ++i) steps += "wheel -1\n";
-  return steps + "rclick 300 200\nclick 271 453\nrclick 300 200\nclick 300 200\nclick 300 200\n";
+  return steps + kSecondIcon + e2e::ViewerWheelSteps(-1, 2 * kReplayHeard);
 }
 
 // Frames (from 1) and marks (from 0) of the waits.
 constexpr size_t kLastPage = 5;
 constexpr size_t kViewer = 6;
-constexpr size_t kIconClicked = kViewer + kStepsBefore;  // the wait the click goes to
-constexpr size_t kViewerClosing = kIconClicked + kStepsAfter + 1;
-constexpr size_t kClosed = kViewerClosing + 1;
-constexpr size_t kViewerByButton = kClosed + 1;
+constexpr size_t kClosed = 7;
+constexpr size_t kViewerByButton = 8;
+constexpr size_t kIconClicked = kViewerByButton + kStepsBefore;  // the wait the click goes to
 
 // Where a sound is heard: its first and last 10 ms block louder than a tenth of its
 // loudest, in milliseconds.
@@ -104,8 +106,8 @@ class BacklogScenePlay : public e2e::DemoPlayTest, public ::testing::WithParamIn
 
 TEST_P(BacklogScenePlay, TheSecondLinesIconReplaysItsVoiceAndTheSceneComesBack) {
   const fs::path capture = folder_.path() / "mix.wav";
-  Play(1, Steps(), {"QUONGAME_TEST_AUDIO=" + capture.string()}, std::chrono::seconds{240});
-  ASSERT_EQ(e2e::FramesIn(frames(1)).size(), kViewerByButton + 3) << "each step reached its wait";
+  PlayUntilHeard(1, Steps(), capture, kIconClicked - 1, kReplayHeard, std::chrono::seconds{240});
+  ASSERT_GT(e2e::FramesIn(frames(1)).size(), kIconClicked) << "each step reached its wait";
 
   // The wheel opens the backlog window over the scene with the three voiced lines, an
   // icon beside each; closed, the scene is back as it was; the LOG button opens it again.
@@ -122,10 +124,11 @@ TEST_P(BacklogScenePlay, TheSecondLinesIconReplaysItsVoiceAndTheSceneComesBack) 
   // from the others by how long it sounds.
   const std::vector<uint64_t> marks = quon_test::MarksIn(capture.string() + ".marks");
   const std::vector<int16_t> mix = quon_test::MixIn(capture);
-  ASSERT_GE(marks.size(), kViewerClosing);
+  ASSERT_GT(marks.size(), kIconClicked);
   const size_t frames = mix.size() / 2;
   const uint64_t clicked = marks[kIconClicked - 1];
-  const uint64_t closing = std::min<uint64_t>(marks[kViewerClosing - 1], frames);
+  ASSERT_LE(clicked, frames) << "the mix holds the click";
+  const uint64_t closing = std::min<uint64_t>(marks.back(), frames);
   const Heard before = HeardIn(mix, 2, 44100, marks[kIconClicked - 11], clicked);
   EXPECT_LT(before.peak, 0.003) << "the voices of the lines have ended";
   const Heard replay = HeardIn(mix, 2, 44100, clicked, closing);

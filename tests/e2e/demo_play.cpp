@@ -1,10 +1,14 @@
 #include "demo_play.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "game/test_frames.h"
+#include "graphics/frame_thread.h"
+#include "mix_capture.h"
 #include "resources/menus.h"
 
 namespace e2e {
@@ -28,6 +32,15 @@ std::vector<platform::MenuLevelLayout> LayOutPopupMenu(platform::Point at, int i
     platform::SetMenuItemSubMenu(popup, id, slots);
   }
   return platform::LayoutMenu(popup, at, 0, {item}, kDemoWidth, kDemoHeight);
+}
+
+// A play that ended within its limit, with code 0 and nothing from a sanitizer.
+void ExpectEndedCleanly(const GameRun& run, std::chrono::seconds limit, const fs::path& framesFolder) {
+  EXPECT_FALSE(run.timedOut) << "the play outlasted " << limit.count() << " s and was killed; its frames so far are in "
+                             << framesFolder << "\n"
+                             << run.log;
+  EXPECT_EQ(run.exitCode, 0) << run.log;
+  EXPECT_FALSE(HasSanitizerReport(run.log)) << run.log;
 }
 
 }  // namespace
@@ -54,6 +67,13 @@ std::string PopupMenuPick(platform::Point at, int item, int subItem, bool sameWa
   // Near its left end: a slot's label is as long as its save's comment makes it.
   const platform::Rect& sub = levels[1].items[static_cast<size_t>(subItem)];
   return steps + "then " + StepAt("move", itemAt) + "then " + StepAt("click", {sub.left + 8, Centre(sub).y});
+}
+
+std::string ViewerWheelSteps(int notches, std::chrono::milliseconds open) {
+  const int64_t periods = (open.count() + classFrameThread::kPeriodMs - 1) / classFrameThread::kPeriodMs;
+  std::string steps;
+  for (int64_t i = 0; i < 2 * periods; ++i) steps += "wheel " + std::to_string(notches) + "\n";
+  return steps;
 }
 
 bool ChannelsNear(uint32_t a, uint32_t b, int tolerance) {
@@ -113,11 +133,26 @@ GameRun DemoPlayTest::Play(int play, const std::string& steps, const std::vector
 GameRun DemoPlayTest::PlayIn(const fs::path& gameFolder, const std::string& steps, const fs::path& framesFolder,
                              const std::vector<std::string>& extraVariables, std::chrono::seconds limit) const {
   const GameRun run = RunGame(gameFolder, steps, framesFolder, limit, extraVariables);
-  EXPECT_FALSE(run.timedOut) << "the play outlasted " << limit.count() << " s and was killed; its frames so far are in "
-                             << framesFolder << "\n"
-                             << run.log;
-  EXPECT_EQ(run.exitCode, 0) << run.log;
-  EXPECT_FALSE(HasSanitizerReport(run.log)) << run.log;
+  ExpectEndedCleanly(run, limit, framesFolder);
+  return run;
+}
+
+GameRun DemoPlayTest::PlayUntilHeard(int play, const std::string& steps, const fs::path& capture, size_t mark,
+                                     std::chrono::milliseconds heard, std::chrono::seconds limit) const {
+  const GameChild child = StartGame(game(), steps, frames(play), {"QUONGAME_TEST_AUDIO=" + capture.string()});
+  const uint64_t heardFrames = static_cast<uint64_t>(heard.count()) * quon_test::kMixRate / 1000;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (child.pid != 0 && !quon_test::ChildEnded(child) && std::chrono::steady_clock::now() < deadline) {
+    const std::vector<uint64_t> marks = quon_test::MarksIn(capture.string() + ".marks");
+    if (marks.size() > mark && marks.back() >= marks[mark] + heardFrames) {
+      quon_test::AskChildToEnd(child);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+  const GameRun run = FinishGame(child, std::max(left, std::chrono::seconds{1}));
+  ExpectEndedCleanly(run, limit, frames(play));
   return run;
 }
 

@@ -39,6 +39,12 @@ std::string StepAt(const char* kind, platform::Point at);
 // left running.
 std::string PopupMenuPick(platform::Point at, int item, int subItem = -1, bool sameWait = false);
 
+// Wheel steps of `notches` each that keep the backlog viewer open for at least `open`,
+// however fast the build: after each the viewer waits for the frame thread's next frame,
+// or a period at most (classFrameThread::WaitFrame), and frames come a period apart, so
+// any two steps in a row take a period.
+std::string ViewerWheelSteps(int notches, std::chrono::milliseconds open);
+
 // The two ways the engine draws. The 3D mode runs on Mesa's software OpenGL, which
 // filters a little differently: its frames match the demo's pictures within a few
 // levels a channel.
@@ -84,6 +90,11 @@ class DemoPlayTest : public ::testing::Test {
   GameRun PlayIn(const std::filesystem::path& gameFolder, const std::string& steps,
                  const std::filesystem::path& framesFolder, const std::vector<std::string>& extraVariables = {},
                  std::chrono::seconds limit = std::chrono::seconds{90}) const;
+  // Play number `play` with its mix captured into `capture`, ended from outside as the
+  // desktop's session end does once the mix has gone on for `heard` past the mark of wait
+  // `mark` (from 0); it must end cleanly as Play's.
+  GameRun PlayUntilHeard(int play, const std::string& steps, const std::filesystem::path& capture, size_t mark,
+                         std::chrono::milliseconds heard, std::chrono::seconds limit) const;
   // A frame a play wrote, 1 for the first; a missing or bad one is a test failure.
   FramePicture Frame(int play, size_t number) const;
 

@@ -140,7 +140,8 @@ constexpr uint32_t kIconColour = 0xFF00FF;
 // The voice icon: at the text rectangle's corner (40, 354) moved by 540, 60.
 constexpr int32_t kIconX = 580;
 constexpr int32_t kIconY = 414;
-constexpr int kReplaySteps = 30;
+// The replayed voice's second, the time it takes to start and the phase's margins.
+constexpr std::chrono::milliseconds kReplayHeard{1500};
 
 std::string VoicedPage(int n, const char* colour, const char* text, const char* voice, int pauseTo) {
   std::string page;
@@ -219,20 +220,18 @@ TEST_F(HistoryPlay, VoicedPageComesBackAsItWasAndItsIconReplaysItsVoiceOverTheDu
       << "HistoryFontEffectSet = 0\nHistorySoundIconPositionType = 0\nHistorySoundIconPositionSet = 540, 60\n";
 
   // Pages 1 and 2 read; at page 3 the backlog opened and paged back to page 2, whose
-  // icon is clicked; the replay heard while the viewer pages on; then back to page 3.
-  std::string steps = "click 300 200\nclick 300 200\nwheel 1\nwheel 1\nclick " + std::to_string(kIconX + 8) + " " +
-                      std::to_string(kIconY + 4) + "\n";
-  for (int i = 0; i < kReplaySteps; ++i) steps += "wheel 1\n";
-  steps += "rclick 300 200\nclick 300 200\n";
+  // icon is clicked; the replay heard while the viewer pages on, until the play is ended
+  // once the mix has gone on long enough after the click.
+  const std::string steps = "click 300 200\nclick 300 200\nwheel 1\nwheel 1\nclick " + std::to_string(kIconX + 8) +
+                            " " + std::to_string(kIconY + 4) + "\n" + e2e::ViewerWheelSteps(1, 2 * kReplayHeard);
   const fs::path capture = folder_.path() / "mix.wav";
-  const e2e::GameRun run =
-      DemoPlayTest::Play(1, steps, {"QUONGAME_TEST_AUDIO=" + capture.string()}, std::chrono::seconds(120));
+  const e2e::GameRun run = PlayUntilHeard(1, steps, capture, 5, kReplayHeard, std::chrono::seconds(120));
   ASSERT_FALSE(run.timedOut);
   EXPECT_FALSE(fs::exists(game() / "error.log")) << e2e::ReadFile(game() / "error.log");
 
   // Frames: 1-3 the pages at their waits, 4 the viewer at page 3, 5 at page 2.
   const std::vector<fs::path> files = e2e::FramesIn(frames(1));
-  ASSERT_GE(files.size(), 6u + kReplaySteps) << run.log;
+  ASSERT_GE(files.size(), 6u) << run.log;
   const e2e::FramePicture ownFrame = FrameOf(files[1]);
   const e2e::FramePicture viewer = FrameOf(files[4]);
   EXPECT_EQ(PagesIn(viewer, kTextWindow), "2");
@@ -258,11 +257,13 @@ TEST_F(HistoryPlay, VoicedPageComesBackAsItWasAndItsIconReplaysItsVoiceOverTheDu
   }
 
   // Marks: 1-3 the pages' waits, 4 and 5 the viewer at pages 3 and 2, 6 after the click,
-  // then the replay steps, then page 3's wait again.
+  // then the replay's steps.
   const std::vector<uint64_t> marks = quon_test::MarksIn(capture.string() + ".marks");
   const std::vector<int16_t> mix = quon_test::MixIn(capture);
-  ASSERT_GE(marks.size(), 7u + kReplaySteps) << run.log;
-  const size_t replayEnd = 5 + kReplaySteps;
+  ASSERT_GE(marks.size(), 7u) << run.log;
+  const size_t replayEnd = marks.size() - 1;
+  ASSERT_GE(marks[replayEnd] - marks[5], kReplayHeard.count() * quon_test::kMixRate / 1000)
+      << "the viewer closed before the replay had its time";
 
   // The music alone before page 2's voice, once it has started.
   const std::vector<double> alone = quon_test::MixPhase(mix, 0, marks[0]).Levels(kMusic);

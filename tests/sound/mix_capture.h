@@ -17,17 +17,19 @@
 
 namespace quon_test {
 
-constexpr size_t kMixBlock = 1024;  // frames; the tones fill it with whole periods
-constexpr double kMixBlockMs = kMixBlock * 1000.0 / 44100.0;
+constexpr uint64_t kMixRate = 44100;  // frames a second
+constexpr size_t kMixBlock = 1024;    // frames; the tones fill it with whole periods
+constexpr double kMixBlockMs = kMixBlock * 1000.0 / kMixRate;
 // Blocks left out next to a mark: the device mixes a little ahead of the waits.
 constexpr size_t kMarkMargin = 3;
 
 inline double Db(double level, double reference) { return 20 * std::log10(std::max(level, 1e-9) / reference); }
 
+// Whole lines only: a run still going may be writing the last.
 inline std::vector<uint64_t> MarksIn(const std::filesystem::path& file) {
   std::vector<uint64_t> marks;
   std::ifstream in(file);
-  for (uint64_t mark; in >> mark;) marks.push_back(mark);
+  for (std::string line; std::getline(in, line) && !in.eof();) marks.push_back(std::stoull(line));
   return marks;
 }
 

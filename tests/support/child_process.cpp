@@ -76,6 +76,13 @@ ChildProcess StartChild(const std::string& program, const fs::path& folder, std:
   return child;
 }
 
+bool ChildEnded(const ChildProcess& child) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+}
+
+void AskChildToEnd(const ChildProcess& child) { kill(child.pid, SIGTERM); }
+
 ChildRun FinishChild(const ChildProcess& child, std::optional<std::chrono::milliseconds> limit) {
   ChildRun run;
   if (child.pid == 0) {

@@ -38,6 +38,11 @@ std::vector<std::string> HeadlessEnvironment(std::initializer_list<std::string_v
 ChildProcess StartChild(const std::string& program, const std::filesystem::path& folder,
                         std::vector<std::string> environment, const std::filesystem::path& logFile);
 
+// Whether the child has ended; FinishChild still collects it.
+bool ChildEnded(const ChildProcess& child);
+// Asks the child to end, as the desktop's session end does (SIGTERM).
+void AskChildToEnd(const ChildProcess& child);
+
 // Waits for the child to end and reads its log; without a limit it waits for as long as
 // the child runs, with one the child is killed once limit has passed from now.
 ChildRun FinishChild(const ChildProcess& child, std::optional<std::chrono::milliseconds> limit = std::nullopt);
