@@ -106,18 +106,11 @@ int32_t EvaluateIntegers(const CommandArguments& arguments) {
 // The commonest expression, a value, an operator and a value, without the stacks; the
 // same result as EvaluateIntegers. False for any other form.
 bool EvaluateBinary(const CommandArguments& arguments, int32_t* value) {
-  if (arguments.count != 3) return false;
-  const CommandArgument& left = arguments.items[0];
-  const CommandArgument& op = arguments.items[1];
-  const CommandArgument& right = arguments.items[2];
-  if (!IsIntegerKind(left.kind) || op.kind != ScriptOperandKind::Word || !IsIntegerKind(right.kind) ||
-      PrecedenceOf(op.name) == 0) {
+  if (arguments.count != 3 || !IsIntegerKind(arguments.Kind(0)) || arguments.Kind(1) != ScriptOperandKind::Word ||
+      !IsIntegerKind(arguments.Kind(2)) || PrecedenceOf(arguments.Name(1)) == 0) {
     return false;
   }
-  const auto integer = [](const CommandArgument& argument) {
-    return argument.value == ArgumentValue::Integer ? argument.integer : 0;
-  };
-  *value = Apply(op.name[0], integer(left), integer(right));
+  *value = Apply(arguments.Name(1)[0], arguments.Int(0), arguments.Int(2));
   return true;
 }
 

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ScriptRunTest, ExpressionCommandsBinaryFormAgreesWithTheWholeEvaluation) {
   constexpr int32_t kEdges[] = {0, 1, -1, 2, 7, INT32_MAX, INT32_MIN, 65536};
   constexpr const char* kOperators[] = {"+", "-", "*", "/", "%", "<", "=", ">", "^"};
-  // Integer operands of every kind: a named integer, a constant, a flag, a temporary.
+  // The integer operands a text script makes: a constant, a flag, a global flag, a temporary.
   constexpr const char* kLeft[] = {"Flag[10]", "3", "Random(4,4)", "GlobalFlag[10]"};
   constexpr const char* kRight[] = {"Flag[11]", "5", "Random(6,6)", "GlobalFlag[11]"};
   std::mt19937 random(17);
