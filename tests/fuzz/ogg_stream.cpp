@@ -30,7 +30,7 @@ size_t ReadPieces(classOggDecoder& decoder, size_t limit, std::span<const uint8_
     Check(n <= static_cast<int32_t>(piece.size()), "a read gave more than it was asked for");
     if (n <= 0) break;
     const size_t compared = std::min(static_cast<size_t>(n), whole.size() - std::min(decoded, whole.size()));
-    Check(std::memcmp(piece.data(), whole.data() + decoded, compared) == 0,
+    Check(compared == 0 || std::memcmp(piece.data(), whole.data() + decoded, compared) == 0,
           "the whole sound differs from the stream read in pieces");
     decoded += static_cast<size_t>(n);
   }
