@@ -21,6 +21,7 @@
 #include "script/script_engine.h"
 #include "script/selecter.h"
 #include "script/text_window.h"
+#include "script/wait_functions.h"
 #include "shell/system_data.h"
 #include "sound/sound.h"
 #include "sound/sound_locks.h"
@@ -197,8 +198,7 @@ class HistoryViewer {
     int32_t id = kHistoryIndicationBaseId;
     for (AreaScriptRecord& record : areas.scripts) {
       if (!HasAreaFlag(record.area, kAreaHistoryIndicate)) continue;
-      const uint8_t hoverOnly = record.Script() != nullptr && record.Script()[0] == '\0' ? 1 : 0;
-      AddSelectArea(record.area, id++, 1, 0, engine_, selecter_, stateSprites_, hoverOnly);
+      AddSelectArea(record.area, id++, 1, 0, engine_, selecter_, stateSprites_, IndicationOnly(record));
     }
   }
 
