@@ -278,8 +278,11 @@ int EditControl::OnCallback(ImGuiInputTextCallbackData& data) {
     data.CursorPos = data.SelectionEnd;
     pendingSelection_.reset();
   }
-  selectionStart_ = data.SelectionStart;
-  selectionEnd_ = data.SelectionEnd;
+  // Without a selection the text box leaves its ends where the last one was: the caret
+  // is both.
+  const bool selected = data.SelectionStart != data.SelectionEnd;
+  selectionStart_ = selected ? data.SelectionStart : data.CursorPos;
+  selectionEnd_ = selected ? data.SelectionEnd : data.CursorPos;
   cursor_ = data.CursorPos;
   return 0;
 }

@@ -154,24 +154,33 @@ TEST_F(EditControlTest, CompositionIsDrawnUnderlinedAndTakesTheKeys) {
 
 // The composition is shown where the caret stands, the text after it moved on: the
 // picture is that of the text with the composition in it, and the commit puts it there.
+// The caret is moved by the arrow keys or set, as a player or a script puts it.
 TEST_F(EditControlTest, CompositionIsShownInsertedAtTheCaret) {
   struct Case {
     const char* name;
     const char* text;  // Shift-JIS
+    int rights;        // Right strokes from the start; -1: EM_SETSEL
     uint32_t caret;    // bytes
     const char* composed;
     const char* result;  // Shift-JIS
   };
   const Case cases[] = {
-      {"in the middle", "ABCD", 2, "かな", "AB\x82\xA9\x82\xC8" "CD"},
-      {"at the start", "\x83\x5C\x83\x89", 0, "かな", "\x82\xA9\x82\xC8\x83\x5C\x83\x89"},  // ソラ
+      {"in the middle, by the keys", "ABCD", 2, 2, "かな", "AB\x82\xA9\x82\xC8" "CD"},
+      {"in the middle, set", "ABCD", -1, 2, "かな", "AB\x82\xA9\x82\xC8" "CD"},
+      {"at the start", "\x83\x5C\x83\x89", 0, 0, "かな", "\x82\xA9\x82\xC8\x83\x5C\x83\x89"},  // ソラ
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetText(c.result);
     const WindowPixels expected = Draw();
     SetText(c.text);
-    SendMessage(box_, EM_SETSEL, c.caret, c.caret);
+    if (c.rights < 0) SendMessage(box_, EM_SETSEL, c.caret, c.caret);
+    for (int i = 0; i < c.rights; ++i) Stroke(VK_RIGHT);
+    uint32_t start = 9;
+    uint32_t end = 9;
+    SendMessage(box_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, c.caret) << "without a selection both ends are the caret";
+    EXPECT_EQ(end, c.caret);
     Compose(c.composed);
     const WindowPixels composing = Draw();
     // The caret that the text set at 0 may blink in the expected picture.
