@@ -37,15 +37,38 @@ bool RecordInside(const ArchiveIndexRecord& record, uint64_t fileSize) {
   return Inside(record.nameOffset, record.nameLength, fileSize) && Inside(record.dataOffset, record.dataSize, fileSize);
 }
 
-// The name of a record inside the file, up to its first zero byte or its length, as
-// the game reads it; empty when it is longer than any name looked for or cannot be read.
-std::string ReadName(platform::File& file, const ArchiveIndexRecord& record) {
-  char bytes[kLongestName + 1];
-  const uint32_t want = std::min<uint32_t>(record.nameLength, sizeof bytes);
-  if (file.ReadAt(record.nameOffset, bytes, want) != want) return {};
-  const size_t length = std::find(bytes, bytes + want, '\0') - bytes;
-  return length <= kLongestName ? std::string(bytes, length) : std::string();
-}
+// Reads the names of records inside the file, up to their first zero byte or their
+// length, as the game reads them; empty when longer than any name looked for or not
+// readable. Names that lie close together, as an installer writes them, come from one
+// read of the file.
+class NameReader {
+ public:
+  NameReader(platform::File& file, uint64_t fileSize) : file_(file), fileSize_(fileSize) {}
+
+  std::string Read(const ArchiveIndexRecord& record) {
+    const uint32_t want = std::min<uint32_t>(record.nameLength, kLongestName + 1);
+    if (want == 0) return {};
+    if (record.nameOffset < at_ || static_cast<uint64_t>(record.nameOffset) + want > at_ + window_.size()) {
+      at_ = record.nameOffset;
+      window_.resize(static_cast<size_t>(std::min<uint64_t>(std::max(want, kWindowBytes), fileSize_ - at_)));
+      if (file_.ReadAt(at_, window_.data(), static_cast<uint32_t>(window_.size())) != window_.size()) {
+        window_.clear();
+        return {};
+      }
+    }
+    const char* name = window_.data() + (record.nameOffset - at_);
+    const size_t length = std::find(name, name + want, '\0') - name;
+    return length <= kLongestName ? std::string(name, length) : std::string();
+  }
+
+ private:
+  static constexpr uint32_t kWindowBytes = 4096;
+
+  platform::File& file_;
+  const uint64_t fileSize_;
+  std::vector<char> window_;
+  uint64_t at_ = 0;
+};
 
 std::string Folded(std::string_view name) {
   std::string folded(name);
@@ -110,11 +133,12 @@ void classArchive::ReadIndex() {
   platform::SetLastError(platform::ERROR_SUCCESS);
   records_ = std::move(read);
   entries.resize(count);
+  NameReader names(file, fileSize);
   for (uint32_t i = 0; i < count; ++i) {
     ArchiveEntry& entry = entries[i];
     entry.dataOffset = records_[i].dataOffset;
     entry.dataSize = records_[i].dataSize;
-    entry.name = ReadName(file, records_[i]);
+    entry.name = names.Read(records_[i]);
     entry.matchable = !entry.name.empty();
     if (entry.matchable) firstOfName_.emplace(Folded(entry.name), i);
   }
@@ -154,7 +178,8 @@ bool classArchive::ReadFile(const char* name, std::vector<uint8_t>& bytes) {
   if (!writing_.IsOpen()) opened = platform::File::OpenRead(path.c_str(), platform::ShareMode::Shared, rules_);
   platform::File& file = writing_.IsOpen() ? writing_ : opened;
   if (!file.IsOpen()) return false;
-  const int64_t size = file.Size();
+  // The file may have shrunk since its index was read, unless this object writes it.
+  const int64_t size = writing_.IsOpen() ? static_cast<int64_t>(fileSize_) : file.Size();
   if (size < 0 || !Inside(entry.dataOffset, entry.dataSize, static_cast<uint64_t>(size))) {
     return Fail(platform::ERROR_FILE_CORRUPT);
   }
@@ -206,7 +231,7 @@ bool classArchive::AddEntry(uint32_t nameOffset, uint32_t nameLength, uint32_t d
   ArchiveEntry entry;
   entry.dataOffset = dataOffset;
   entry.dataSize = dataSize;
-  entry.name = ReadName(file, added);
+  entry.name = NameReader(file, fileSize_).Read(added);
   entry.matchable = !entry.name.empty();
   if (entry.matchable) firstOfName_.emplace(Folded(entry.name), records_.size());
   records_.push_back(added);
@@ -219,9 +244,8 @@ bool classArchive::PutEntry(const std::string& name, const std::vector<uint8_t>&
   const bool replacing = FindEntry(name.c_str()) >= 0;
   platform::File& file = WritableFile();
   if (!file.IsOpen()) return false;
-  const int64_t end = file.Size();
-  if (end < 0) return false;
-  const uint64_t at = static_cast<uint64_t>(end);
+  // Other writers are kept out while the file is held: its end is the one known.
+  const uint64_t at = fileSize_;
   const std::string stored = replacing ? std::string() : name + '\0';
   const uint64_t records = records_.size() + (replacing ? 0 : 1);
   if (at + stored.size() + bytes.size() + records * kRecordBytes > kMaxArchiveBytes) {
@@ -280,14 +304,19 @@ bool UpdateArchiveEntry(const std::string& archivePath, const std::string& sourc
   archive.RefreshIndex();
   const int existing = archive.FindEntry(entryName.c_str());
   if (!archive.Intact()) return false;
-  std::vector<uint8_t> old;
-  if (existing >= 0 && !archive.ReadFile(entryName.c_str(), old)) return false;
 
   std::vector<uint8_t> source;
   const bool fromArchive = g_patchArchive && g_patchArchive->ReadFile(sourceName.c_str(), source);
   if (!fromArchive && !ReadWholeFile(sourceName, platform::PathRules::Game, source)) return false;
-  // An empty source adds nothing: the engine reads a missing entry and an empty one alike.
-  if (existing >= 0 ? source == old : source.empty()) return true;
+  if (existing < 0) {
+    // An empty source adds nothing: the engine reads a missing entry and an empty one alike.
+    if (source.empty()) return true;
+  } else if (archive.entries[static_cast<size_t>(existing)].dataSize == source.size()) {
+    // Only data of the same size can be the same.
+    std::vector<uint8_t> old;
+    if (!archive.ReadFile(entryName.c_str(), old)) return false;
+    if (source == old) return true;
+  }
   if (!archive.PutEntry(entryName, source)) return false;
   ++g_updatedCount;
   return true;
