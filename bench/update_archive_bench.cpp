@@ -210,25 +210,19 @@ void BM_UpdateArchiveCopy(benchmark::State& state, const Case& made) {
 }
 
 // Wall time: both sides wait for the disk's syncs.
-BENCHMARK_CAPTURE(BM_UpdateArchiveOurs, mixed, kMixed)
-    ->Name("UpdateArchive/mixed/ours")
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_UpdateArchiveCopy, mixed, kMixed)
-    ->Name("UpdateArchive/mixed/copy")
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_UpdateArchiveOurs, replace500, kReplace500)
-    ->Name("UpdateArchive/replace500/ours")
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_UpdateArchiveCopy, replace500, kReplace500)
-    ->Name("UpdateArchive/replace500/copy")
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+const bool registered = [] {
+  for (const Case* made : {&kMixed, &kReplace500}) {
+    const std::string name = std::string("UpdateArchive/") + made->name;
+    using Run = void (*)(benchmark::State&, const Case&);
+    const std::pair<const char*, Run> sides[] = {{"/ours", BM_UpdateArchiveOurs}, {"/copy", BM_UpdateArchiveCopy}};
+    for (const auto& [side, run] : sides) {
+      benchmark::RegisterBenchmark((name + side).c_str(), run, *made)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(5);
+    }
+  }
+  return true;
+}();
 
 }  // namespace

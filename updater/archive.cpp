@@ -105,6 +105,7 @@ classArchive::classArchive(std::string_view name, platform::PathRules rules)
     : path(name.substr(0, std::min(name.size(), kPathBytes))), rules_(rules) {}
 
 void classArchive::ReadIndex() {
+  indexLoaded = true;
   entries.clear();
   records_.clear();
   firstOfName_.clear();
@@ -158,9 +159,7 @@ void classArchive::RefreshIndex() {
 }
 
 void classArchive::EnsureIndex() {
-  if (indexLoaded) return;
-  ReadIndex();
-  indexLoaded = true;
+  if (!indexLoaded) ReadIndex();
 }
 
 int classArchive::FindEntry(const char* name) {

@@ -56,7 +56,7 @@ class classArchive {
   classArchive(const classArchive&) = delete;
   classArchive& operator=(const classArchive&) = delete;
 
-  // Reads the index. An archive that cannot be opened (the last error says why) has no
+  // Reads the index, which is then loaded. An archive that cannot be opened (the last error says why) has no
   // entries and is not Intact; nor is one whose header, index or any record's name or
   // data do not lie inside it (ERROR_FILE_CORRUPT): bytes appended to it could become
   // part of such a record, so that what the archive holds would change under a writer.
