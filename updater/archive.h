@@ -95,7 +95,7 @@ class classArchive {
   int FindEntry(const char* name);
 
   std::vector<ArchiveEntry> entries;
-  // The index held, one record per entry (its number is entries.size()).
+  // The index held, read only: one record per entry, as many as entries.size().
   const std::vector<ArchiveIndexRecord>& records{records_};
   std::string path;
   bool indexLoaded = false;

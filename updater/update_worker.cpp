@@ -304,6 +304,7 @@ class UpdateRun {
   const std::string folder_;
   // The archive of the last I line while what it put in is not yet committed.
   std::string archiveToCommit_;
+  // The C line whose new file has its line in the log.
   size_t loggedLine_ = SIZE_MAX;
 };
 
