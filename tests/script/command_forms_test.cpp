@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -652,7 +653,8 @@ class CommandFormsRun : public ScriptRunTest {
 
  public:
   // Runs on the game thread, in the scene the start script made: each row with each
-  // count its forms do not take.
+  // count its forms do not take. The state is read once a row, as each reading takes
+  // in the whole engine.
   void Sweep(ScriptEngine& engine) {
     AddSpriteToLayer1(engine);
     Fingerprint state = Take(engine);
@@ -661,9 +663,21 @@ class CommandFormsRun : public ScriptRunTest {
       if (forms == nullptr) continue;
       const CountSet counts = CountsOf(forms->counts, kLargestCount);
       if (counts.anyCount) continue;
+      std::string calls;
       for (uint32_t count = 0; count <= counts.largest + 1; ++count) {
-        if (!counts.counts.contains(count)) state = CallOutsideTheForms(engine, row, *forms, count, state);
+        if (counts.counts.contains(count)) continue;
+        CallOutsideTheForms(engine, row, *forms, count);
+        calls += (calls.empty() ? "" : ", ") + std::to_string(count);
       }
+      if (calls.empty()) continue;
+      const Fingerprint after = Take(engine);
+      for (const auto& [part, bytes] : state) {
+        const std::string& now = after.at(part);
+        const auto differs = std::mismatch(now.begin(), now.end(), bytes.begin(), bytes.end()).first;
+        EXPECT_TRUE(now == bytes) << forms->name << " with " << calls << " argument(s) changed the " << part
+                                  << " from byte " << differs - now.begin();
+      }
+      state = after;
     }
   }
 
@@ -686,13 +700,9 @@ class CommandFormsRun : public ScriptRunTest {
     CommandTable[RowNamed("SpriteCreateHide")].handler(engine, arguments);
   }
 
-  // The state after the call.
-  Fingerprint CallOutsideTheForms(ScriptEngine& engine, int row, const CommandForms& forms, uint32_t count,
-                                  const Fingerprint& before) {
+  void CallOutsideTheForms(ScriptEngine& engine, int row, const CommandForms& forms, uint32_t count) {
     const CommandResult result = CommandTable[row].handler(engine, ArgumentsOf(forms, count));
-    const Fingerprint after = Take(engine);
     const std::string call = std::string(forms.name) + " with " + std::to_string(count) + " argument(s)";
-    for (const auto& [part, bytes] : before) EXPECT_EQ(after.at(part), bytes) << call << " changed the " << part;
     switch (forms.outside) {
       case Gives::Nothing:
         EXPECT_TRUE(result == nullptr) << call << " gave a value";
@@ -705,7 +715,6 @@ class CommandFormsRun : public ScriptRunTest {
         EXPECT_TRUE(result != nullptr && result->kind == ScriptValueKind::None) << call << " gave no empty record";
         break;
     }
-    return after;
   }
 
   CommandArguments ArgumentsOf(const CommandForms& forms, uint32_t count) {
