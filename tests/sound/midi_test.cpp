@@ -236,7 +236,8 @@ TEST_F(MidiCommands, TheMusicFollowsTheDesktopLocksFadeWithNoSoundManager) {
   theMasterVolume = {};
 }
 
-// The command plays its file whatever follows it; without a file it does nothing.
+// The command plays its one file; without a file, or with more arguments, it does
+// nothing, and MIDIStop with an argument stops nothing.
 TEST_F(MidiCommands, TheCommandsPlayTheirFileAndStop) {
   ScriptEngine engine;
   CommandCaller call(engine);
@@ -245,14 +246,17 @@ TEST_F(MidiCommands, TheCommandsPlayTheirFileAndStop) {
     std::vector<std::string> calls;
   } cases[] = {
       {{std::string("a.mid")}, {"open 1", "play 1"}},
-      {{std::string("b.mid"), 1}, {"stop 1", "close 1", "open 2", "play 2"}},
+      {{std::string("c.mid"), 1}, {}},
       {{}, {}},
+      {{std::string("b.mid")}, {"stop 1", "close 1", "open 2", "play 2"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(call("MIDIPlay", c.arguments), std::nullopt);
     EXPECT_EQ(fake_.Calls(), c.calls) << c.arguments.size();
   }
   EXPECT_EQ(MidiFile(), "b.mid");
+  EXPECT_EQ(call("MIDIStop", {1}), std::nullopt);
+  EXPECT_EQ(fake_.Calls(), std::vector<std::string>{});
   EXPECT_EQ(call("MIDIStop"), std::nullopt);
   EXPECT_EQ(fake_.Calls(), (std::vector<std::string>{"stop 2", "close 2"}));
   EXPECT_EQ(MidiDevice(), kNoMidiDevice);
