@@ -18,6 +18,7 @@
 #include "mix_capture.h"
 #include "scene_frames.h"
 
+namespace backlog_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -119,7 +120,7 @@ class BacklogScenePlay : public e2e::DemoPlayTest, public ::testing::WithParamIn
 
 TEST_P(BacklogScenePlay, TheSecondLinesIconReplaysItsVoiceAndTheSceneComesBack) {
   const fs::path capture = folder_.path() / "mix.wav";
-  PlayUntilHeard(1, Steps(), capture, kIconClicked - 1, kReplayHeard, std::chrono::seconds{240});
+  PlayUntilHeard(1, Steps(), capture, kIconClicked - 1, kReplayHeard, e2e::kRunLimit);
   ASSERT_GT(e2e::FramesIn(frames(1)).size(), kIconClicked) << "each step reached its wait";
 
   // The wheel opens the backlog window over the scene with the three voiced lines, an
@@ -158,8 +159,7 @@ TEST_P(BacklogScenePlay, TheSecondLinesIconReplaysItsVoiceAndTheSceneComesBack) 
 }
 
 INSTANTIATE_TEST_SUITE_P(GraphicModes, BacklogScenePlay, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int32_t>& mode) {
-                           return std::string(e2e::GraphicModeName(mode.param));
-                         });
+                         e2e::GraphicModeParamName);
 
 }  // namespace
+}  // namespace backlog_play

@@ -11,6 +11,7 @@
 #include "demo_play.h"
 #include "scene_frames.h"
 
+namespace name_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -84,8 +85,7 @@ TEST_P(NameScenePlay, ANameComposedOverTheDefaultStandsBeforeIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GraphicModes, NameScenePlay, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int32_t>& mode) {
-                           return std::string(e2e::GraphicModeName(mode.param));
-                         });
+                         e2e::GraphicModeParamName);
 
 }  // namespace
+}  // namespace name_play

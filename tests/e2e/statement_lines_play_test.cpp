@@ -8,6 +8,7 @@
 
 #include "demo_play.h"
 
+namespace statement_lines_play {
 namespace {
 
 using e2e::DemoPicture;
@@ -80,3 +81,4 @@ TEST_F(StatementLinesPlay, EveryLineOfASceneWithoutSeparatorsShowsItsEffect) {
 }
 
 }  // namespace
+}  // namespace statement_lines_play

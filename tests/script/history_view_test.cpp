@@ -38,8 +38,8 @@
 namespace quon_test {
 namespace {
 
-constexpr int32_t kTextLayer = 10;
-constexpr int32_t kNameLayer = 11;
+constexpr int32_t kViewTextLayer = 10;
+constexpr int32_t kViewNameLayer = 11;
 constexpr int32_t kWindowLayer = 12;
 constexpr int32_t kAreaLayer = 20;
 constexpr int32_t kCellLayer = 21;
@@ -106,8 +106,8 @@ void AddHistoryPage(ScriptEngine& engine, const std::string& line, std::string v
       piece.color = 0xFFFFFF;
     }
   };
-  put(kNameLayer, name);
-  put(kTextLayer, line);
+  put(kViewNameLayer, name);
+  put(kViewTextLayer, line);
   auto owned = std::make_unique<HistoryPiece[]>(pieces.size());
   std::copy(pieces.begin(), pieces.end(), owned.get());
   HistoryAppend(engine.history.ring, std::move(owned), static_cast<int32_t>(pieces.size()), std::move(voice));
@@ -133,10 +133,10 @@ class HistoryViewTest : public ScriptRunTest {
   HistoryViewTest() {
     SetKeyWaitHost(&host_);
     SetFontSlotRenderer(&renderer_);
-    text_ = list_.CreateLayer(kTextLayer);
+    text_ = list_.CreateLayer(kViewTextLayer);
     text_->TextRect = {10, 100, 600, 200};
     text_->SetVisible(1);
-    name_ = list_.CreateLayer(kNameLayer);
+    name_ = list_.CreateLayer(kViewNameLayer);
     name_->TextRect = {10, 60, 200, 90};
     window_ = list_.CreateLayer(kWindowLayer);
     window_->TextRect = {0, 0, 400, 60};
@@ -148,8 +148,8 @@ class HistoryViewTest : public ScriptRunTest {
     cells.groupFirstRecord = {0, 1, 2};
     cells.groupRecordCount = {1, 1, 1};
     engine_->layerList = &list_;
-    BindTextWindowLayer(*engine_, kTextLayer);
-    theSystemData.DefaultTextWindowGroup = {2, {kTextLayer, kNameLayer}};
+    BindTextWindowLayer(*engine_, kViewTextLayer);
+    theSystemData.DefaultTextWindowGroup = {2, {kViewTextLayer, kViewNameLayer}};
   }
   ~HistoryViewTest() override {
     SetKeyWaitHost(nullptr);
@@ -725,13 +725,13 @@ class HeldBacklogButton : public GameWindowTest {
                                   std::make_unique<window_test::FakeLayers>())) {
     SetKeyWaitHost(&host_);
     SetFontSlotRenderer(&renderer_);
-    text_ = list_.CreateLayer(kTextLayer);
+    text_ = list_.CreateLayer(kViewTextLayer);
     text_->TextRect = {10, 100, 600, 200};
     text_->SetVisible(1);
     list_.CreateLayer(kAreaLayer)->SetVisible(1);
     engine_->layerList = &list_;
-    BindTextWindowLayer(*engine_, kTextLayer);
-    theSystemData.DefaultTextWindowGroup = {1, {kTextLayer}};
+    BindTextWindowLayer(*engine_, kViewTextLayer);
+    theSystemData.DefaultTextWindowGroup = {1, {kViewTextLayer}};
     engine_->areas.System(SystemArea::HistoryPrev) = {1, kAreaLayer, 0, 0, 50, 40, -1, 0, 0,
                                                      -1, -1,         0, -1, -1, -1, -1, 0};
     for (const char* page : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}) AddHistoryPage(*engine_, page);

@@ -16,7 +16,7 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kScene = 0x204060;  // 0x00RRGGBB
-constexpr uint32_t kRed = 0x0000FF;    // COLORREF
+constexpr uint32_t kTextRed = 0x0000FF;    // COLORREF
 constexpr uint32_t kHighlight = 0xD77800;
 constexpr Rect kBox{100, 200, 400, 232};
 
@@ -38,7 +38,7 @@ class EditControlTest : public UiTest {
     ASSERT_NE(box_, nullptr);
     EditFont font{"IPAGothic", spec.height};
     SendMessage(box_, WM_SETFONT, reinterpret_cast<WPARAM>(&font), 0);
-    SendMessage(box_, EM_SETCOLORS, kRed, kHighlight);
+    SendMessage(box_, EM_SETCOLORS, kTextRed, kHighlight);
     SetFocus(box_);
     Draw();
   }

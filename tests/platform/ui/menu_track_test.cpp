@@ -23,7 +23,6 @@ constexpr int kOne = 201;
 constexpr int kTwo = 202;
 constexpr int kGammaPosition = 2;
 constexpr Point kAt{100, 50};
-constexpr UINT kPing = WM_USER + 7;
 
 // A window that records what it is given and lets a test answer some of it.
 class MenuOwner {
@@ -171,7 +170,7 @@ class MenuTrackTest : public UiTest {
   TestMenu menu_;
 };
 
-struct KeyCase {
+struct MenuKeyCase {
   const char* name;
   std::vector<int> keys;
   std::vector<int> commands;
@@ -179,7 +178,7 @@ struct KeyCase {
 };
 
 TEST_F(MenuTrackTest, KeysMoveOpenCloseAndPick) {
-  const KeyCase cases[] = {
+  const MenuKeyCase cases[] = {
       {"nothing is selected at first", {VK_RETURN, VK_ESCAPE}, {}, 1},
       {"down selects the first", {VK_DOWN, VK_RETURN}, {kAlpha}, 1},
       {"up selects the last", {VK_UP, VK_RETURN}, {kDelta}, 1},
@@ -192,7 +191,7 @@ TEST_F(MenuTrackTest, KeysMoveOpenCloseAndPick) {
       {"escape closes one level, then the menu", {VK_UP, VK_UP, VK_RIGHT, VK_ESCAPE, VK_ESCAPE}, {}, 2},
       {"right on a plain item does nothing", {VK_DOWN, VK_RIGHT, VK_RETURN}, {kAlpha}, 1},
   };
-  for (const KeyCase& test : cases) {
+  for (const MenuKeyCase& test : cases) {
     SCOPED_TRACE(test.name);
     owner_.seen.clear();
     EXPECT_TRUE(Run([&] {
