@@ -359,12 +359,15 @@ TEST(MidiFileCheck, DamagedFilesAreRefusedBeforeTheyPlay) {
   std::string rmid = "RIFF" + std::string(4, '\0') + "RMID" + "data";
   const uint32_t size = static_cast<uint32_t>(good.size());
   rmid += std::string{static_cast<char>(size & 0xFF), static_cast<char>(size >> 8 & 0xFF), '\0', '\0'} + good;
+  // A chunk of odd length that ends the file: its pad byte would lie past the end.
+  const std::string oddLast = "RIFF" + std::string(4, '\0') + "RMID" + "LIST" + std::string("\x05\0\0\0", 4) + "abcde";
   const struct {
     std::string bytes;
     const char* verdict;
   } cases[] = {
       {good, ""},
       {rmid, ""},
+      {oddLast, "not a MIDI file"},
       {"RIFF", "not a MIDI file"},
       {"", "not a MIDI file"},
       {MidiChunk("MThd", "") + MidiChunk("MTrk", note), "damaged header chunk"},
