@@ -249,8 +249,7 @@ void classSoundD5::ResetStream() {
 }
 
 void classSoundD5::EndStreamIn(uint32_t filled) {
-  const bool eightBit = buffer && buffer->Format().bitsPerSample == 8;
-  std::fill(chunk.begin() + filled, chunk.end(), eightBit ? 0x80 : 0);
+  std::fill(chunk.begin() + filled, chunk.end(), buffer ? platform::SilenceByteOf(buffer->Format()) : 0);
   if (filled == 0) ++silentChunks;
   chunkBytes_ = filled;
   chunkEndsStream_ = true;
