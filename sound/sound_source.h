@@ -33,8 +33,7 @@ class classSoundSource {
   // Back to the start of the PCM.
   bool Rewind();
   // The whole PCM: a WAV file's data, or the rest of an Ogg stream decoded, as long as
-  // the stream says it is (what cannot be decoded stays silent). False when there is
-  // none.
+  // what decodes, whatever length the stream claims. False when there is none.
   bool DecodeAll(const uint8_t** data, uint32_t* size);
   // Up to count bytes of PCM from the read position on; 0 at the end, and 0 for
   // content that is neither WAV nor Ogg.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "sound/ogg_decoder.h"
 #include "sound_fixture.h"
 
 namespace quon_test {
@@ -177,6 +178,35 @@ TEST_F(SoundVoice, StaticVoiceResumesWhereItStoppedAndReplaysFromTheStartWhenPla
   EXPECT_EQ(voice.playing, 1) << "played out, not stopped";
   voice.Play(0);
   EXPECT_EQ(LeftOf(Run(1), 0).front(), 0);
+}
+
+// An Ogg whose last page claims 19 minutes, as an edited granule does: the static voice
+// holds the sound that decodes and ends with it, not after 19 minutes of silence.
+TEST_F(SoundVoice, AnOggClaimingMoreThanItHoldsPlaysWhatItHoldsAndEnds) {
+  // Long enough for two pages of sound: the length is the last one's granule less the
+  // first one's.
+  const std::string ogg = OggTone(2, 44100, 2.0, kToneA, 0.5);
+  const std::string claiming = WithLastGranule(ogg, int64_t{44100} * 60 * 19);
+  OggMemoryStream stream;
+  ASSERT_TRUE(OggMemoryOpen(stream, reinterpret_cast<const uint8_t*>(claiming.data()),
+                            static_cast<uint32_t>(claiming.size())));
+  PcmFormat format;
+  int64_t claimed = 0;
+  OggMemoryFormatGet(stream, format, &claimed);
+  OggMemoryClose(stream);
+  ASSERT_EQ(claimed, int64_t{44100} * 60 * 19 * 4) << "the edit claims the 19 minutes";
+
+  WriteFile("claims.ogg", claiming);
+  classSoundD5& voice = VoiceOf(1, "claims.ogg");
+  voice.Play(0);
+  ASSERT_TRUE(voice.buffer);
+  // What decodes: the intact stream's sound, and the encoder's padding of its last
+  // packet (at most a Vorbis block), which the true granule would have cut.
+  const size_t intactBytes = DecodeOgg(ogg).size() * sizeof(int16_t);
+  EXPECT_GE(voice.buffer->Size(), intactBytes);
+  EXPECT_LE(voice.buffer->Size(), intactBytes + 8192 * 4);
+  Run(2 * 44100 / kBlock + 2);
+  EXPECT_EQ(voice.StatusGet(), kSoundStopped);
 }
 
 // The tone (A, B or C) that fills each block, "-" for silence, "?" for anything else.
