@@ -1,7 +1,6 @@
 #include "sound/sound_d5.h"
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -144,18 +143,12 @@ void classSoundD5::VolumeApply() {
   std::lock_guard lock(SoundLock);
   if (!DeviceExists() || !buffer) return;
   deviceVolume = buffer->GetVolume();
-  double target = platform::DSBVOLUME_MIN;
-  if (playing != 0) {
-    const int32_t effective = EffectiveVolume(volume);
-    if (effective != 0) target = DeviceVolumeCurve(effective, VoiceVolumeLogarithmic());
-  }
-  // Volumes above 1000 or below 0 give device volumes the buffer would refuse (or NaN):
-  // the buffer keeps the volume it has.
-  if (!(target >= platform::DSBVOLUME_MIN && target <= platform::DSBVOLUME_MAX)) return;
-  const auto truncated = static_cast<int32_t>(std::trunc(target));
-  if (truncated == deviceVolume) return;
-  buffer->SetVolume(truncated);
-  deviceVolume = truncated;
+  std::optional<int32_t> target = platform::DSBVOLUME_MIN;
+  if (playing != 0) target = DeviceVolumeOf(EffectiveVolume(volume), VoiceVolumeLogarithmic());
+  // A volume above 1000 or below 0 has no device volume: the buffer keeps the one it has.
+  if (!target || *target == deviceVolume) return;
+  buffer->SetVolume(*target);
+  deviceVolume = *target;
 }
 
 bool classSoundD5::StaticBufferBuild() {

@@ -21,6 +21,7 @@
 #include "platform/ui/ui_fixture.h"
 #include "script/command_call.h"
 #include "script/script_engine.h"
+#include "shell/volume_type.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_thread.h"
 #include "support/temp_dir.h"
@@ -196,6 +197,12 @@ TEST_F(MidiCommands, TheMusicFollowsTheMasterVolume) {
   EXPECT_EQ(fake_.volume, -5000) << "the linear curve";
   MidiVolumeApply(1000);
   EXPECT_EQ(fake_.volume, 0);
+  SetVoiceVolumeLogarithmic(true);
+  MidiVolumeApply(500);
+  EXPECT_EQ(fake_.volume, -1003) << "the logarithmic curve";
+  MidiVolumeApply(2000);
+  EXPECT_EQ(fake_.volume, 0) << "held to 1000";
+  SetVoiceVolumeLogarithmic(false);
 }
 
 // A game that plays only music: no voice, so no sound manager has registered with the

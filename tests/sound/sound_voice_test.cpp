@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "sound/movie.h"
 #include "sound/ogg_decoder.h"
 #include "sound_fixture.h"
 
@@ -51,7 +54,7 @@ TEST_P(VoiceLevels, FollowTheDeviceVolumeAndKeepTheTone) {
   voice.Play(0);
   const std::vector<int16_t> mix = Run(12);
 
-  const double curve = test.volume == 1000 ? 0 : std::trunc(DeviceVolumeCurve(test.volume, test.logarithmic));
+  const double curve = *DeviceVolumeOf(test.volume, test.logarithmic);
   const double quantum = test.format.bitsPerSample == 8 ? 127.0 / 128 : 32767.0 / 32768;
   const double expected = kAmplitude * quantum * std::pow(10.0, curve / 2000);
   EXPECT_EQ(voice.buffer->GetVolume(), static_cast<int32_t>(curve));
@@ -91,10 +94,27 @@ struct DeviceVolumeCase {
   int32_t logarithmic;
 };
 
+// The one curve of the voices, the music and the movies: a volume outside 0..1000 has no
+// device volume; the music and the movies hold theirs to that range first.
+TEST(DeviceVolume, TheVoicesTheMusicAndTheMoviesShareOneCurve) {
+  for (const bool logarithmic : {false, true}) {
+    SCOPED_TRACE(logarithmic ? "logarithmic" : "linear");
+    EXPECT_EQ(DeviceVolumeOf(-1, logarithmic), std::nullopt);
+    EXPECT_EQ(DeviceVolumeOf(1001, logarithmic), std::nullopt);
+    SetMovieVolumeLogarithmic(logarithmic);
+    for (const int32_t volume : {-5, 0, 1, 10, 280, 500, 999, 1000, 2000}) {
+      EXPECT_EQ(MovieDeviceVolume(volume), DeviceVolumeOf(std::clamp(volume, 0, 1000), logarithmic)) << volume;
+    }
+  }
+  SetMovieVolumeLogarithmic(false);
+}
+
 class VolumeApplyTable : public SoundTest, public ::testing::WithParamInterface<DeviceVolumeCase> {};
 
 TEST_P(VolumeApplyTable, GivesTheCurvesDeviceVolume) {
   const DeviceVolumeCase& test = GetParam();
+  EXPECT_EQ(DeviceVolumeOf(test.effective, false), test.linear);
+  EXPECT_EQ(DeviceVolumeOf(test.effective, true), test.logarithmic);
   WriteFile("tone.wav", WaveFile(kStereo16, TonePcm(kStereo16, kToneA, 0.5, 4410)));
   classSoundD5& voice = VoiceOf(1, "tone.wav");
   voice.Play(1);
