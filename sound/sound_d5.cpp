@@ -218,9 +218,11 @@ bool classSoundD5::StreamStart() {
   std::lock_guard lock(SoundLock);
   // Stopped meanwhile, or its stream already played out.
   if (!buffer || playing == 0) return true;
+  // The volume before the start: the output mixes without SoundLock, and a ring made at
+  // full volume would sound so until the volume came.
+  VolumeApply();
   // The ring always loops; the end of the playlist is found by the streaming step.
   buffer->Play(true);
-  VolumeApply();
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -63,18 +64,27 @@ TEST(SoundThread, ManagersBeyondTheTenSlotsAreIgnored) {
 }
 
 // Game thread, UI thread, mixer thread and output all at once, for two seconds of real
-// time: nothing may crash, deadlock or be used after it was freed.
+// time: nothing may crash, deadlock or be used after it was freed; both files are heard,
+// and once every voice is gone the mix is silent.
 using SoundThreads = SoundTest;
 
 TEST_F(SoundThreads, GameUiMixerAndOutputRunTogether) {
+  constexpr double kWaveTone = 441;
+  constexpr double kOggTone = 660;
   const platform::PcmFormat format = PcmFormatOf(2, 22050, 16);
-  WriteFile("tone.wav", WaveFile(format, TonePcm(format, 441, 0.5, 22050)));
-  WriteFile("tone.ogg", OggTone(2, 44100, 0.5, 660, 0.5));
+  WriteFile("tone.wav", WaveFile(format, TonePcm(format, kWaveTone, 0.5, 22050)));
+  WriteFile("tone.ogg", OggTone(2, 44100, 0.5, kOggTone, 0.5));
   ASSERT_TRUE(theSoundThread.Run());
   std::atomic<bool> stop{false};
+  double loudestWave = 0;
+  double loudestOgg = 0;
   std::thread output([&] {
     std::vector<int16_t> block(2 * kBlock);
-    while (!stop) theSoundDevice.load()->Render(block.data(), kBlock);
+    while (!stop) {
+      theSoundDevice.load()->Render(block.data(), kBlock);
+      loudestWave = std::max(loudestWave, ToneLevel(block.data(), kBlock, 0, kWaveTone));
+      loudestOgg = std::max(loudestOgg, ToneLevel(block.data(), kBlock, 0, kOggTone));
+    }
   });
   std::thread ui([&] {
     std::minstd_rand random(2);
@@ -115,6 +125,44 @@ TEST_F(SoundThreads, GameUiMixerAndOutputRunTogether) {
   stop = true;
   ui.join();
   output.join();
+  // Group volumes go down to 0 now and then; a voice at full volume gives 0.5.
+  EXPECT_GT(loudestWave, 0.1);
+  EXPECT_GT(loudestOgg, 0.1);
+  manager->Clear();
+  const std::vector<int16_t> after = Render(2);
+  EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int16_t sample) { return sample == 0; }));
+}
+
+// The ring of a streamed voice holds its first chunks when it starts to play: the voice's
+// volume is on the ring by then, so a voice started at volume 0 is silent from the
+// output's first block on. The output mixes all the while on its own thread, as the
+// device's does; a ring started at full volume shows in some block before its volume
+// comes.
+TEST_F(SoundThreads, AStreamedVoiceStartedAtVolume0IsSilentFromItsFirstBlock) {
+  constexpr int kStarts = 10;
+  const platform::PcmFormat format = PcmFormatOf(2, 44100, 16);
+  WriteFile("tone.wav", WaveFile(format, TonePcm(format, 441, 0.5, 44100)));
+  ASSERT_TRUE(theSoundThread.Run());
+  std::atomic<bool> stop{false};
+  std::atomic<int> loudBlocks{0};
+  std::thread output([&] {
+    std::vector<int16_t> block(2 * kBlock);
+    while (!stop) {
+      theSoundDevice.load()->Render(block.data(), kBlock);
+      if (std::any_of(block.begin(), block.end(), [](int16_t sample) { return sample != 0; })) ++loudBlocks;
+    }
+  });
+  for (int start = 0; start < kStarts; ++start) {
+    classSound* voice = manager->Obtain(1);
+    voice->SourcesSet("tone.wav");
+    voice->StreamSet(1, 0);
+    voice->volume = 0;
+    voice->Play(0);
+    manager->Remove(1);
+  }
+  stop = true;
+  output.join();
+  EXPECT_EQ(loudBlocks, 0);
 }
 
 }  // namespace
