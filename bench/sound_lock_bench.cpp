@@ -2,14 +2,13 @@
 // time of one block of the mix: the mixer thread's fades and stream refills, and the
 // input areas' sounds on the UI thread, wait for as long as the lock is held. A prober
 // thread takes and gives back the lock again and again meanwhile; its longest wait for
-// the lock is the hold. Files: the demo's longest voice and three minutes of music.
+// the lock, when another thread held it, is the hold. Files: the demo's longest voice and three minutes of music.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -63,10 +62,14 @@ double LongestHoldSeconds(classSoundManager& manager, const char* file) {
   Clock::duration longest{};
   std::thread prober([&] {
     while (probing) {
-      const Clock::time_point asked = Clock::now();
-      std::lock_guard lock(SoundLock);
-      longest = std::max(longest, Clock::now() - asked);
+      // Timed only when the lock is taken: the prober's own time slices do not count.
+      if (!SoundLock.TryLock()) {
+        const Clock::time_point asked = Clock::now();
+        SoundLock.Lock();
+        longest = std::max(longest, Clock::now() - asked);
+      }
       started = true;
+      SoundLock.Unlock();
     }
   });
   // A short voice is played before a thread just made would first ask.
