@@ -24,6 +24,9 @@ class classSoundSource {
   // Reads the file whole, from the first archive that holds it, else from the game
   // folder. A file that is not found is not looked for again until the name changes.
   bool FileLoad();
+  // The file has been looked for, found or not: nothing has been read for a source that
+  // is not loaded.
+  bool Loaded() const { return loadFailed_ || !fileBytes.empty(); }
   // Loads the file and recognises it: a WAV file is parsed whole, an Ogg file gets its
   // decoder. True for any content once loaded; content of neither kind has a zero
   // format.

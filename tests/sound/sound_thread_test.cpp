@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -28,6 +35,30 @@ void RecordTick(classSoundManager&, uint32_t elapsedMs) {
 std::vector<uint32_t> TakeTicks() {
   std::lock_guard lock(ticksMutex);
   return std::exchange(ticks, {});
+}
+
+// Whether the thread of this process sleeps in a futex wait: waits for a lock.
+bool WaitsForALock(pid_t thread) {
+  const std::string task = "/proc/self/task/" + std::to_string(thread);
+  std::ifstream stat(task + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t name = line.rfind(')');
+  if (name == std::string::npos || line.compare(name, 3, ") S") != 0) return false;
+  std::ifstream call(task + "/syscall");
+  long number = -1;
+  call >> number;
+  return number == SYS_futex;
+}
+
+// Until the thread, once it has told its id, waits for a lock; false after a minute.
+bool AwaitLockWait(const std::atomic<pid_t>& thread) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (thread == 0 || !WaitsForALock(thread)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
 }
 
 TEST(SoundThread, FirstStepOfAManagerGetsOnePeriod) {
@@ -89,12 +120,11 @@ TEST_F(SoundThreads, GameUiMixerAndOutputRunTogether) {
   std::thread ui([&] {
     std::minstd_rand random(2);
     while (!stop) {
-      std::lock_guard lock(SoundLock);
-      classSound* voice = manager->Find(static_cast<int32_t>(random() % 8));
+      const auto id = static_cast<int32_t>(random() % 8);
       if (random() % 2 == 0) {
-        SoundEffectPlay(voice);
-      } else if (voice != nullptr) {
-        voice->Play(0);
+        SoundEffectPlay(*manager, id);
+      } else {
+        manager->PlayOnce(id);
       }
       manager->AutomodeSoundPlaying();
     }
@@ -131,6 +161,53 @@ TEST_F(SoundThreads, GameUiMixerAndOutputRunTogether) {
   manager->Clear();
   const std::vector<int16_t> after = Render(2);
   EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int16_t sample) { return sample == 0; }));
+}
+
+// A static voice's files are read and decoded with SoundLock free, so that the mixer
+// thread's fades and refills and the input areas' sounds go on meanwhile, however long
+// the decoding takes: with OggLock held here, each play stops at the decoder's first call
+// and SoundLock must be free then. Every way to play a voice: the game thread's, the
+// input areas' hover sound and their decide sound on an effect voice.
+TEST_F(SoundThreads, APlayReadsAndDecodesItsFilesWithoutSoundLock) {
+  WriteFile("voice.ogg", OggTone(2, 44100, 0.5, 440, 0.5));
+  const std::pair<const char*, std::function<classSound*(int32_t)>> plays[] = {
+      {"Play", [&](int32_t id) {
+         manager->Find(id)->Play(0);
+         return manager->Find(id);
+       }},
+      {"PlayOnce", [&](int32_t id) {
+         manager->PlayOnce(id);
+         return manager->Find(id);
+       }},
+      {"SoundEffectPlay", [&](int32_t id) {
+         SoundEffectPlay(*manager, id);
+         const uint32_t last = theSoundEffectRing.next + classSoundEffectRing::kVoiceCount - 1;
+         return static_cast<classSound*>(theSoundEffectRing.voices[last % classSoundEffectRing::kVoiceCount].get());
+       }},
+  };
+  int32_t id = 0;
+  for (const auto& [name, play] : plays) {
+    SCOPED_TRACE(name);
+    VoiceOf(++id, "voice.ogg");
+    std::atomic<pid_t> player{0};
+    classSound* played = nullptr;
+    OggLock.Lock();
+    std::thread thread([&] {
+      player = static_cast<pid_t>(gettid());
+      played = play(id);
+    });
+    const bool waits = AwaitLockWait(player);
+    // Only tried: SoundLock is never waited for with OggLock held.
+    const bool soundLockFree = SoundLock.TryLock();
+    if (soundLockFree) SoundLock.Unlock();
+    OggLock.Unlock();
+    thread.join();
+    EXPECT_TRUE(waits);
+    EXPECT_TRUE(soundLockFree) << "SoundLock held while the files are read";
+    ASSERT_NE(played, nullptr);
+    EXPECT_EQ(played->StatusGet(), kSoundPlayingOnce);
+    EXPECT_EQ(static_cast<classSoundD5*>(played)->buffer->Size(), 88200u) << "half a second of 16-bit stereo";
+  }
 }
 
 // The ring of a streamed voice holds its first chunks when it starts to play: the voice's
