@@ -8,16 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/media/audio_device.h"
-#include "shell/archive.h"
 #include "sound/sound.h"
-#include "sound/sound_device.h"
 #include "sound/sound_locks.h"
 #include "sound/sound_manager.h"
+#include "null_sound_system.h"
 #include "sound_files.h"
 #include "support/temp_dir.h"
 
@@ -39,20 +37,11 @@ class LockSetup {
   LockSetup() {
     dir_.Write("music.ogg", MusicFile());
     dir_.Write("voice_01.ogg", quon_test::ReadFile(QUON_DEMO_FOLDER "/voice_01.ogg"));
-    ResetArchivesForTest();
-    SetSoundDeviceOpenerForTest([] { return std::make_unique<platform::NullAudioDevice>(); });
-    SoundSystemInit();
   }
-  ~LockSetup() {
-    SoundSystemTerm();
-    SetSoundDeviceOpenerForTest({});
-    ResetArchivesForTest();
-  }
-  LockSetup(const LockSetup&) = delete;
-  LockSetup& operator=(const LockSetup&) = delete;
 
  private:
   const quon_test::TempDir dir_;
+  const quon_test::NullSoundSystem sound_;
 };
 
 // The longest the prober waited for SoundLock while the voice was made and started.
