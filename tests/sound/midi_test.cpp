@@ -21,6 +21,7 @@
 #include "platform/ui/ui_fixture.h"
 #include "script/command_call.h"
 #include "script/script_engine.h"
+#include "shell/volume_type.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_thread.h"
 #include "support/temp_dir.h"
@@ -196,6 +197,12 @@ TEST_F(MidiCommands, TheMusicFollowsTheMasterVolume) {
   EXPECT_EQ(fake_.volume, -5000) << "the linear curve";
   MidiVolumeApply(1000);
   EXPECT_EQ(fake_.volume, 0);
+  SetVoiceVolumeLogarithmic(true);
+  MidiVolumeApply(500);
+  EXPECT_EQ(fake_.volume, -1003) << "the logarithmic curve";
+  MidiVolumeApply(2000);
+  EXPECT_EQ(fake_.volume, 0) << "held to 1000";
+  SetVoiceVolumeLogarithmic(false);
 }
 
 // A game that plays only music: no voice, so no sound manager has registered with the
@@ -363,12 +370,15 @@ TEST(MidiFileCheck, DamagedFilesAreRefusedBeforeTheyPlay) {
   std::string rmid = "RIFF" + std::string(4, '\0') + "RMID" + "data";
   const uint32_t size = static_cast<uint32_t>(good.size());
   rmid += std::string{static_cast<char>(size & 0xFF), static_cast<char>(size >> 8 & 0xFF), '\0', '\0'} + good;
+  // A chunk of odd length that ends the file: its pad byte would lie past the end.
+  const std::string oddLast = "RIFF" + std::string(4, '\0') + "RMID" + "LIST" + std::string("\x05\0\0\0", 4) + "abcde";
   const struct {
     std::string bytes;
     const char* verdict;
   } cases[] = {
       {good, ""},
       {rmid, ""},
+      {oddLast, "not a MIDI file"},
       {"RIFF", "not a MIDI file"},
       {"", "not a MIDI file"},
       {MidiChunk("MThd", "") + MidiChunk("MTrk", note), "damaged header chunk"},

@@ -201,7 +201,7 @@ TEST_F(SoundManager, EleventhEffectPlaysOnTheFirstEffectVoice) {
     templates.back()->SourcesSet("hover.wav");
   }
   const uint32_t start = theSoundEffectRing.next;
-  for (classSound* voice : templates) SoundEffectPlay(voice);
+  for (classSound* voice : templates) SoundEffectPlay(*manager, voice->id);
   EXPECT_EQ(theSoundEffectRing.next, (start + 1) % 10);
   classSoundD5& reused = *theSoundEffectRing.voices[start];
   EXPECT_EQ(reused.id, 11);
