@@ -247,7 +247,7 @@ TEST_F(SaveMenuWatcherTest, SavesAndDeletesGoThroughWhileTheWatcherReads) {
   int deletesUndone = 0;
   for (int run = 0; run < 200; ++run) {
     call("SaveDataSave", {2});
-    if (call("SaveDataCheck", {2}) != 1) ++savesMissing;
+    if (!SaveSlotExists(2)) ++savesMissing;
     call("SaveDataDelete", {2});
     if (call("SaveDataCheck", {2}) != 0) ++deletesUndone;
   }
