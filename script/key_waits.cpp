@@ -524,10 +524,19 @@ WaitSprites::~WaitSprites() {
 }
 
 bool WaitSprites::Holds(const classSprite* sprite) const {
+  std::lock_guard lock(ScreenLock);
   return sprite != nullptr && std::find(sprites.begin(), sprites.end(), sprite) != sprites.end();
 }
 
+// The frame thread nulls entries under ScreenLock as it frees sprites, so the list is
+// only read or changed under it.
+void WaitSprites::Append(classSprite* sprite) {
+  std::lock_guard lock(ScreenLock);
+  sprites.push_back(sprite);
+}
+
 void WaitSprites::DeleteAll() {
+  std::lock_guard lock(ScreenLock);
   for (classSprite* sprite : std::exchange(sprites, {})) {
     if (sprite != nullptr) DeleteFromItsLayer(*sprite);
   }
@@ -583,6 +592,7 @@ SelectArea* RefreshSelectAreaSprites(SelectArea* area, const AreaRecord& record,
 }
 
 void RemoveSpriteFromList(classSprite* sprite, WaitSprites& sprites) {
+  std::lock_guard lock(ScreenLock);
   if (!sprites.Holds(sprite)) return;
   std::erase(sprites.sprites, sprite);
   DeleteFromItsLayer(*sprite);

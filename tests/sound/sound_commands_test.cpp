@@ -19,8 +19,6 @@
 namespace quon_test {
 namespace {
 
-const platform::PcmFormat kStereo16 = PcmFormatOf(2, 44100, 16);
-
 using Argument = std::variant<int32_t, const char*>;
 
 // A virtual clock whose sleeps move it on at once and are recorded; after the sleep

@@ -9,7 +9,6 @@
 namespace quon_test {
 namespace {
 
-const platform::PcmFormat kStereo16 = PcmFormatOf(2, 44100, 16);
 const double kVoiceTone = BinFrequency(10);
 const double kMusicTone = BinFrequency(40);
 constexpr double kAmplitude = 0.25;

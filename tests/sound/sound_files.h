@@ -16,6 +16,8 @@
 namespace quon_test {
 
 platform::PcmFormat PcmFormatOf(uint16_t channels, uint32_t rate, uint16_t bits);
+// 16-bit stereo at 44100 Hz, the format of most of the tests' sounds.
+inline const platform::PcmFormat kStereo16 = PcmFormatOf(2, 44100, 16);
 
 // A frequency that fills a block of 1024 frames at 44100 Hz with whole periods.
 constexpr double BinFrequency(int bin) { return bin * 44100.0 / 1024.0; }

@@ -12,8 +12,6 @@
 namespace quon_test {
 namespace {
 
-const platform::PcmFormat kStereo16 = PcmFormatOf(2, 44100, 16);
-
 std::vector<int32_t> IdsOf(const classSoundManager& manager) {
   std::vector<int32_t> ids;
   const classSound* previous = nullptr;

@@ -13,7 +13,6 @@
 namespace quon_test {
 namespace {
 
-const platform::PcmFormat kStereo16 = PcmFormatOf(2, 44100, 16);
 // Where the tests' sections start: a save's sound section never starts at 0.
 constexpr uint32_t kStart = 50;
 

@@ -20,7 +20,6 @@ namespace {
 
 using platform::PcmFormat;
 
-const PcmFormat kStereo16 = PcmFormatOf(2, 44100, 16);
 const double kToneA = BinFrequency(10);
 const double kToneB = BinFrequency(20);
 const double kToneC = BinFrequency(40);
