@@ -5,6 +5,7 @@
 // windows the commands make can be animated and drawn. Every wait ends at once, and so
 // does every sleep (text speeds and the like), which moves the clock on instead.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +29,9 @@
 namespace {
 
 constexpr int kInstructionLimit = 2000;
+// A script that loops over picture loads spends seconds on each hundred instructions,
+// all in the decoders, which their own targets explore: its run ends after this time.
+constexpr std::chrono::milliseconds kRunBudget{1000};
 // Every so many instructions the scene moves on a frame and is drawn.
 constexpr int kFrameEvery = 100;
 constexpr uint32_t kFrameMs = 16;
@@ -123,7 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return made;
   }();
   ScriptFramePushFile(*engine, quon_fuzz::kScriptFileName);
+  const auto end = std::chrono::steady_clock::now() + kRunBudget;
   for (int step = 0; step < kInstructionLimit && engine->frameTop != nullptr; ++step) {
+    if (std::chrono::steady_clock::now() > end) break;
     OnlyClosing();
     ScriptRun(*engine);
     ScriptFrame* top = engine->frameTop;
