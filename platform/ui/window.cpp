@@ -9,6 +9,7 @@
 #include "platform/core/codepage.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/edit_control_internal.h"
+#include "platform/ui/message_box_internal.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/text_input.h"
 #include "platform/ui/window_internal.h"
@@ -137,6 +138,9 @@ bool Start() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Long compositions come whole rather than cut at 32 bytes.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    // The click that brings the window to the front also acts, on a choice or a button,
+    // as a click into a window that had the focus does.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) {
       const uint32_t type = SDL_RegisterEvents(1);
       if (type != static_cast<uint32_t>(-1)) wakeEventType = type;
@@ -373,6 +377,9 @@ LRESULT CallWindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
     if (ui::OnScreen(window)) ui::ReadShownFrameHere(*window, *reinterpret_cast<PresentedFrame*>(lParam));
     return 0;
   }
+  if (message == ui::WM_SHOWMESSAGEBOX) {
+    return ui::RunMessageBoxOver(window, *reinterpret_cast<const ShownMessageBox*>(lParam));
+  }
   if (!window->procedure) return DefWindowProc(window, message, wParam, lParam);
   return window->procedure(window, message, wParam, lParam);
 }
@@ -483,36 +490,25 @@ Rect GetWindowScreenRect(HWND handle) {
   return window ? ui::ScreenRectOf(*window) : Rect{0, 0, 0, 0};
 }
 
-// Moved and sized by hand rather than through the desktop's full-screen state, which
-// needs a window manager to take effect.
+// Through the desktop's own full-screen state: only the window manager or compositor
+// can place a window over the whole display (a Wayland compositor ignores moves, and
+// an X11 panel stays above a merely borderless window). Leaving it gives the window back
+// the size and place it had.
 bool SetWindowFullScreen(HWND handle, bool on) {
   Window* window = ui::OnScreen(handle);
   if (!window) return false;
-  if (!on && !window->fullScreen) return true;
+  const bool desktopFullScreen =
+      (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Asked again when the desktop took the window out of it meanwhile.
+  if (on ? window->fullScreen && desktopFullScreen : !window->fullScreen) return true;
+  if (on && !window->fullScreen) window->windowedRect = GetWindowScreenRect(window);
+  if (SDL_SetWindowFullscreen(window->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
   if (on) {
-    SDL_Rect display;
-    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window->sdl), 0), &display) != 0) {
-      return false;
-    }
-    if (window->fullScreen) {
-      const Rect shown = GetWindowScreenRect(window);
-      if (shown.left == display.x && shown.top == display.y && shown.right - shown.left == display.w &&
-          shown.bottom - shown.top == display.h) {
-        return true;
-      }
-    } else {
-      window->windowedRect = GetWindowScreenRect(window);
-      window->bordered = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_BORDERLESS) == 0;
-    }
-    SDL_SetWindowBordered(window->sdl, SDL_FALSE);
-    SDL_SetWindowPosition(window->sdl, display.x, display.y);
-    SDL_SetWindowSize(window->sdl, display.w, display.h);
     SDL_RaiseWindow(window->sdl);
   } else {
     const Rect& before = window->windowedRect;
     SDL_SetWindowSize(window->sdl, before.right - before.left, before.bottom - before.top);
     SDL_SetWindowPosition(window->sdl, before.left, before.top);
-    SDL_SetWindowBordered(window->sdl, window->bordered ? SDL_TRUE : SDL_FALSE);
   }
   window->fullScreen = on;
   InvalidateWindow(window);

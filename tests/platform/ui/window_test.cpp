@@ -181,6 +181,8 @@ TEST_F(Window, EachChangeOfPlaceSizeOrFullScreenIsToldOnce) {
   RecordingWindow window;
   const HWND handle = window.handle();
   SDL_Window* sdl = SdlWindowOf(handle);
+  // The desktop puts only a shown window into its full-screen state.
+  SetWindowVisible(handle, true);
   DispatchAll();
   window.Forget();
   const struct {
@@ -193,10 +195,10 @@ TEST_F(Window, EachChangeOfPlaceSizeOrFullScreenIsToldOnce) {
       {"a new size", [&] { MoveWindow(handle, 30, 40, 320, 240); }, 1},
       {"full screen", [&] { SetWindowFullScreen(handle, true); }, 1},
       {"full screen again, over the desktop", [&] { SetWindowFullScreen(handle, true); }, 0},
-      {"moved by the desktop",
+      {"taken out of it by the desktop",
        [&] {
-         SDL_SetWindowPosition(sdl, 50, 60);
-         PushWindowEvent(handle, SDL_WINDOWEVENT_MOVED);
+         SDL_SetWindowFullscreen(sdl, 0);
+         PushWindowEvent(handle, SDL_WINDOWEVENT_SIZE_CHANGED);
        },
        1},
       {"full screen again, put back over it", [&] { SetWindowFullScreen(handle, true); }, 1},
@@ -218,7 +220,7 @@ TEST_F(Window, EachChangeOfPlaceSizeOrFullScreenIsToldOnce) {
   }
   const DisplayMode desktop = GetDesktopMode();
   SetWindowFullScreen(handle, true);
-  SDL_SetWindowPosition(sdl, 50, 60);
+  SDL_SetWindowFullscreen(sdl, 0);
   SetWindowFullScreen(handle, true);
   const Rect shown = GetWindowScreenRect(handle);
   EXPECT_EQ(std::vector<int32_t>({shown.left, shown.top, shown.right, shown.bottom}),
