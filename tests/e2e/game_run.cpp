@@ -24,12 +24,17 @@ void CopyDemo(const fs::path& to) {
 
 GameChild StartGame(const fs::path& gameFolder, const std::string& steps, const fs::path& framesFolder,
                     const std::vector<std::string>& extraVariables) {
+  return StartProgram(QUONGAME_BINARY, gameFolder, steps, framesFolder, extraVariables);
+}
+
+GameChild StartProgram(const fs::path& program, const fs::path& gameFolder, const std::string& steps,
+                       const fs::path& framesFolder, const std::vector<std::string>& extraVariables) {
   const fs::path stepsFile = framesFolder.string() + ".steps";
   std::ofstream(stepsFile, std::ios::binary) << steps;
   std::vector<std::string> variables{"QUONGAME_TEST_INPUT=" + stepsFile.string(),
                                      "QUONGAME_TEST_FRAMES=" + framesFolder.string()};
   variables.insert(variables.end(), extraVariables.begin(), extraVariables.end());
-  return quon_test::StartChild(QUONGAME_BINARY, gameFolder, quon_test::HeadlessEnvironment({"QUONGAME_"}, variables),
+  return quon_test::StartChild(program.string(), gameFolder, quon_test::HeadlessEnvironment({"QUONGAME_"}, variables),
                                framesFolder.string() + ".log");
 }
 
