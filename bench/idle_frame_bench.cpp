@@ -1,8 +1,10 @@
 // The CPU the built game uses while it waits for the player, as a share of one core over
 // a fixed stretch: at the first key wait of the demo's first scene, where the key-wait
 // icon animates (ours), against the title's choice, where nothing moves (the
-// reference), in each drawing mode. The game runs in a child process, headless, and its
-// threads' time on the CPU is read over the stretch.
+// reference), in each drawing mode. The game runs in a child process on an X server of
+// its own (Xvfb, whose OpenGL is Mesa's software one), as a player's desktop shows it,
+// and its threads' time on the CPU, the GL driver's among them, is read over the
+// stretch.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 
@@ -17,6 +19,7 @@
 
 #include "game/test_frames.h"
 #include "game_run.h"
+#include "x_display.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -48,6 +51,8 @@ uint64_t CpuNanoseconds(pid_t pid) {
 // got there.
 double IdleCpuSeconds(int32_t graphicMode, Wait wait) {
   quon_test::TempDir folder(false);
+  const e2e::XDisplay display(folder.path());
+  if (!display.Started()) return -1;
   const fs::path game = folder.path() / "game";
   e2e::CopyDemo(game);
   if (graphicMode != 0 && !e2e::WriteSystemDatWithGraphicMode(game, graphicMode)) return -1;
@@ -56,7 +61,7 @@ double IdleCpuSeconds(int32_t graphicMode, Wait wait) {
   // begins.
   const bool atKeyWait = wait == Wait::KeyWait;
   const std::string steps = std::string(atKeyWait ? kStartClicked : "") + "none\n";
-  const e2e::GameChild child = e2e::StartGame(game, steps, frames);
+  const e2e::GameChild child = e2e::StartProgramWith(QUONGAME_BINARY, game, steps, frames, display.Environment());
   if (child.pid == 0) return -1;
   const fs::path waitFrame = frames / TestFrames::FileName(atKeyWait ? 2 : 1);
   const auto startUpEnds = std::chrono::steady_clock::now() + kStartUpLimit;
@@ -78,6 +83,10 @@ double IdleCpuSeconds(int32_t graphicMode, Wait wait) {
 // The time reported is the CPU time over the idle stretch, and cpu_share that time as a
 // share of one core; the ratio is the key wait's CPU against the title's.
 void BM_IdleWait(benchmark::State& state, int32_t graphicMode, Wait wait) {
+  if (const std::string missing = e2e::MissingProgram({"Xvfb"}); !missing.empty()) {
+    state.SkipWithError((missing + " is not installed (scripts/install-deps installs it)").c_str());
+    return;
+  }
   for (auto _ : state) {
     const double seconds = IdleCpuSeconds(graphicMode, wait);
     if (seconds < 0) {

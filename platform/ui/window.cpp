@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 
@@ -83,12 +84,32 @@ uint32_t RefreshMsOf(SDL_Window* sdl) {
   return static_cast<uint32_t>((1000 + mode.refresh_rate - 1) / mode.refresh_rate);
 }
 
+constexpr unsigned kGlRendererName = 0x1F01;  // GL_RENDERER
+
+// The name of the OpenGL the renderer draws through; null when it draws otherwise. Its
+// context is the current one once it is made.
+const char* GlRendererName(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return nullptr;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString || !SDL_GL_GetCurrentContext()) return nullptr;
+  return reinterpret_cast<const char*>(getString(kGlRendererName));
+}
+
 // The offscreen driver's GL surface keeps the size the window was made with, so there
-// only the software renderer follows a resized or full-screen window.
+// only the software renderer follows a resized or full-screen window. Elsewhere the
+// accelerated renderer comes first, given up where the software one serves better; the
+// answer holds for the windows after it.
 SDL_Renderer* CreateRenderer(SDL_Window* sdl) {
-  if (!ui::OffscreenDriver()) {
+  static bool softwareOnly = false;  // UI thread
+  if (!ui::OffscreenDriver() && !softwareOnly) {
     if (SDL_Renderer* renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_ACCELERATED)) {
-      return renderer;
+      if (!ui::SoftwareRendererServesBetter(SDL_GetCurrentVideoDriver(), GlRendererName(renderer))) return renderer;
+      SDL_DestroyRenderer(renderer);
+      // Its pixels are shown as they are, not drawn again through OpenGL.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      softwareOnly = true;
     }
   }
   return SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
@@ -160,6 +181,19 @@ bool Start() {
 bool OffscreenDriver() {
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+}
+
+// Where OpenGL itself runs on the CPU (Mesa's rasterisers: Xvfb, a desktop without a
+// GPU driver), every present through it has the rasteriser's threads draw the whole
+// frame again, even for a key-wait icon's few pixels; SDL's software renderer copies the
+// frame itself and SDL's X11 driver shows the window's pixels through shared memory, for
+// a fraction of that. SDL's Wayland driver has no window pixels of its own: its software
+// renderer would be drawn through OpenGL once more, so there the GL renderer stays.
+bool SoftwareRendererServesBetter(const char* videoDriver, const char* glRenderer) {
+  static constexpr std::string_view kCpuRasterisers[] = {"llvmpipe", "softpipe", "Software Rasterizer"};
+  if (videoDriver == nullptr || glRenderer == nullptr || std::strcmp(videoDriver, "x11") != 0) return false;
+  const std::string_view name(glRenderer);
+  return std::ranges::any_of(kCpuRasterisers, [&](std::string_view r) { return name.find(r) != name.npos; });
 }
 
 bool OnUiThread() { return uiThread.load() == std::this_thread::get_id(); }

@@ -77,6 +77,10 @@ namespace ui {
 bool Start();
 bool OnUiThread();
 bool OffscreenDriver();
+// Whether SDL's software renderer draws a window better than the accelerated renderer
+// made for it under this video driver, which draws through the OpenGL of that name
+// (null when it is no OpenGL renderer).
+bool SoftwareRendererServesBetter(const char* videoDriver, const char* glRenderer);
 // Any thread: makes a waiting UI thread look at its queue and presenters.
 void Wake();
 // Once, when SDL's events start: what the message loop sleeps on where SDL itself

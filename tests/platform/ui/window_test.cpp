@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/display.h"
+#include "platform/ui/window_internal.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -257,6 +258,29 @@ TEST_F(Window, TheOffscreenDisplayIs1024By768At24Bits) {
   EXPECT_EQ(desktop.width, 1024);
   EXPECT_EQ(desktop.height, 768);
   EXPECT_EQ(desktop.bitsPerPixel, 24);
+}
+
+// Only an OpenGL that runs on the CPU is given up, and only where SDL shows the window's
+// own pixels.
+TEST(WindowRenderer, TheSoftwareRendererServesWhereOpenGlRunsOnTheCpuUnderX11) {
+  const struct {
+    const char* driver;
+    const char* gl;
+    bool software;
+  } cases[] = {
+      {"x11", "llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"x11", "softpipe", true},
+      {"x11", "Software Rasterizer", true},
+      {"x11", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"x11", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+      {"x11", nullptr, false},
+      {"wayland", "llvmpipe (LLVM 15.0.6, 256 bits)", false},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.driver ? c.driver : "no driver") + " / " + (c.gl ? c.gl : "no OpenGL"));
+    EXPECT_EQ(ui::SoftwareRendererServesBetter(c.driver, c.gl), c.software);
+  }
 }
 
 TEST_F(Window, CursorShowsWhileItsCountIsNotNegative) {
