@@ -35,9 +35,11 @@ class InstallPlay : public e2e::DemoPlayTest {
   fs::path log() const { return folder_.path() / "install.log"; }
 };
 
-// Every regular file under the folder, as paths relative to it, sorted.
+// Every regular file under the folder, as paths relative to it, sorted; none when there
+// is no folder.
 std::vector<std::string> FilesUnder(const fs::path& folder) {
   std::vector<std::string> files;
+  if (!fs::is_directory(folder)) return files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
     if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder).generic_string());
   }
