@@ -91,7 +91,8 @@ bool ValidTimer(int32_t n) { return n >= 0 && n < kScriptTimerCount; }
 
 }  // namespace
 
-CommandResult CommandDrawStop(ScriptEngine& engine, const CommandArguments&) {
+CommandResult CommandDrawStop(ScriptEngine& engine, const CommandArguments& arguments) {
+  if (arguments.count != 0) return nullptr;
   classGraphicLayerList* list = SceneLayers(engine);
   if (list != nullptr && Direct3DMode()) {
     AwaitCapture(*list);
@@ -105,7 +106,8 @@ CommandResult CommandDrawStop(ScriptEngine& engine, const CommandArguments&) {
   return nullptr;
 }
 
-CommandResult CommandDrawStart(ScriptEngine& engine, const CommandArguments&) {
+CommandResult CommandDrawStart(ScriptEngine& engine, const CommandArguments& arguments) {
+  if (arguments.count != 0) return nullptr;
   if (!ConsumeLoadTransition(engine)) Unfreeze(true);
   return nullptr;
 }
@@ -146,7 +148,7 @@ CommandResult CommandUserTransition(ScriptEngine& engine, const CommandArguments
 
 CommandResult CommandWait(ScriptEngine& engine, const CommandArguments& arguments) {
   const int32_t ms = arguments.Int(0);
-  if (arguments.count == 0 || ms < 1) return nullptr;
+  if (arguments.count != 1 || ms < 1) return nullptr;
   const uint32_t start = platform::timeGetTime();
   for (;;) {
     const uint32_t passed = platform::timeGetTime() - start;

@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Generous: the game starts under the sanitizers on a loaded machine.
-constexpr auto kLimit = std::chrono::seconds{90};
 constexpr const char* kOtherWindowName = "another program";
 
 size_t LinesIn(const fs::path& file) {
@@ -42,11 +40,11 @@ class FocusClickPlay : public e2e::DemoPlayTest {
     // The root window names its check window once it manages the display.
     ASSERT_TRUE(e2e::Eventually(
         [&] { return display_->Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-        kLimit))
+        e2e::kRunLimit))
         << "openbox did not take the display";
     ASSERT_TRUE(display_->Start(
         "xmessage", std::string("xmessage -geometry +0+0 -title '") + kOtherWindowName + "' 'another window'"));
-    ASSERT_TRUE(e2e::Eventually([&] { return !OtherWindow().empty(); }, kLimit))
+    ASSERT_TRUE(e2e::Eventually([&] { return !OtherWindow().empty(); }, e2e::kRunLimit))
         << "the other window was not shown\n"
         << display_->Output("xwininfo -root -tree 2>&1");
   }
@@ -91,18 +89,18 @@ TEST_F(FocusClickPlay, TheClickThatFocusesTheWindowTakesTheTitlesStart) {
         window = Xdotool("search --onlyvisible --pid " + std::to_string(program.pid));
         return !window.empty() && WaitsMarked() >= 1;
       },
-      kLimit))
+      e2e::kRunLimit))
       << quon_test::ReadFile(program.logFile);
   ASSERT_EQ(e2e::PlayCounter(game()).value_or(0), 0);
 
   // The player works in the other window...
   Xdotool("mousemove --window " + OtherWindow() + " 10 10 click 1");
-  ASSERT_TRUE(e2e::Eventually([&] { return Xdotool("getwindowfocus getwindowname") == kOtherWindowName; }, kLimit))
+  ASSERT_TRUE(e2e::Eventually([&] { return Xdotool("getwindowfocus getwindowname") == kOtherWindowName; }, e2e::kRunLimit))
       << "the other window did not take the focus";
   // ... and clicks the title's start button once.
   Xdotool("mousemove --window " + window + " " + std::to_string(e2e::kTitleStart.x) + " " +
           std::to_string(e2e::kTitleStart.y) + " click 1");
-  EXPECT_TRUE(e2e::Eventually([&] { return e2e::PlayCounter(game()).value_or(0) == 1; }, kLimit))
+  EXPECT_TRUE(e2e::Eventually([&] { return e2e::PlayCounter(game()).value_or(0) == 1; }, e2e::kRunLimit))
       << "the click only gave the window the focus\n"
       << quon_test::ReadFile(program.logFile);
 }

@@ -56,7 +56,7 @@ TEST_F(InstallPlay, TheInstalledProgramPlaysTheFirstSceneInTheGamesFolder) {
   std::string steps;
   for (size_t i = 0; i < kClicks; ++i) steps += "click 100 100\n";
   const e2e::GameRun run =
-      e2e::FinishGame(e2e::StartProgram(prefix / "bin" / "quongame", game(), steps, frames(1)), std::chrono::seconds{90});
+      e2e::FinishGame(e2e::StartProgram(prefix / "bin" / "quongame", game(), steps, frames(1)), e2e::kRunLimit);
   EXPECT_FALSE(run.timedOut) << run.log;
   EXPECT_EQ(run.exitCode, 0) << run.log;
   EXPECT_FALSE(e2e::HasSanitizerReport(run.log)) << run.log;

@@ -485,8 +485,6 @@ class PlayedGameWindow {
   HWND handle_ = nullptr;
 };
 
-Point Middle(const Rect& rect) { return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
-
 bool ClickButton(HWND window, HWND box, int answer) {
   const std::optional<Rect> button = DialogItemRect(box, answer);
   EXPECT_TRUE(button.has_value()) << "no button for answer " << answer;
