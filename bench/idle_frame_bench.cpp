@@ -1,6 +1,10 @@
-// The CPU the built game uses while it waits at the demo's first key wait, in the 3D
-// mode (ours) against the software mode: the game runs in a child process, headless,
-// and its threads' time on the CPU is read over a fixed stretch of the wait.
+// The CPU the built game uses while it waits for the player, as a share of one core over
+// a fixed stretch: at the first key wait of the demo's first scene, where the key-wait
+// icon animates (ours), against the title's choice, where nothing moves (the
+// reference), in each drawing mode. The game runs in a child process on an X server of
+// its own (Xvfb, whose OpenGL is Mesa's software one), as a player's desktop shows it,
+// and its threads' time on the CPU, the GL driver's among them, is read over the
+// stretch.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 
@@ -9,18 +13,26 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "game/test_frames.h"
 #include "game_run.h"
+#include "x_display.h"
 
 namespace {
 namespace fs = std::filesystem;
 
 constexpr auto kStartUpLimit = std::chrono::seconds(60);
-// The opening fade and the first text are over by then.
-constexpr auto kSettle = std::chrono::seconds(2);
-constexpr auto kIdle = std::chrono::seconds(5);
+// The fades and the text of the page are over by then.
+constexpr auto kSettle = std::chrono::seconds(1);
+constexpr auto kIdle = std::chrono::seconds(4);
+
+enum class Wait { Title, KeyWait };
+
+// A click on the title's first button, はじめから (start.qns), which starts the first scene.
+constexpr char kStartClicked[] = "click 320 270\n";
 
 // Nanoseconds on the CPU of every thread of the process so far (what the kernel's
 // scheduler counts: the first field of each thread's schedstat).
@@ -35,24 +47,29 @@ uint64_t CpuNanoseconds(pid_t pid) {
   return total;
 }
 
-// Seconds on the CPU during kIdle at the first wait, or a negative value when the game
-// never got there.
-double IdleCpuSeconds(int32_t graphicMode) {
+// Seconds on the CPU during kIdle at the wait, or a negative value when the game never
+// got there.
+double IdleCpuSeconds(int32_t graphicMode, Wait wait) {
   quon_test::TempDir folder(false);
+  const e2e::XDisplay display(folder.path());
+  if (!display.Started()) return -1;
   const fs::path game = folder.path() / "game";
   e2e::CopyDemo(game);
   if (graphicMode != 0 && !e2e::WriteSystemDatWithGraphicMode(game, graphicMode)) return -1;
   const fs::path frames = folder.path() / "frames";
-  // The first wait gets no input and waits for ever; its frame is written first.
-  const e2e::GameChild child = e2e::StartGame(game, "none\n", frames);
+  // The wait measured gets no input and waits for ever; its frame is written as it
+  // begins.
+  const bool atKeyWait = wait == Wait::KeyWait;
+  const std::string steps = std::string(atKeyWait ? kStartClicked : "") + "none\n";
+  const e2e::GameChild child = e2e::StartProgramWith(QUONGAME_BINARY, game, steps, frames, display.Environment());
   if (child.pid == 0) return -1;
-  const fs::path firstFrame = frames / TestFrames::FileName(1);
+  const fs::path waitFrame = frames / TestFrames::FileName(atKeyWait ? 2 : 1);
   const auto startUpEnds = std::chrono::steady_clock::now() + kStartUpLimit;
-  while (!fs::exists(firstFrame) && std::chrono::steady_clock::now() < startUpEnds) {
+  while (!fs::exists(waitFrame) && std::chrono::steady_clock::now() < startUpEnds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   double seconds = -1;
-  if (fs::exists(firstFrame)) {
+  if (fs::exists(waitFrame)) {
     std::this_thread::sleep_for(kSettle);
     const uint64_t before = CpuNanoseconds(child.pid);
     std::this_thread::sleep_for(kIdle);
@@ -63,13 +80,17 @@ double IdleCpuSeconds(int32_t graphicMode) {
   return seconds;
 }
 
-// The time reported is the CPU time over the idle stretch; the ratio of the two modes
-// is the ratio of their CPU use.
-void BM_IdleFirstWait(benchmark::State& state, int32_t graphicMode) {
+// The time reported is the CPU time over the idle stretch, and cpu_share that time as a
+// share of one core; the ratio is the key wait's CPU against the title's.
+void BM_IdleWait(benchmark::State& state, int32_t graphicMode, Wait wait) {
+  if (const std::string missing = e2e::MissingProgram({"Xvfb"}); !missing.empty()) {
+    state.SkipWithError((missing + " is not installed (scripts/install-deps installs it)").c_str());
+    return;
+  }
   for (auto _ : state) {
-    const double seconds = IdleCpuSeconds(graphicMode);
+    const double seconds = IdleCpuSeconds(graphicMode, wait);
     if (seconds < 0) {
-      state.SkipWithError("the game did not reach its first wait");
+      state.SkipWithError("the game did not reach the wait");
       return;
     }
     state.SetIterationTime(seconds);
@@ -78,9 +99,12 @@ void BM_IdleFirstWait(benchmark::State& state, int32_t graphicMode) {
 }
 
 const bool registered = [] {
-  for (auto* benchmark : {benchmark::RegisterBenchmark("IdleFirstWait/ours", BM_IdleFirstWait, 1),
-                          benchmark::RegisterBenchmark("IdleFirstWait/software", BM_IdleFirstWait, 0)}) {
-    benchmark->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+  for (const auto& [mode, graphicMode] : {std::pair{"software", 0}, std::pair{"3d", 1}}) {
+    const std::string name = std::string("IdleWait/") + mode;
+    for (auto* benchmark : {benchmark::RegisterBenchmark((name + "/ours").c_str(), BM_IdleWait, graphicMode, Wait::KeyWait),
+                            benchmark::RegisterBenchmark((name + "/title").c_str(), BM_IdleWait, graphicMode, Wait::Title)}) {
+      benchmark->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    }
   }
   return true;
 }();

@@ -1,13 +1,33 @@
 #include "demo/generator/canvas.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/gfx/font_rasteriser.h"
 
-void DrawText(Canvas& canvas, std::string_view text, int height, int x, int y, Rgba colour, bool bold) {
+namespace {
+
+// Latin text in bold takes a face with a bold of its own: the default Japanese face is
+// emboldened by widening its outlines, which at these small sizes fills the gaps of W
+// and M.
+constexpr char kLatinBoldFace[] = "DejaVu Sans";
+
+bool AllAscii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+platform::FontRequest TextFont(std::string_view text, int height, bool bold) {
   platform::FontRequest font;
   font.height = height;
   font.weight = bold ? 700 : 400;
+  if (bold && AllAscii(text)) font.face = kLatinBoldFace;
+  return font;
+}
+
+}  // namespace
+
+void DrawText(Canvas& canvas, std::string_view text, int height, int x, int y, Rgba colour, bool bold) {
+  const platform::FontRequest font = TextFont(text, height, bold);
   platform::FontRasteriser& rasteriser = platform::SystemFontRasteriser();
   const platform::TextExtent extent = rasteriser.Measure(font, text);
   if (extent.cx <= 0 || extent.cy <= 0) return;
@@ -19,10 +39,7 @@ void DrawText(Canvas& canvas, std::string_view text, int height, int x, int y, R
 }
 
 int TextWidth(std::string_view text, int height) {
-  platform::FontRequest font;
-  font.height = height;
-  font.weight = 700;
-  return platform::SystemFontRasteriser().Measure(font, text).cx;
+  return platform::SystemFontRasteriser().Measure(TextFont(text, height, true), text).cx;
 }
 
 void DrawCentredText(Canvas& canvas, std::string_view text, int height, int x, int y, int w, int h, Rgba colour) {

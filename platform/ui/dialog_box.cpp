@@ -243,18 +243,28 @@ LRESULT Request(HWND dialog, ItemAction action, int id, UINT message, WPARAM wPa
   return SendMessage(dialog, kItemRequest, 0, reinterpret_cast<LPARAM>(&request));
 }
 
-}  // namespace
-
-INT_PTR DialogBox(HWND owner, const DialogTemplate& dialogTemplate, DialogProcedure procedure, LPARAM initParam) {
+INT_PTR RunDialog(HWND owner, const DialogTemplate& dialogTemplate, DialogProcedure procedure, LPARAM initParam,
+                  bool overPanels) {
   const Window* window = ui::OnScreen(owner);
-  if (!window || window->modal || !procedure) return -1;
+  if (!window || (window->modal && !overPanels) || !procedure) return -1;
   Dialog dialog(owner, *window, dialogTemplate, std::move(procedure));
   if (!dialog.Open()) return -1;
   OpenDialogs().push_back(&dialog);
   CallWindowProcedure(dialog.self(), WM_INITDIALOG, 0, initParam);
-  const bool ran = dialog.Done() || RunModal(owner, dialog);
+  const bool ran = dialog.Done() || (overPanels ? RunModalOverPanels(owner, dialog) : RunModal(owner, dialog));
   std::erase(OpenDialogs(), &dialog);
   return ran && dialog.Done() ? dialog.result() : -1;
+}
+
+}  // namespace
+
+INT_PTR DialogBox(HWND owner, const DialogTemplate& dialogTemplate, DialogProcedure procedure, LPARAM initParam) {
+  return RunDialog(owner, dialogTemplate, std::move(procedure), initParam, false);
+}
+
+INT_PTR DialogBoxOverPanels(HWND owner, const DialogTemplate& dialogTemplate, DialogProcedure procedure,
+                            LPARAM initParam) {
+  return RunDialog(owner, dialogTemplate, std::move(procedure), initParam, true);
 }
 
 bool EndDialog(HWND dialog, INT_PTR result) {

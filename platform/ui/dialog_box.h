@@ -91,6 +91,11 @@ using DialogProcedure = std::function<INT_PTR(HWND dialog, UINT message, WPARAM 
 // (it stays queued for the outer loop). A control of an unknown kind is left out.
 INT_PTR DialogBox(HWND owner, const DialogTemplate& dialogTemplate, DialogProcedure procedure, LPARAM initParam = 0);
 
+// As DialogBox, also over the modal panels the owner runs now (a menu, another dialog),
+// which stay drawn but take no input until it has ended (RunModalOverPanels).
+INT_PTR DialogBoxOverPanels(HWND owner, const DialogTemplate& dialogTemplate, DialogProcedure procedure,
+                            LPARAM initParam = 0);
+
 // UI thread. The dialog ends once its procedure returns; false for a handle that is no
 // running dialog.
 bool EndDialog(HWND dialog, INT_PTR result);

@@ -187,7 +187,8 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
   if (!window) return;
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
-      PostMessage(window, WM_CLOSE, 0, 0);
+      // A message box over the window holds it as a disabled owner: closing it waits.
+      if (window->boxesOver == 0) PostMessage(window, WM_CLOSE, 0, 0);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       TakeFocus(window);

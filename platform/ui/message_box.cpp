@@ -20,6 +20,8 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/crt.h"
+#include "platform/ui/message_box_internal.h"
+#include "platform/ui/message_queue.h"
 #include "platform/ui/scripted_answers.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_internal.h"
@@ -171,17 +173,23 @@ bool EndBoxProcessesOf(pid_t task) {
 
 // The boxes shown to the player now, the window they are shown over, and whether the
 // program has stopped showing other threads' boxes.
+// Where a box goes on screen.
+struct BoxPlace {
+  SDL_Window* over;  // null: over no window
+  HWND gameWindow;   // the parent's handle when the box is over it, else null
+};
+
 class BoxesOnScreen {
  public:
-  // The window to show the box over (null: none), or nothing when the box is not to be
-  // shown: the program is ending and the box is another thread's.
-  std::optional<SDL_Window*> Enter(SDL_Window* ownerWindow) {
+  // Where to show the box, or nothing when the box is not to be shown: the program is
+  // ending and the box is another thread's.
+  std::optional<BoxPlace> Enter(SDL_Window* ownerWindow) {
     std::lock_guard lock(mutex_);
     const std::thread::id self = std::this_thread::get_id();
     if (endedBy_ && *endedBy_ != self) return std::nullopt;
     SDL_Window* over = ownerWindow ? ownerWindow : parent_;
     shown_.push_back({self, gettid(), over, false});
-    return over;
+    return BoxPlace{over, over != nullptr && over == parent_ ? parentHandle_ : nullptr};
   }
 
   // True when the box was closed from outside.
@@ -202,16 +210,20 @@ class BoxesOnScreen {
     if (box != shown_.end()) box->task = gettid();
   }
 
-  void SetParent(SDL_Window* window) {
+  void SetParent(SDL_Window* window, HWND handle) {
     std::lock_guard lock(mutex_);
     parent_ = window;
+    parentHandle_ = window ? handle : nullptr;
   }
 
   // Once this returns, no other thread's box uses the window, unless one could not be
   // closed in time.
   void CloseOver(SDL_Window* window) {
     std::unique_lock lock(mutex_);
-    if (parent_ == window) parent_ = nullptr;
+    if (parent_ == window) {
+      parent_ = nullptr;
+      parentHandle_ = nullptr;
+    }
     CloseWhere(lock, [window](const Entry& box) { return box.over == window; });
   }
 
@@ -224,6 +236,7 @@ class BoxesOnScreen {
   void Reset() {
     std::lock_guard lock(mutex_);
     parent_ = nullptr;
+    parentHandle_ = nullptr;
     endedBy_.reset();
   }
 
@@ -255,6 +268,7 @@ class BoxesOnScreen {
   std::mutex mutex_;
   std::condition_variable left_;
   SDL_Window* parent_ = nullptr;
+  HWND parentHandle_ = nullptr;
   std::vector<Entry> shown_;
   std::optional<std::thread::id> endedBy_;
 };
@@ -290,23 +304,23 @@ uint32_t SdlIconFlag(uint32_t flags) {
 // One box among the boxes on screen, left however it ends.
 class BoxOnScreen {
  public:
-  explicit BoxOnScreen(SDL_Window* ownerWindow) : over_(Boxes().Enter(ownerWindow)) {}
+  explicit BoxOnScreen(SDL_Window* ownerWindow) : place_(Boxes().Enter(ownerWindow)) {}
   ~BoxOnScreen() {
-    if (over_) Boxes().Leave();
+    if (place_) Boxes().Leave();
   }
   BoxOnScreen(const BoxOnScreen&) = delete;
   BoxOnScreen& operator=(const BoxOnScreen&) = delete;
 
-  const std::optional<SDL_Window*>& over() const { return over_; }
+  const std::optional<BoxPlace>& place() const { return place_; }
   // True when the box was closed from outside.
   bool Leave() {
-    if (!over_) return false;
-    over_.reset();
+    if (!place_) return false;
+    place_.reset();
     return Boxes().Leave();
   }
 
  private:
-  std::optional<SDL_Window*> over_;
+  std::optional<BoxPlace> place_;
 };
 
 int ShowWithSdl(const ShownMessageBox& box, int* answer) {
@@ -361,6 +375,32 @@ int ShowKeepingWindowsAnswering(const ShownMessageBox& box, int* answer,
   return result.get();
 }
 
+// As SDL_ShowMessageBox, for the box drawn over the game window: 0 when it was shown,
+// with -1 in *pressed when it went with the window.
+int ShowOverGameWindow(HWND window, const ShownMessageBox& box, int* pressed) {
+  const LRESULT answer = ui::OnUiThread()
+                             ? ui::RunMessageBoxOver(window, box)
+                             : SendMessage(window, ui::WM_SHOWMESSAGEBOX, 0, reinterpret_cast<LPARAM>(&box));
+  if (std::ranges::find(box.buttons.answers, answer) != box.buttons.answers.end()) {
+    *pressed = static_cast<int>(answer);
+    return 0;
+  }
+  if (IsWindow(window)) return SDL_SetError("the box could not be drawn over the game window");
+  *pressed = -1;
+  return 0;
+}
+
+// Over the game window the box is drawn as the game's menus are, also where SDL has no
+// box (Wayland without a helper); SDL's box serves before the window exists and under
+// the headless drivers, with the game window's form where it fails.
+int Show(const BoxPlace& place, const ShownMessageBox& box, int* pressed,
+         const std::shared_ptr<const MessageBoxDisplay>& display) {
+  if (place.gameWindow && !HeadlessVideoDriver()) return ShowOverGameWindow(place.gameWindow, box, pressed);
+  const int shown = ShowKeepingWindowsAnswering(box, pressed, display ? *display : MessageBoxDisplay(ShowWithSdl));
+  if (shown == 0 || !place.gameWindow) return shown;
+  return ShowOverGameWindow(place.gameWindow, box, pressed);
+}
+
 Outcome ShowOrFallBack(HWND owner, const std::string& caption, const std::string& text,
                        uint32_t flags, const MessageBoxButtons& buttons) {
   const std::shared_ptr<const MessageBoxDisplay> display = CurrentDisplay();
@@ -368,11 +408,13 @@ Outcome ShowOrFallBack(HWND owner, const std::string& caption, const std::string
     return {buttons.closeAnswer, std::string("not shown: SDL_VIDEODRIVER is ") + driver};
   }
   BoxOnScreen entered(SdlWindowOf(owner));
-  if (!entered.over()) return {buttons.closeAnswer, "not shown: the program is ending"};
-  const ShownMessageBox box = {*entered.over(), caption, text, flags, buttons};
+  if (!entered.place()) return {buttons.closeAnswer, "not shown: the program is ending"};
+  const BoxPlace place = *entered.place();
+  const ShownMessageBox box = {place.over, caption, text, flags, buttons};
   int pressed = -1;
-  const int shown = ShowKeepingWindowsAnswering(box, &pressed, display ? *display : MessageBoxDisplay(ShowWithSdl));
-  if (entered.Leave()) return {buttons.closeAnswer, "closed as the game ended"};
+  const int shown = Show(place, box, &pressed, display);
+  const bool wentWithTheWindow = pressed == -1 && place.gameWindow && !IsWindow(place.gameWindow);
+  if (entered.Leave() || (shown == 0 && wentWithTheWindow)) return {buttons.closeAnswer, "closed as the game ended"};
   if (shown != 0) return {buttons.closeAnswer, std::string("not shown: ") + SDL_GetError()};
   if (std::ranges::find(buttons.answers, pressed) == buttons.answers.end()) {
     return {buttons.closeAnswer, "box closed"};
@@ -441,7 +483,7 @@ MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
 
 void ResetMessageBoxAnswersForTest() { Scripted().Reset(); }
 
-void SetMessageBoxParent(HWND window) { Boxes().SetParent(SdlWindowOf(window)); }
+void SetMessageBoxParent(HWND window) { Boxes().SetParent(SdlWindowOf(window), window); }
 
 void EndOtherThreadsMessageBoxes() { Boxes().EndOtherThreads(); }
 
@@ -456,6 +498,11 @@ void ResetMessageBoxesForTest() { Boxes().Reset(); }
 namespace ui {
 
 void CloseMessageBoxesOver(SDL_Window* window) { Boxes().CloseOver(window); }
+
+const char* MessageBoxButtonLabel(int answer) {
+  const AnswerNames* names = NamesOf(answer);
+  return names ? names->label : "";
+}
 
 }  // namespace ui
 

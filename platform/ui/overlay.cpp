@@ -7,11 +7,15 @@
 #include <imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
+#include <array>
+#include <cfloat>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -224,6 +228,91 @@ void UpdateIo(OverlayState& state, Window& window) {
   io.KeyAlt = GetAsyncKeyState(VK_MENU) < 0;
 }
 
+// The key whose repeat the frame running now takes; 0 outside such a frame. UI thread.
+int repeatedKeyInFrame = 0;
+
+// A modal panel under another one (a menu or a dialog under a message box) is drawn as
+// it is but sees none of the frame's keys, buttons, pointer or text, which belong to the
+// panel on top.
+class InputWithheld {
+ public:
+  InputWithheld() : io_(ImGui::GetIO()), repeatedKey_(std::exchange(repeatedKeyInFrame, 0)) { Take(io_, saved_); }
+  ~InputWithheld() {
+    Put(io_, saved_);
+    repeatedKeyInFrame = repeatedKey_;
+  }
+  InputWithheld(const InputWithheld&) = delete;
+  InputWithheld& operator=(const InputWithheld&) = delete;
+
+ private:
+  struct Input {
+    std::array<bool, IM_ARRAYSIZE(ImGuiIO::KeysDown)> keysDown;
+    std::array<float, IM_ARRAYSIZE(ImGuiIO::KeysDownDuration)> keysDownDuration;
+    std::array<bool, IM_ARRAYSIZE(ImGuiIO::MouseDown)> mouseDown;
+    std::array<bool, IM_ARRAYSIZE(ImGuiIO::MouseClicked)> mouseClicked;
+    std::array<bool, IM_ARRAYSIZE(ImGuiIO::MouseDoubleClicked)> mouseDoubleClicked;
+    std::array<ImU16, IM_ARRAYSIZE(ImGuiIO::MouseClickedCount)> mouseClickedCount;
+    std::array<bool, IM_ARRAYSIZE(ImGuiIO::MouseReleased)> mouseReleased;
+    std::array<float, IM_ARRAYSIZE(ImGuiIO::MouseDownDuration)> mouseDownDuration;
+    ImVec2 mousePos;
+    float mouseWheel;
+    float mouseWheelH;
+    ImVector<ImWchar> characters;
+  };
+
+  // Leaves the IO as with no input at all.
+  static void Take(ImGuiIO& io, Input& input) {
+    std::ranges::copy(io.KeysDown, input.keysDown.begin());
+    std::ranges::copy(io.KeysDownDuration, input.keysDownDuration.begin());
+    std::ranges::copy(io.MouseDown, input.mouseDown.begin());
+    std::ranges::copy(io.MouseClicked, input.mouseClicked.begin());
+    std::ranges::copy(io.MouseDoubleClicked, input.mouseDoubleClicked.begin());
+    std::ranges::copy(io.MouseClickedCount, input.mouseClickedCount.begin());
+    std::ranges::copy(io.MouseReleased, input.mouseReleased.begin());
+    std::ranges::copy(io.MouseDownDuration, input.mouseDownDuration.begin());
+    input.mousePos = io.MousePos;
+    input.mouseWheel = io.MouseWheel;
+    input.mouseWheelH = io.MouseWheelH;
+    input.characters.swap(io.InputQueueCharacters);
+    std::ranges::fill(io.KeysDown, false);
+    std::ranges::fill(io.KeysDownDuration, -1.0f);
+    std::ranges::fill(io.MouseDown, false);
+    std::ranges::fill(io.MouseClicked, false);
+    std::ranges::fill(io.MouseDoubleClicked, false);
+    std::ranges::fill(io.MouseClickedCount, ImU16{0});
+    std::ranges::fill(io.MouseReleased, false);
+    std::ranges::fill(io.MouseDownDuration, -1.0f);
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    io.MouseWheel = 0;
+    io.MouseWheelH = 0;
+  }
+
+  static void Put(ImGuiIO& io, Input& input) {
+    std::ranges::copy(input.keysDown, io.KeysDown);
+    std::ranges::copy(input.keysDownDuration, io.KeysDownDuration);
+    std::ranges::copy(input.mouseDown, io.MouseDown);
+    std::ranges::copy(input.mouseClicked, io.MouseClicked);
+    std::ranges::copy(input.mouseDoubleClicked, io.MouseDoubleClicked);
+    std::ranges::copy(input.mouseClickedCount, io.MouseClickedCount);
+    std::ranges::copy(input.mouseReleased, io.MouseReleased);
+    std::ranges::copy(input.mouseDownDuration, io.MouseDownDuration);
+    io.MousePos = input.mousePos;
+    io.MouseWheel = input.mouseWheel;
+    io.MouseWheelH = input.mouseWheelH;
+    io.InputQueueCharacters.swap(input.characters);
+  }
+
+  ImGuiIO& io_;
+  Input saved_;
+  int repeatedKey_;
+};
+
+void DrawItem(const Window& window, OverlayItem& item, const OverlayView& view) {
+  std::optional<InputWithheld> withheld;
+  if (std::ranges::find(window.modalsBelow, &item) != window.modalsBelow.end()) withheld.emplace();
+  item.DrawOverlay(view);
+}
+
 void RunFrame(Window& window, bool render) {
   OverlayState* state = window.overlayState;
   if (!state || state->inFrame) return;
@@ -240,7 +329,7 @@ void RunFrame(Window& window, bool render) {
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui::NewFrame();
   const std::vector<OverlayItem*> items = state->items;
-  for (OverlayItem* item : items) item->DrawOverlay(view);
+  for (OverlayItem* item : items) DrawItem(window, *item, view);
   if (render) {
     ImGui::Render();
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
@@ -257,9 +346,6 @@ ImWchar NextCodepoint(std::string_view& utf8) {
   utf8.remove_prefix(static_cast<size_t>(std::max(used, 1)));
   return static_cast<ImWchar>(c <= 0xFFFF ? c : IM_UNICODE_CODEPOINT_INVALID);
 }
-
-// The key whose repeat the frame running now takes; 0 outside such a frame. UI thread.
-int repeatedKeyInFrame = 0;
 
 // The frame that takes the input, then one that lets what it started settle: a focus
 // asked for takes effect a frame later, and the next input must find it in place.

@@ -15,8 +15,12 @@ class ModalPanel : public OverlayItem {
 
 // Serves the UI thread's sends, posts and timers and shows presented frames until the
 // panel is done; meanwhile the window's keys, clicks and text reach only the panel.
-// False when WM_QUIT came first, which stays queued for the outer loop, and for a window
-// with nothing on screen.
+// False when WM_QUIT came first, which stays queued for the outer loop, for a window
+// with nothing on screen, and for one that runs a modal panel already.
 bool RunModal(HWND window, ModalPanel& panel);
+
+// As RunModal, also over the modal panels the window runs now (a message box over a
+// menu or a dialog): they stay drawn but take no input until this one is done.
+bool RunModalOverPanels(HWND window, ModalPanel& panel);
 
 }  // namespace platform

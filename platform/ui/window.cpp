@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 
 #include "platform/core/codepage.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/edit_control_internal.h"
+#include "platform/ui/message_box_internal.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/text_input.h"
 #include "platform/ui/window_internal.h"
@@ -82,12 +84,32 @@ uint32_t RefreshMsOf(SDL_Window* sdl) {
   return static_cast<uint32_t>((1000 + mode.refresh_rate - 1) / mode.refresh_rate);
 }
 
+constexpr unsigned kGlRendererName = 0x1F01;  // GL_RENDERER
+
+// The name of the OpenGL the renderer draws through; null when it draws otherwise. Its
+// context is the current one once it is made.
+const char* GlRendererName(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return nullptr;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString || !SDL_GL_GetCurrentContext()) return nullptr;
+  return reinterpret_cast<const char*>(getString(kGlRendererName));
+}
+
 // The offscreen driver's GL surface keeps the size the window was made with, so there
-// only the software renderer follows a resized or full-screen window.
+// only the software renderer follows a resized or full-screen window. Elsewhere the
+// accelerated renderer comes first, given up where the software one serves better; the
+// answer holds for the windows after it.
 SDL_Renderer* CreateRenderer(SDL_Window* sdl) {
-  if (!ui::OffscreenDriver()) {
+  static bool softwareOnly = false;  // UI thread
+  if (!ui::OffscreenDriver() && !softwareOnly) {
     if (SDL_Renderer* renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_ACCELERATED)) {
-      return renderer;
+      if (!ui::SoftwareRendererServesBetter(SDL_GetCurrentVideoDriver(), GlRendererName(renderer))) return renderer;
+      SDL_DestroyRenderer(renderer);
+      // Its pixels are shown as they are, not drawn again through OpenGL.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      softwareOnly = true;
     }
   }
   return SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
@@ -137,6 +159,9 @@ bool Start() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Long compositions come whole rather than cut at 32 bytes.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    // The click that brings the window to the front also acts, on a choice or a button,
+    // as a click into a window that had the focus does.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) {
       const uint32_t type = SDL_RegisterEvents(1);
       if (type != static_cast<uint32_t>(-1)) wakeEventType = type;
@@ -156,6 +181,19 @@ bool Start() {
 bool OffscreenDriver() {
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+}
+
+// Where OpenGL itself runs on the CPU (Mesa's rasterisers: Xvfb, a desktop without a
+// GPU driver), every present through it has the rasteriser's threads draw the whole
+// frame again, even for a key-wait icon's few pixels; SDL's software renderer copies the
+// frame itself and SDL's X11 driver shows the window's pixels through shared memory, for
+// a fraction of that. SDL's Wayland driver has no window pixels of its own: its software
+// renderer would be drawn through OpenGL once more, so there the GL renderer stays.
+bool SoftwareRendererServesBetter(const char* videoDriver, const char* glRenderer) {
+  static constexpr std::string_view kCpuRasterisers[] = {"llvmpipe", "softpipe", "Software Rasterizer"};
+  if (videoDriver == nullptr || glRenderer == nullptr || std::strcmp(videoDriver, "x11") != 0) return false;
+  const std::string_view name(glRenderer);
+  return std::ranges::any_of(kCpuRasterisers, [&](std::string_view r) { return name.find(r) != name.npos; });
 }
 
 bool OnUiThread() { return uiThread.load() == std::this_thread::get_id(); }
@@ -373,6 +411,9 @@ LRESULT CallWindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
     if (ui::OnScreen(window)) ui::ReadShownFrameHere(*window, *reinterpret_cast<PresentedFrame*>(lParam));
     return 0;
   }
+  if (message == ui::WM_SHOWMESSAGEBOX) {
+    return ui::RunMessageBoxOver(window, *reinterpret_cast<const ShownMessageBox*>(lParam));
+  }
   if (!window->procedure) return DefWindowProc(window, message, wParam, lParam);
   return window->procedure(window, message, wParam, lParam);
 }
@@ -483,36 +524,25 @@ Rect GetWindowScreenRect(HWND handle) {
   return window ? ui::ScreenRectOf(*window) : Rect{0, 0, 0, 0};
 }
 
-// Moved and sized by hand rather than through the desktop's full-screen state, which
-// needs a window manager to take effect.
+// Through the desktop's own full-screen state: only the window manager or compositor
+// can place a window over the whole display (a Wayland compositor ignores moves, and
+// an X11 panel stays above a merely borderless window). Leaving it gives the window back
+// the size and place it had.
 bool SetWindowFullScreen(HWND handle, bool on) {
   Window* window = ui::OnScreen(handle);
   if (!window) return false;
-  if (!on && !window->fullScreen) return true;
+  const bool desktopFullScreen =
+      (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Asked again when the desktop took the window out of it meanwhile.
+  if (on ? window->fullScreen && desktopFullScreen : !window->fullScreen) return true;
+  if (on && !window->fullScreen) window->windowedRect = GetWindowScreenRect(window);
+  if (SDL_SetWindowFullscreen(window->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
   if (on) {
-    SDL_Rect display;
-    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window->sdl), 0), &display) != 0) {
-      return false;
-    }
-    if (window->fullScreen) {
-      const Rect shown = GetWindowScreenRect(window);
-      if (shown.left == display.x && shown.top == display.y && shown.right - shown.left == display.w &&
-          shown.bottom - shown.top == display.h) {
-        return true;
-      }
-    } else {
-      window->windowedRect = GetWindowScreenRect(window);
-      window->bordered = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_BORDERLESS) == 0;
-    }
-    SDL_SetWindowBordered(window->sdl, SDL_FALSE);
-    SDL_SetWindowPosition(window->sdl, display.x, display.y);
-    SDL_SetWindowSize(window->sdl, display.w, display.h);
     SDL_RaiseWindow(window->sdl);
   } else {
     const Rect& before = window->windowedRect;
     SDL_SetWindowSize(window->sdl, before.right - before.left, before.bottom - before.top);
     SDL_SetWindowPosition(window->sdl, before.left, before.top);
-    SDL_SetWindowBordered(window->sdl, window->bordered ? SDL_TRUE : SDL_FALSE);
   }
   window->fullScreen = on;
   InvalidateWindow(window);

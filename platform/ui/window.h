@@ -97,9 +97,9 @@ bool MoveWindow(HWND window, int x, int y, int width, int height);
 // The window's screen position and its size on the screen.
 Rect GetWindowScreenRect(HWND window);
 
-// On: a borderless window over the whole desktop, the picture scaled into it (put back
-// over it when it was moved off in full screen). Off: back to the game size at the
-// position it had.
+// On: the desktop's own full-screen state, the window over the whole display and the
+// picture scaled and centred in it (asked again when the desktop took the window out of
+// it). Off: back to the size and position it had.
 bool SetWindowFullScreen(HWND window, bool on);
 bool IsWindowFullScreen(HWND window);
 

@@ -38,9 +38,8 @@ struct Window {
   // UI thread only.
   bool destroying = false;
   bool fullScreen = false;
-  // Where the window was before full screen, and whether it had a frame.
+  // Where the window was before full screen.
   Rect windowedRect{0, 0, 0, 0};
-  bool bordered = false;
   WindowProcedure procedure;
   void* userData = nullptr;
   std::string title;
@@ -56,8 +55,12 @@ struct Window {
   // The rectangle and full-screen state the procedure was last told of.
   Rect placement{0, 0, 0, 0};
   bool placementFullScreen = false;
-  // While RunModal runs: the panel that takes the window's input.
+  // While RunModal runs: the panel that takes the window's input, and the panels it
+  // was shown over (a message box over a menu or a dialog), innermost last.
   OverlayItem* modal = nullptr;
+  std::vector<OverlayItem*> modalsBelow;
+  // Message boxes shown over the window now: its close box does nothing meanwhile.
+  int boxesOver = 0;
 
   // A child control has no SDL window of its own: it lies at rect, in its parent's game
   // coordinates, and is drawn by the parent's overlay.
@@ -74,6 +77,10 @@ namespace ui {
 bool Start();
 bool OnUiThread();
 bool OffscreenDriver();
+// Whether SDL's software renderer draws a window better than the accelerated renderer
+// made for it under this video driver, which draws through the OpenGL of that name
+// (null when it is no OpenGL renderer).
+bool SoftwareRendererServesBetter(const char* videoDriver, const char* glRenderer);
 // Any thread: makes a waiting UI thread look at its queue and presenters.
 void Wake();
 // Once, when SDL's events start: what the message loop sleeps on where SDL itself

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,22 @@ void CopyDemo(const fs::path& to) {
 
 GameChild StartGame(const fs::path& gameFolder, const std::string& steps, const fs::path& framesFolder,
                     const std::vector<std::string>& extraVariables) {
+  return StartProgram(QUONGAME_BINARY, gameFolder, steps, framesFolder, extraVariables);
+}
+
+GameChild StartProgram(const fs::path& program, const fs::path& gameFolder, const std::string& steps,
+                       const fs::path& framesFolder, const std::vector<std::string>& extraVariables) {
+  return StartProgramWith(program, gameFolder, steps, framesFolder,
+                          quon_test::HeadlessEnvironment({"QUONGAME_"}, extraVariables));
+}
+
+GameChild StartProgramWith(const fs::path& program, const fs::path& gameFolder, const std::string& steps,
+                           const fs::path& framesFolder, std::vector<std::string> environment) {
   const fs::path stepsFile = framesFolder.string() + ".steps";
   std::ofstream(stepsFile, std::ios::binary) << steps;
-  std::vector<std::string> variables{"QUONGAME_TEST_INPUT=" + stepsFile.string(),
-                                     "QUONGAME_TEST_FRAMES=" + framesFolder.string()};
-  variables.insert(variables.end(), extraVariables.begin(), extraVariables.end());
-  return quon_test::StartChild(QUONGAME_BINARY, gameFolder, quon_test::HeadlessEnvironment({"QUONGAME_"}, variables),
-                               framesFolder.string() + ".log");
+  environment.push_back("QUONGAME_TEST_INPUT=" + stepsFile.string());
+  environment.push_back("QUONGAME_TEST_FRAMES=" + framesFolder.string());
+  return quon_test::StartChild(program.string(), gameFolder, std::move(environment), framesFolder.string() + ".log");
 }
 
 GameRun FinishGame(const GameChild& child, std::chrono::seconds limit) { return quon_test::FinishChild(child, limit); }

@@ -31,6 +31,15 @@ using GameChild = quon_test::ChildProcess;  // a started quongame
 // framesFolder, and the extra variables ("NAME=value").
 GameChild StartGame(const std::filesystem::path& gameFolder, const std::string& steps,
                     const std::filesystem::path& framesFolder, const std::vector<std::string>& extraVariables = {});
+// The same with another copy of the program (an installed one).
+GameChild StartProgram(const std::filesystem::path& program, const std::filesystem::path& gameFolder,
+                       const std::string& steps, const std::filesystem::path& framesFolder,
+                       const std::vector<std::string>& extraVariables = {});
+// The same with the whole environment given (none of the test variables in it), for a
+// play on a display.
+GameChild StartProgramWith(const std::filesystem::path& program, const std::filesystem::path& gameFolder,
+                           const std::string& steps, const std::filesystem::path& framesFolder,
+                           std::vector<std::string> environment);
 // Waits for the child to end; killed once limit has passed from now.
 GameRun FinishGame(const GameChild& child, std::chrono::seconds limit);
 // StartGame, then FinishGame.

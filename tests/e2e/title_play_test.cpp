@@ -88,6 +88,20 @@ TEST_F(TitlePlay, ScenesPlaysThePickedSceneThenTheTitle) {
   EXPECT_EQ(e2e::PlayCounter(game()), 0);
 }
 
+// Skip switched on in a scene picked from the list (Tab) runs it to its end; back at the
+// title it is off again, so the scene picked next waits at its first page.
+TEST_F(TitlePlay, SkipFromAPickedSceneIsOffWhenTheTitleWaitsAgain) {
+  const std::string pickLastScene = StepAt("click", e2e::kTitleScenes) + StepAt("move", kListLastScene) + "then " +
+                                    StepAt("click", kListLastScene);
+  Play(1, pickLastScene + "key 9\n" + pickLastScene + "click 100 100\nclick 100 100\n");
+  // A frame before each step: the title, the list twice (the pointer moved), the scene.
+  ASSERT_GE(e2e::FramesIn(frames(1)).size(), 9u);
+  ExpectShows(Frame(1, 5), DemoPicture("title_back.png"), kTitleBackground, true);
+  const FramePicture again = Frame(1, 8);
+  ExpectShows(again, DemoPicture("bg_meadow.png"), kMeadowBackground, true);
+  EXPECT_GT(TextOnTheFirstLine(again), 100u) << "the scene picked again did not wait at its first page";
+}
+
 // A slot saved by the saves scene in an earlier play is offered with its thumbnail, an
 // empty one as empty, and the pick goes on in the saved scene: the meadow that was
 // saved, not the room that came after.

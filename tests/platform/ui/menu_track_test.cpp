@@ -87,8 +87,6 @@ struct TestMenu {
   ~TestMenu() { DestroyMenu(top); }
 };
 
-Point Middle(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
 // UI thread: SDL's window ids are asked for there.
 SDL_Event ButtonEvent(HWND window, Point game, uint8_t button, bool down) {
   const Point at = ui::GamePointToWindow(*ui::OnScreen(window), game);

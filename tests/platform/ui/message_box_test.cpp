@@ -9,13 +9,18 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/ui/dialog_box.h"
+#include "platform/ui/event_injection.h"
+#include "platform/ui/virtual_keys.h"
 #include "support/held_box.h"
 #include "ui_fixture.h"
 
@@ -405,6 +410,207 @@ TEST_F(MessageBoxOnScreenTest, AtTheEndOtherThreadsBoxesCloseAndLaterOnesAreAnsw
   EXPECT_EQ(MessageBox(nullptr, "t", "own", MB_RETRYCANCEL), IDRETRY);
   EXPECT_THAT(ShownSoFar(), ElementsAre(Shown{"held", SdlWindowOf(game.handle())},
                                         Shown{"own", SdlWindowOf(game.handle())}));
+}
+
+// Where SDL can show no box (Wayland without a helper), a box over the game window is
+// drawn over it as the game's menus and dialogs are, and the player answers it there.
+// The display here stands for SDL's and fails every box.
+class MessageBoxOverTheGameWindowTest : public MessageBoxFixture {
+ protected:
+  void SetUp() override {
+    MessageBoxFixture::SetUp();
+    SetMessageBoxDisplayForTest([this](const ShownMessageBox&, int*) {
+      ++sdlAsked;
+      return -1;
+    });
+  }
+  void TearDown() override {
+    SetMessageBoxDisplayForTest({});
+    ResetMessageBoxesForTest();
+    DispatchAll();
+    ResetMessageQueueForTest();
+    ReleaseAllKeys();
+    MessageBoxFixture::TearDown();
+  }
+
+  // Asks the box on another thread, as the game thread does, while this thread serves
+  // the window; the answer.
+  static int AskFromAnotherThread(const char* text, const char* caption, uint32_t flags) {
+    std::future<int> answer = std::async(std::launch::async, [=] { return MessageBox(nullptr, text, caption, flags); });
+    RunUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return answer.get();
+  }
+
+  std::atomic<int> sdlAsked{0};
+};
+
+// The game window, with a player who acts on the dialog shown over it from the window's
+// own timer, in the loop of the box: act gets the window and the innermost dialog over
+// it, and returns true once it has done its part.
+class PlayedGameWindow {
+ public:
+  using Act = std::function<bool(HWND window, HWND dialog)>;
+
+  explicit PlayedGameWindow(Act act = nullptr) : act_(std::move(act)) {
+    WindowSpec spec;
+    spec.procedure = [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+      if (message == WM_TIMER && wParam == kPlayerTimer) {
+        const HWND dialog = DialogOf(window);
+        if (dialog && act_ && act_(window, dialog)) act_ = nullptr;
+        return 0;
+      }
+      if (message == WM_CLOSE) {
+        ++closes;
+        return 0;
+      }
+      return DefWindowProc(window, message, wParam, lParam);
+    };
+    handle_ = CreateWindow(spec);
+    SetWindowVisible(handle_, true);
+    SetTimer(handle_, kPlayerTimer, 10);
+    SetMessageBoxParent(handle_);
+  }
+  ~PlayedGameWindow() { DestroyWindow(handle_); }
+  PlayedGameWindow(const PlayedGameWindow&) = delete;
+  PlayedGameWindow& operator=(const PlayedGameWindow&) = delete;
+
+  HWND handle() const { return handle_; }
+  // The next box is played so.
+  void Play(Act act) { act_ = std::move(act); }
+  int closes = 0;
+
+ private:
+  static constexpr uintptr_t kPlayerTimer = 77;
+  Act act_;
+  HWND handle_ = nullptr;
+};
+
+bool ClickButton(HWND window, HWND box, int answer) {
+  const std::optional<Rect> button = DialogItemRect(box, answer);
+  EXPECT_TRUE(button.has_value()) << "no button for answer " << answer;
+  if (button) InjectClick(window, Middle(*button), InjectedButton::Left);
+  return true;
+}
+
+bool PressKey(HWND window, int key) {
+  InjectKey(window, key, true);
+  InjectKey(window, key, false);
+  return true;
+}
+
+TEST_F(MessageBoxOverTheGameWindowTest, TheAskingThreadGetsTheButtonClickedOrTheKeysAnswer) {
+  const struct {
+    const char* name;
+    uint32_t flags;
+    std::function<bool(HWND, HWND)> play;
+    int answer;
+  } cases[] = {
+      {"OK clicked beside a default Cancel", MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION,
+       [](HWND w, HWND b) { return ClickButton(w, b, IDOK); }, IDOK},
+      {"the middle of three clicked", MB_YESNOCANCEL, [](HWND w, HWND b) { return ClickButton(w, b, IDNO); }, IDNO},
+      {"Retry clicked", MB_ABORTRETRYIGNORE, [](HWND w, HWND b) { return ClickButton(w, b, IDRETRY); }, IDRETRY},
+      {"Return takes the default", MB_OKCANCEL | MB_DEFBUTTON2, [](HWND w, HWND) { return PressKey(w, VK_RETURN); },
+       IDCANCEL},
+      {"Escape gives the close answer", MB_YESNO, [](HWND w, HWND) { return PressKey(w, VK_ESCAPE); }, IDNO},
+  };
+  PlayedGameWindow game;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    game.Play(c.play);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(AskFromAnotherThread(kQuitText, kConfirmCaption, c.flags), c.answer);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("(chosen in the box)"));
+  }
+  EXPECT_EQ(sdlAsked, 5) << "SDL's box is tried first under the headless drivers";
+}
+
+// The UI thread's own box (the close question) runs its loop there; the window's close
+// box does nothing while it is up, as a disabled owner's.
+TEST_F(MessageBoxOverTheGameWindowTest, TheUiThreadsBoxHoldsTheWindowUntilAnswered) {
+  PlayedGameWindow game([](HWND window, HWND box) {
+    PushWindowEvent(window, SDL_WINDOWEVENT_CLOSE);
+    return ClickButton(window, box, IDOK);
+  });
+  EXPECT_EQ(MessageBox(game.handle(), kQuitText, kConfirmCaption, MB_OKCANCEL), IDOK);
+  DispatchAll();
+  EXPECT_EQ(game.closes, 0);
+  PushWindowEvent(game.handle(), SDL_WINDOWEVENT_CLOSE);
+  DispatchAll();
+  EXPECT_EQ(game.closes, 1) << "the close box works again once the box is gone";
+}
+
+// A box that comes while a dialog runs over the window goes over the dialog and alone
+// takes the keys: the Return that answers it does not also press the dialog's default.
+TEST_F(MessageBoxOverTheGameWindowTest, ABoxOverADialogTakesTheKeysTheDialogWouldTake) {
+  HWND lower = nullptr;
+  std::future<int> boxAnswer;
+  const auto answered = [&] { return boxAnswer.valid() && boxAnswer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+  bool boxPlayed = false;
+  PlayedGameWindow game([&](HWND window, HWND dialog) {
+    if (dialog != lower && !boxPlayed) boxPlayed = PressKey(window, VK_RETURN);
+    // Once the box has gone, Escape leaves the dialog.
+    return dialog == lower && answered() && PressKey(window, VK_ESCAPE);
+  });
+  DialogTemplate dialog;
+  dialog.caption = "volume";
+  dialog.width = 120;
+  dialog.height = 60;
+  dialog.controls = {{IDOK, "BUTTON", "OK", 60, 40, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON}};
+  std::vector<int> commandsUnderTheBox;
+  const INT_PTR ended = DialogBox(game.handle(), dialog, [&](HWND shown, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG) {
+      lower = shown;
+      boxAnswer = std::async(std::launch::async, [] { return MessageBox(nullptr, "t", "over", MB_RETRYCANCEL); });
+    } else if (message == WM_COMMAND && answered()) {
+      EndDialog(shown, LowWord(wParam));
+    } else if (message == WM_COMMAND) {
+      commandsUnderTheBox.push_back(LowWord(wParam));
+    }
+    return 1;
+  });
+  ASSERT_TRUE(boxAnswer.valid());
+  EXPECT_EQ(boxAnswer.get(), IDRETRY) << "Return takes the box's default";
+  EXPECT_TRUE(commandsUnderTheBox.empty()) << "the dialog under the box took its Return";
+  EXPECT_EQ(ended, IDCANCEL) << "the dialog takes its keys again once the box has gone";
+}
+
+// Long lines wrap within the window, at blanks where a word of Latin letters would
+// otherwise break.
+TEST_F(MessageBoxOverTheGameWindowTest, LongTextWrapsWithinTheWindowKeepingWordsWhole) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += (i == 0 ? "word" : " word") + std::to_string(i);
+  const std::string text = words + "\n" + std::string(300, 'x');
+  std::optional<Rect> client;
+  std::string shown;
+  PlayedGameWindow game([&](HWND window, HWND box) {
+    client = DialogItemRect(box, 0);
+    shown = GetDlgItemText(box, IDC_STATIC);
+    return ClickButton(window, box, IDOK);
+  });
+  EXPECT_EQ(AskFromAnotherThread(text.c_str(), "long", MB_OK), IDOK);
+  ASSERT_TRUE(client.has_value());
+  EXPECT_GE(client->left, 0);
+  EXPECT_LE(client->right, 640);
+  std::vector<std::string> lines;
+  for (size_t start = 0; start <= shown.size();) {
+    const size_t end = std::min(shown.find('\n', start), shown.size());
+    lines.push_back(shown.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_GT(lines.size(), 3u) << shown;
+  std::string rejoined;
+  std::string xs;
+  for (const std::string& line : lines) {
+    if (line.starts_with("x")) {
+      xs += line;
+      continue;
+    }
+    EXPECT_TRUE(line.starts_with("word")) << "a word was broken before: " << line;
+    EXPECT_FALSE(line.ends_with(" ")) << line;
+    rejoined += (rejoined.empty() ? "" : " ") + line;
+  }
+  EXPECT_EQ(rejoined, words) << "every word is there once, in order";
+  EXPECT_EQ(xs, std::string(300, 'x')) << "a line without blanks breaks where it must";
 }
 
 }  // namespace

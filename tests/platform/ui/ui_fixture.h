@@ -103,4 +103,7 @@ class UiTest : public ::testing::Test {
 // handled, the window's loop has taken what came before it.
 inline constexpr UINT kPing = WM_USER + 7;
 
+// Where a click on an item or button lands.
+inline Point Middle(const Rect& rect) { return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
+
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/display.h"
+#include "platform/ui/window_internal.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -180,6 +181,8 @@ TEST_F(WindowTest, EachChangeOfPlaceSizeOrFullScreenIsToldOnce) {
   RecordingWindow window;
   const HWND handle = window.handle();
   SDL_Window* sdl = SdlWindowOf(handle);
+  // The desktop puts only a shown window into its full-screen state.
+  SetWindowVisible(handle, true);
   DispatchAll();
   window.Forget();
   const struct {
@@ -192,10 +195,10 @@ TEST_F(WindowTest, EachChangeOfPlaceSizeOrFullScreenIsToldOnce) {
       {"a new size", [&] { MoveWindow(handle, 30, 40, 320, 240); }, 1},
       {"full screen", [&] { SetWindowFullScreen(handle, true); }, 1},
       {"full screen again, over the desktop", [&] { SetWindowFullScreen(handle, true); }, 0},
-      {"moved by the desktop",
+      {"taken out of it by the desktop",
        [&] {
-         SDL_SetWindowPosition(sdl, 50, 60);
-         PushWindowEvent(handle, SDL_WINDOWEVENT_MOVED);
+         SDL_SetWindowFullscreen(sdl, 0);
+         PushWindowEvent(handle, SDL_WINDOWEVENT_SIZE_CHANGED);
        },
        1},
       {"full screen again, put back over it", [&] { SetWindowFullScreen(handle, true); }, 1},
@@ -217,7 +220,7 @@ TEST_F(WindowTest, EachChangeOfPlaceSizeOrFullScreenIsToldOnce) {
   }
   const DisplayMode desktop = GetDesktopMode();
   SetWindowFullScreen(handle, true);
-  SDL_SetWindowPosition(sdl, 50, 60);
+  SDL_SetWindowFullscreen(sdl, 0);
   SetWindowFullScreen(handle, true);
   const Rect shown = GetWindowScreenRect(handle);
   EXPECT_EQ(std::vector<int32_t>({shown.left, shown.top, shown.right, shown.bottom}),
@@ -254,6 +257,29 @@ TEST_F(WindowTest, TheOffscreenDisplayIs1024By768At24Bits) {
   EXPECT_EQ(desktop.width, 1024);
   EXPECT_EQ(desktop.height, 768);
   EXPECT_EQ(desktop.bitsPerPixel, 24);
+}
+
+// Only an OpenGL that runs on the CPU is given up, and only where SDL shows the window's
+// own pixels.
+TEST(WindowRenderer, TheSoftwareRendererServesWhereOpenGlRunsOnTheCpuUnderX11) {
+  const struct {
+    const char* driver;
+    const char* gl;
+    bool software;
+  } cases[] = {
+      {"x11", "llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"x11", "softpipe", true},
+      {"x11", "Software Rasterizer", true},
+      {"x11", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"x11", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+      {"x11", nullptr, false},
+      {"wayland", "llvmpipe (LLVM 15.0.6, 256 bits)", false},
+      {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.driver ? c.driver : "no driver") + " / " + (c.gl ? c.gl : "no OpenGL"));
+    EXPECT_EQ(ui::SoftwareRendererServesBetter(c.driver, c.gl), c.software);
+  }
 }
 
 TEST_F(WindowTest, CursorShowsWhileItsCountIsNotNegative) {
