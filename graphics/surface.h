@@ -135,6 +135,8 @@ class classSurface {
   void RefreshTextureTiles(const SurfaceRect& rect);
   // The mask has the layout of a plane of the surface.
   bool SetTilesAlpha(const uint32_t* mask);
+  // Frame thread: the device copies of the tiles that changed are made now.
+  void PrepareTextureTiles(platform::GraphicsDevice& device);
   // t is the transparency 0..1000, clamped; filters as in texture_tile.h. Edge tiles
   // cover only the picture: the rule shaders would show their clear texels as black.
   bool DrawTiles(float x, float y, float t, int32_t filter, const platform::Matrix* world);
