@@ -81,7 +81,7 @@ class TransitionRig {
   bool Run(int32_t type, const platform::Rect& rect, int32_t duration, bool timeBased) {
     start = clock.NowMs();
     TransitionPacing pacing(timeBased ? TransitionPacingKind::TimeBased : TransitionPacingKind::FrameBased, duration);
-    TransitionRun run{window, layers, rect, duration, pacing, nullptr};
+    TransitionRun run{window, layers, rect, pacing, nullptr};
     const TransitionKernel kernel = TransitionKernelFor(type);
     EXPECT_NE(kernel, nullptr) << type;
     if (kernel == nullptr) return false;
