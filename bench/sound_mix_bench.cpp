@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "platform/media/audio_device.h"
-#include "shell/archive.h"
 #include "sound/ogg_decoder.h"
 #include "sound/sound.h"
 #include "sound/sound_d5.h"
 #include "sound/sound_device.h"
 #include "sound/sound_locks.h"
 #include "sound/sound_manager.h"
+#include "null_sound_system.h"
 #include "sound_files.h"
 #include "support/temp_dir.h"
 
@@ -132,25 +132,14 @@ double MixSeconds(classSoundManager& manager) {
 // device is open.
 class MixSetup {
  public:
-  explicit MixSetup(uint32_t rate) : stream_(StreamAt(rate)) {
-    dir_.Write("music.ogg", stream_);
-    ResetArchivesForTest();
-    SetSoundDeviceOpenerForTest([] { return std::make_unique<platform::NullAudioDevice>(); });
-    SoundSystemInit();
-  }
-  ~MixSetup() {
-    SoundSystemTerm();
-    SetSoundDeviceOpenerForTest({});
-    ResetArchivesForTest();
-  }
-  MixSetup(const MixSetup&) = delete;
-  MixSetup& operator=(const MixSetup&) = delete;
+  explicit MixSetup(uint32_t rate) : stream_(StreamAt(rate)) { dir_.Write("music.ogg", stream_); }
 
   const std::string& stream() const { return stream_; }
 
  private:
   const std::string& stream_;
   const quon_test::TempDir dir_;
+  const quon_test::NullSoundSystem sound_;
 };
 
 // The share of one core that playing in real time takes.

@@ -22,6 +22,13 @@ if(QUON_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# The GNU linker spends most of a build of the test programs linking them, each with the
+# whole engine and its debug information; mold does the same in a fraction of the time.
+find_program(QUON_MOLD mold)
+if(QUON_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 # quon_library(NAME SOURCES... [DEPENDS libs...]): a static library of one folder.
 function(quon_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})

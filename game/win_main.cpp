@@ -72,9 +72,6 @@ constexpr uint32_t kExitWriteFlags = platform::MB_RETRYCANCEL | platform::MB_ICO
                                      platform::MB_TOPMOST;
 
 constexpr uint32_t kGameThreadWaitMs = 1000;
-// The exit code of a run in which the game could not run: start-up was refused, or the
-// game thread could not start or found nothing to play.
-constexpr int kGameCouldNotRun = 1;
 // A scripted run whose steps or frame folder cannot be used does not start.
 constexpr int kTestRunRefused = 2;
 

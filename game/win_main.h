@@ -8,9 +8,13 @@
 #include "platform/ui/display.h"
 #include "shell/system_data.h"
 
-// The command line is not used. 1 when the game could not run (start-up was refused, or
-// the game thread could not start or ended with a non-zero result: no start script),
-// else the code of the WM_QUIT that ended the message loop.
+// The exit code of a run in which the game could not run: start-up was refused, or the
+// game thread could not start or found nothing to play.
+inline constexpr int kGameCouldNotRun = 1;
+
+// The command line is not used. kGameCouldNotRun when the game could not run (start-up
+// was refused, or the game thread could not start or ended with a non-zero result: no
+// start script), else the code of the WM_QUIT that ended the message loop.
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
 
 // The display's modes by index, from 0 until none comes back.

@@ -47,7 +47,7 @@ constexpr WPARAM kButtonsAndModifiers =
 
 }  // namespace
 
-// The Part's nesting, literally: only a text in the highlight colour changes it.
+// Only a text in the highlight colour changes it.
 uint32_t SelectionBackground(uint32_t textColor, uint32_t highlight) {
   if (textColor != highlight) return highlight;
   return textColor == kBlue ? kBlack : kBlue;
@@ -128,14 +128,12 @@ void classEditWindow::OnKey(WPARAM key, UINT message, LPARAM lParam) {
   if (!theSystemData.DecideKeys.Contains(static_cast<uint32_t>(key))) platform::PostMessage(parent, message, key, lParam);
 }
 
+// Measured on the text as the box draws it: in its own font, scrolled, with an open
+// composition.
 bool classEditWindow::PastTheText(HWND window, LPARAM lParam) {
-  char text[1024] = {};
-  CallControl(window, platform::WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-  platform::FontRequest request;
-  request.face = logFont.lfFaceName;
-  request.height = logFont.lfHeight;
-  const platform::TextExtent extent = platform::SystemFontRasteriser().Measure(request, text);
-  return platform::XFromLParam(lParam) > extent.cx || platform::YFromLParam(lParam) > extent.cy;
+  platform::Point extent{0, 0};
+  CallControl(window, platform::EM_GETDRAWNEXTENT, reinterpret_cast<WPARAM>(&extent), 0);
+  return platform::XFromLParam(lParam) > extent.x || platform::YFromLParam(lParam) > extent.y;
 }
 
 LRESULT classEditWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

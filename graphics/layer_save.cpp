@@ -334,7 +334,7 @@ void WriteName(RecordWriter& out, const std::string& name, uint32_t& offset, uin
 
 // Data: offset and length both 0, or a text with its NUL inside it for kind 3, or the
 // frame records for the other kinds.
-bool ReadSpriteData(const RecordReader& image, SpriteSection& sprite) {
+bool ReadSpriteData(RecordReader& image, SpriteSection& sprite) {
   const SpriteSaveRecord& r = sprite.record;
   if (r.DataOffset == 0 && r.DataLength == 0) return true;
   if (r.Kind == SpriteText) {
@@ -342,8 +342,9 @@ bool ReadSpriteData(const RecordReader& image, SpriteSection& sprite) {
     return sprite.text.has_value();
   }
   const uint32_t count = r.DataLength / kFrameRecordBytes;
-  if (!image.ContainsArray(r.DataOffset, count, kFrameRecordBytes)) return false;
-  sprite.frames = BuildCellTable(image.At(r.DataOffset), size_t{count} * kFrameRecordBytes).records;
+  const uint8_t* frames = image.Take(r.DataOffset, uint64_t{count} * kFrameRecordBytes);
+  if (frames == nullptr) return false;
+  sprite.frames = BuildCellTable(frames, size_t{count} * kFrameRecordBytes).records;
   return true;
 }
 
@@ -365,7 +366,7 @@ SpriteSaveRecord SpriteSaveRecord::From(const uint8_t* bytes) {
   return r;
 }
 
-std::optional<LayerSection> ReadLayerSection(const RecordReader& image, uint32_t offset) {
+std::optional<LayerSection> ReadLayerSection(RecordReader& image, uint32_t offset) {
   LayerSection section;
   uint8_t copy[kLayerSaveRecordSize];
   if (!image.Record(offset, copy)) return std::nullopt;

@@ -137,7 +137,9 @@ struct SpriteSection {
 };
 
 // A layer block that has passed every check: offsets, lengths and counts inside the
-// image, each name's NUL inside its length, the next block strictly after this one.
+// image, each name's NUL inside its length, what it copies out (the record, names,
+// sprite records, texts and frames) within the reader's budget, the next block strictly
+// after this one.
 struct LayerSection {
   // The record as stored; a shorter one is filled up with zeros.
   std::array<uint8_t, kLayerSaveRecordSize> recordCopy{};
@@ -153,4 +155,4 @@ struct LayerSection {
 };
 
 // The block whose record starts at offset; nothing when any part of it is damaged.
-std::optional<LayerSection> ReadLayerSection(const RecordReader& image, uint32_t offset);
+std::optional<LayerSection> ReadLayerSection(RecordReader& image, uint32_t offset);

@@ -5,40 +5,37 @@
 #include <mutex>
 #include <utility>
 
-#include "graphics/byte_reader.h"
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer.h"
 #include "script/key_waits.h"
 #include "script/script_engine.h"
 #include "script/text_window.h"
+#include "shell/record_image.h"
 #include "shell/system_data.h"
 
 namespace {
 
-void PutLe32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-void PutPiece(std::vector<uint8_t>& out, const HistoryPiece& piece) {
-  PutLe32(out, static_cast<uint32_t>(piece.layer));
-  PutLe32(out, static_cast<uint32_t>(piece.kind));
-  PutLe32(out, static_cast<uint32_t>(piece.x));
-  PutLe32(out, static_cast<uint32_t>(piece.y));
-  out.insert(out.end(), {piece.character[0], piece.character[1], piece.reserved[0], piece.reserved[1]});
-  PutLe32(out, static_cast<uint32_t>(piece.slotOrNumber));
-  PutLe32(out, piece.color);
+void PutPiece(RecordWriter& out, const HistoryPiece& piece) {
+  out.U32(static_cast<uint32_t>(piece.layer));
+  out.U32(static_cast<uint32_t>(piece.kind));
+  out.U32(static_cast<uint32_t>(piece.x));
+  out.U32(static_cast<uint32_t>(piece.y));
+  const uint8_t bytes[4] = {piece.character[0], piece.character[1], piece.reserved[0], piece.reserved[1]};
+  out.Bytes(bytes, sizeof bytes);
+  out.U32(static_cast<uint32_t>(piece.slotOrNumber));
+  out.U32(piece.color);
 }
 
 HistoryPiece ReadPiece(const uint8_t* at) {
   HistoryPiece piece;
-  piece.layer = static_cast<int32_t>(ReadLe32(at));
-  piece.kind = static_cast<int32_t>(ReadLe32(at + 4));
-  piece.x = static_cast<int32_t>(ReadLe32(at + 8));
-  piece.y = static_cast<int32_t>(ReadLe32(at + 12));
+  piece.layer = static_cast<int32_t>(GetLe32(at));
+  piece.kind = static_cast<int32_t>(GetLe32(at + 4));
+  piece.x = static_cast<int32_t>(GetLe32(at + 8));
+  piece.y = static_cast<int32_t>(GetLe32(at + 12));
   std::memcpy(piece.character, at + 16, 2);
   std::memcpy(piece.reserved, at + 18, 2);
-  piece.slotOrNumber = static_cast<int32_t>(ReadLe32(at + 20));
-  piece.color = ReadLe32(at + 24);
+  piece.slotOrNumber = static_cast<int32_t>(GetLe32(at + 20));
+  piece.color = GetLe32(at + 24);
   return piece;
 }
 
@@ -51,7 +48,7 @@ class BlockCursor {
   size_t Left() const { return block_.size() - at_; }
   bool U32(uint32_t& value) {
     if (Left() < 4) return false;
-    value = ReadLe32(block_.data() + at_);
+    value = GetLe32(block_.data() + at_);
     at_ += 4;
     return true;
   }
@@ -90,16 +87,17 @@ bool IsRecordedKind(int32_t kind) {
 }
 
 // The piece a sprite gives, or none: hidden characters and empty text give nothing,
-// a line break (visible or not) a line-break piece.
+// a line break (visible or not) a line-break piece. Every piece has its place in the
+// text rectangle; only what follows it depends on the kind.
 bool PieceOf(const classGraphicLayer& layer, const classSprite& sprite, HistoryPiece& piece) {
   piece = HistoryPiece{};
   piece.layer = layer.Number;
   piece.kind = sprite.Kind;
+  piece.x = static_cast<int32_t>(int64_t{sprite.X} - layer.TextRect.left);
+  piece.y = static_cast<int32_t>(int64_t{sprite.Y} - layer.TextRect.top);
   if (sprite.Kind == kHistoryLineBreakKind) return true;
   if (sprite.Visible == 0 || !IsRecordedKind(sprite.Kind)) return false;
   if (sprite.Kind == kHistoryTextKind && sprite.Char[0] == 0) return false;
-  piece.x = static_cast<int32_t>(int64_t{sprite.X} - layer.TextRect.left);
-  piece.y = static_cast<int32_t>(int64_t{sprite.Y} - layer.TextRect.top);
   if (sprite.Kind == kHistoryTextKind) std::memcpy(piece.character, sprite.Char, 2);
   piece.slotOrNumber = sprite.FontSlot;
   piece.color = sprite.Color;
@@ -211,19 +209,19 @@ void HistorySetPendingVoiceText(ScriptEngine& engine, std::string text) {
   engine.history.pendingVoiceText = std::move(text);
 }
 
-void HistoryBlockWrite(const ScriptEngine& engine, std::vector<uint8_t>& out) {
+void HistoryBlockWrite(const ScriptEngine& engine, std::vector<uint8_t>& block) {
+  RecordWriter out(block);
   const HistoryRing& ring = engine.history.ring;
   for (const int32_t index : HistoryLiveEntries(ring)) {
     const HistoryEntry& entry = ring.entries[index];
-    PutLe32(out, static_cast<uint32_t>(entry.count));
+    out.U32(static_cast<uint32_t>(entry.count));
     for (int32_t i = 0; i < entry.count; ++i) PutPiece(out, entry.pieces[i]);
     if (entry.voiceText.empty()) {
-      PutLe32(out, 0);
+      out.U32(0);
       continue;
     }
-    PutLe32(out, static_cast<uint32_t>(entry.voiceText.size() + 1));
-    out.insert(out.end(), entry.voiceText.begin(), entry.voiceText.end());
-    out.push_back(0);
+    out.U32(static_cast<uint32_t>(entry.voiceText.size() + 1));
+    out.Text(entry.voiceText);
   }
 }
 

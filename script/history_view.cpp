@@ -15,12 +15,14 @@
 #include "graphics/graphic_layer_list.h"
 #include "graphics/sprite.h"
 #include "graphics/window.h"
+#include "platform/core/clock.h"
 #include "script/history.h"
 #include "script/history_layout.h"
 #include "script/key_waits.h"
 #include "script/script_engine.h"
 #include "script/selecter.h"
 #include "script/text_window.h"
+#include "script/wait_functions.h"
 #include "shell/system_data.h"
 #include "sound/sound.h"
 #include "sound/sound_locks.h"
@@ -29,6 +31,10 @@ namespace {
 
 constexpr int32_t kReplayFadeMs = 100;
 constexpr uint32_t kDragPollMs = 16;
+// A repeating area held down decides again as a held key repeats: first this long after
+// the press, then at every interval.
+constexpr uint32_t kHeldRepeatDelayMs = 500;
+constexpr uint32_t kHeldRepeatIntervalMs = 33;
 constexpr uint32_t kUpKey = 0x26;
 constexpr uint32_t kDownKey = 0x28;
 
@@ -81,7 +87,7 @@ class HistoryViewer {
     Enter();
     for (;;) {
       if (!Draw()) return;
-      const SelecterOutcome outcome = host_.Wait(selecter_, std::nullopt);
+      const SelecterOutcome outcome = WaitForDecision();
       if (outcome.aborted || data_.RequestPending()) return;
       if (!Decide(outcome.id)) return;
     }
@@ -192,13 +198,13 @@ class HistoryViewer {
     forwardAreas_ = {AddRecordArea(SystemArea::HistoryNext, kHistoryLineForwardId),
                      AddRecordArea(SystemArea::HistoryLast, kHistoryLastId),
                      AddRecordArea(SystemArea::HistoryPageNext, kHistoryPageForwardId)};
-    AddRecordArea(SystemArea::HistoryScrollBarH, kHistoryScrollBarHId);
     barArea_ = AddRecordArea(SystemArea::HistoryScrollBarV, kHistoryScrollBarVId);
+    repeating_ = {backAreas_[0], AddRecordArea(SystemArea::HistoryScrollBarH, kHistoryScrollBarHId), barArea_};
+    SetRepeating(1);
     int32_t id = kHistoryIndicationBaseId;
     for (AreaScriptRecord& record : areas.scripts) {
       if (!HasAreaFlag(record.area, kAreaHistoryIndicate)) continue;
-      const uint8_t hoverOnly = record.Script() != nullptr && record.Script()[0] == '\0' ? 1 : 0;
-      AddSelectArea(record.area, id++, 1, 0, engine_, selecter_, stateSprites_, hoverOnly);
+      AddSelectArea(record.area, id++, 1, 0, engine_, selecter_, stateSprites_, IndicationOnly(record));
     }
   }
 
@@ -208,6 +214,47 @@ class HistoryViewer {
 
   void AddHeldKey(int32_t id, uint32_t key) {
     if (key != 0) selecter_.AddArea(id)->SetKeyHeld(key, 1);
+  }
+
+  // Held down with the left button, these decide at every wait that begins.
+  void SetRepeating(uint8_t held) {
+    for (SelectArea* area : repeating_) {
+      if (area != nullptr) area->whileHeld = held;
+    }
+  }
+
+  // A wait in which a held repeating area decides nothing by being held; a new press
+  // still decides it.
+  SelecterOutcome WaitHeldAside(uint32_t ms) {
+    SetRepeating(0);
+    const SelecterOutcome outcome = host_.Wait(selecter_, ms);
+    SetRepeating(1);
+    return outcome;
+  }
+
+  // While a repeating area that decided stays held, the next decision waits until its
+  // repeat is due; the other input is taken meanwhile as in any wait.
+  SelecterOutcome WaitForDecision() {
+    while (repeatDueMs_ && theGameWindow.leftButton.down != 0) {
+      const auto left = static_cast<int32_t>(*repeatDueMs_ - platform::timeGetTime());
+      if (left <= 0) break;
+      const SelecterOutcome outcome = WaitHeldAside(static_cast<uint32_t>(left));
+      if (!outcome.timedOut) return NoteRepeat(outcome);
+    }
+    return NoteRepeat(host_.Wait(selecter_, std::nullopt));
+  }
+
+  // The first repeat of a press comes after the delay, the later ones at the interval.
+  SelecterOutcome NoteRepeat(const SelecterOutcome& outcome) {
+    const SelectArea* chosen = selecter_.chosen;
+    const bool repeating = !outcome.timedOut && !outcome.aborted && chosen != nullptr &&
+                           std::find(repeating_.begin(), repeating_.end(), chosen) != repeating_.end();
+    repeatDueMs_.reset();
+    if (repeating) {
+      const bool pressed = outcome.message == platform::WM_LBUTTONDOWN;
+      repeatDueMs_ = platform::timeGetTime() + (pressed ? kHeldRepeatDelayMs : kHeldRepeatIntervalMs);
+    }
+    return outcome;
   }
 
   int64_t PageStep() const { return Windowed() ? int64_t{engine_.historyPageSize} : 1; }
@@ -275,7 +322,7 @@ class HistoryViewer {
       const int64_t span = track->second - track->first;
       position_ = span > 0 ? static_cast<int32_t>((y - track->first) * last_ / span) : 0;
       if (!Draw()) return;
-      const SelecterOutcome outcome = host_.Wait(selecter_, kDragPollMs);
+      const SelecterOutcome outcome = WaitHeldAside(kDragPollMs);
       if (outcome.aborted) return;
     }
   }
@@ -586,6 +633,9 @@ class HistoryViewer {
   SelectArea* barArea_ = nullptr;
   std::array<SelectArea*, 3> backAreas_{};
   std::array<SelectArea*, 3> forwardAreas_{};
+  // HistoryPrev and the two scroll bars.
+  std::array<SelectArea*, 3> repeating_{};
+  std::optional<uint32_t> repeatDueMs_;
   std::optional<int32_t> replayId_;
 };
 

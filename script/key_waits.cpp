@@ -22,10 +22,10 @@
 #include "script/modes.h"
 #include "script/save_data.h"
 #include "script/script_engine.h"
-#include "script/script_loader.h"
 #include "script/selecter.h"
 #include "script/skipping.h"
 #include "script/text_window.h"
+#include "script/wait_functions.h"
 #include "shell/system_data.h"
 
 uint32_t TimedWaitCounter = 0;
@@ -211,47 +211,20 @@ class KeyWaitSession {
     text->Invalidate();
   }
 
-  SelectArea* AddSystemArea(SystemArea which, int32_t id) {
-    return AddSelectArea(engine_.areas.System(which), id, 1, 0, engine_, selecter_, sprites_, 0);
-  }
-
   void BuildAreas() {
     const uint32_t mask = engine_.keyWaitFunctionMask;
     SelectArea* everywhere = selecter_.AddArea(1);
     everywhere->SetRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
     selecter_.AddArea(1)->SetMouseButton(AreaWheelDown);
-    if (mask & kWaitBacklogArea) {
-      backlogId_ = NextId();
-      AddSystemArea(SystemArea::HistoryMode, backlogId_);
-      if (mask & kWaitBacklogKeys) SetKeysOf(*selecter_.AddArea(backlogId_), theSystemData.HistoryModeKeys);
-      if (mask & kWaitWheelBacklog) selecter_.AddArea(backlogId_)->SetMouseButton(AreaWheelUp);
-    }
-    if (mask & kWaitWindowErase) {
-      eraseId_ = NextId();
-      AddSystemArea(SystemArea::WindowErase, eraseId_);
-      if (mask & kWaitWindowEraseKeys) SetKeysOf(*selecter_.AddArea(eraseId_), theSystemData.WindowEraseKeys);
-      selecter_.AddArea(eraseId_)->SetMessage(MsgWindowErase);
-    }
-    if (mask & kWaitSkipArea) {
-      skipId_ = NextId();
-      AddSystemArea(SystemArea::Skip, skipId_);
-    }
-    if (mask & kWaitAutoArea) {
-      autoId_ = NextId();
-      autoAreaShows_ = AutoAreaRecord();
-      autoArea_ = AddSystemArea(autoAreaShows_, autoId_);
-    }
-    if (mask & kWaitAlreadySkipArea) {
-      alreadyId_ = NextId();
-      alreadyArea_ = AddSystemArea(SystemArea::AlreadySkip, alreadyId_);
-    }
+    system_ = AddWaitSystemAreas(mask, nextId_, engine_, selecter_, sprites_);
+    if (system_.eraseId) selecter_.AddArea(*system_.eraseId)->SetMessage(MsgWindowErase);
     heldId_ = NextId();
     SelectArea* held = selecter_.AddArea(heldId_);
     SetKeysOf(*held, theSystemData.KeyInSkip);
     held->whileHeld = 1;
     if (mask & kWaitSubMenu) {
       subMenuId_ = NextId();
-      if (SubMenuAvailable()) selecter_.AddArea(subMenuId_)->SetMouseButton(AreaButtonRight);
+      if (SubMenuOffered(engine_, frame_)) selecter_.AddArea(subMenuId_)->SetMouseButton(AreaButtonRight);
     }
     if (mask & kWaitAreaScripts) AddAreaScripts();
   }
@@ -264,21 +237,10 @@ class KeyWaitSession {
       if (HasAreaFlag(record.area, kAreaHistoryIndicate)) continue;
       const AreaRecord& area = record.area;
       if (area.left != 0 || area.top != 0 || area.right != 0 || area.bottom != 0) {
-        const uint8_t hoverOnly = record.Script() != nullptr && record.Script()[0] == '\0' ? 1 : 0;
-        SelectArea* added = AddSelectArea(area, id, 1, 0, engine_, selecter_, sprites_, hoverOnly);
-        if (added != nullptr && record.hoverDecides == 1) added->hoverDecides = 1;
+        AddAreaScriptArea(record, id, engine_, selecter_, sprites_);
       }
       if (record.keys.Count() > 0) SetKeysOf(*selecter_.AddArea(id), record.keys);
     }
-  }
-
-  static SystemArea AutoAreaRecord() {
-    return theSystemData.AutoMode != 0 ? SystemArea::AutoModeExecute : SystemArea::AutoMode;
-  }
-
-  bool SubMenuAvailable() const {
-    const char* script = engine_.subMenuScript.Get();
-    return script != nullptr && frame_ != nullptr && frame_->subMenuEnabled == 1;
   }
 
   SelecterOutcome WaitOnce() {
@@ -305,9 +267,9 @@ class KeyWaitSession {
       id = -1;
       goOn_ = true;
     }
-    if (data.AutoModeCancelLKey != 0 && id != autoId_) data.AutoMode = 0;
-    if (data.AlreadySkipModeCancelLKey != 0 && id != alreadyId_) data.AlreadySkipMode = 0;
-    if (data.SkipModeCancelLKey != 0 && id != skipId_) data.SkipMode = 0;
+    if (data.AutoModeCancelLKey != 0 && id != system_.autoId) data.AutoMode = 0;
+    if (data.AlreadySkipModeCancelLKey != 0 && id != system_.alreadyId) data.AlreadySkipMode = 0;
+    if (data.SkipModeCancelLKey != 0 && id != system_.skipId) data.SkipMode = 0;
     if (autoWasOn && data.AutoMode == 0) ShowModes();
     return id;
   }
@@ -317,9 +279,9 @@ class KeyWaitSession {
   void ShowModes() {
     SyncModeIcons(engine_);
     const SystemArea record = AutoAreaRecord();
-    if (record == autoAreaShows_) return;
-    autoAreaShows_ = record;
-    RefreshSelectAreaSprites(autoArea_, engine_.areas.System(record), engine_, sprites_);
+    if (record == system_.autoAreaShows) return;
+    system_.autoAreaShows = record;
+    RefreshSelectAreaSprites(system_.autoArea, engine_.areas.System(record), engine_, sprites_);
   }
 
   int32_t IgnoreWheelRightAfterBacklog(int32_t id, const SelecterOutcome& outcome) {
@@ -337,7 +299,7 @@ class KeyWaitSession {
   bool Decide(int32_t id) {
     SystemData& data = theSystemData;
     if (id == -1 || id == 1) return !goOn_;
-    if (id == eraseId_) {
+    if (id == system_.eraseId) {
       if (data.AutoMode != 0) {
         data.AutoMode = 0;
         ShowModes();
@@ -346,17 +308,17 @@ class KeyWaitSession {
       }
       return theSystemData.RequestPending();
     }
-    if (id == backlogId_) {
+    if (id == system_.backlogId) {
       if (frame_ != nullptr && frame_->systemScript == 1) return true;
       ViewBacklog();
       return theSystemData.RequestPending();
     }
-    if (id == skipId_) {
+    if (id == system_.skipId) {
       ToggleMode(data.SkipMode);
       return true;
     }
-    if (id == alreadyId_) return DecideAlreadySkip();
-    if (id == autoId_) {
+    if (id == system_.alreadyId) return DecideAlreadySkip();
+    if (id == system_.autoId) {
       DecideAuto();
       return false;
     }
@@ -372,7 +334,7 @@ class KeyWaitSession {
     if (data.AlreadySkipMode != 0 && engine_.readMark == 1) return true;
     if (data.AlreadySkipModeCancelLKey != 0) data.AlreadySkipMode = 0;
     SyncModeIcons(engine_);
-    RefreshSelectAreaSprites(alreadyArea_, engine_.areas.System(SystemArea::AlreadySkip), engine_, sprites_);
+    RefreshSelectAreaSprites(system_.alreadyArea, engine_.areas.System(SystemArea::AlreadySkip), engine_, sprites_);
     return false;
   }
 
@@ -390,31 +352,19 @@ class KeyWaitSession {
       ShowModes();
       return false;
     }
-    if (!SubMenuAvailable()) return false;
+    if (!SubMenuOffered(engine_, frame_)) return false;
     if ((engine_.subMenuScriptFlags & 1) != 0) cut_ = false;
-    LeaveFor(engine_.subMenuScript.Get());
+    LeaveWaitFor(engine_, *frame_, host_, engine_.subMenuScript.Get());
     return true;
   }
 
   bool DecideAreaScript(int32_t index) {
-    int32_t k = 0;
-    for (AreaScriptRecord& record : engine_.areas.scripts) {
-      if (k++ != index) continue;
-      const char* script = record.Script();
-      if (script == nullptr || script[0] == '\0' || frame_ == nullptr) return false;
-      AreaScriptFromChoice = 0;
-      if (HasAreaFlag(record.area, kAreaKeepsVoices)) cut_ = false;
-      LeaveFor(script);
-      return true;
-    }
-    return false;
-  }
-
-  // This key wait runs again when the pushed script ends.
-  void LeaveFor(const char* script) {
-    frame_->next = frame_->ip;
-    host_.WriteSnapshot(engine_);
-    if (ScriptFramePushFile(engine_, script) && engine_.frameTop != frame_) MarkTopSystemScript(engine_);
+    AreaScriptRecord* record = AreaScriptAt(engine_, index);
+    if (record == nullptr || frame_ == nullptr) return false;
+    AreaScriptFromChoice = 0;
+    if (HasAreaFlag(record->area, kAreaKeepsVoices)) cut_ = false;
+    LeaveWaitFor(engine_, *frame_, host_, record->Script());
+    return true;
   }
 
   void SetIconVisible(uint8_t visible) {
@@ -452,17 +402,9 @@ class KeyWaitSession {
   classSelecter selecter_;
   WaitSprites sprites_;
   WaitSprites icon_;
-  SelectArea* autoArea_ = nullptr;
-  // The record whose sprites the auto area shows.
-  SystemArea autoAreaShows_ = SystemArea::AutoMode;
-  SelectArea* alreadyArea_ = nullptr;
-  // 0: the function is not offered.
+  WaitSystemAreas system_;
   int32_t nextId_ = 2;
-  int32_t backlogId_ = 0;
-  int32_t eraseId_ = 0;
-  int32_t skipId_ = 0;
-  int32_t autoId_ = 0;
-  int32_t alreadyId_ = 0;
+  // 0: the function is not offered.
   int32_t heldId_ = 0;
   int32_t subMenuId_ = 0;
   int32_t areaBaseId_ = 0;
@@ -582,10 +524,19 @@ WaitSprites::~WaitSprites() {
 }
 
 bool WaitSprites::Holds(const classSprite* sprite) const {
+  std::lock_guard lock(ScreenLock);
   return sprite != nullptr && std::find(sprites.begin(), sprites.end(), sprite) != sprites.end();
 }
 
+// The frame thread nulls entries under ScreenLock as it frees sprites, so the list is
+// only read or changed under it.
+void WaitSprites::Append(classSprite* sprite) {
+  std::lock_guard lock(ScreenLock);
+  sprites.push_back(sprite);
+}
+
 void WaitSprites::DeleteAll() {
+  std::lock_guard lock(ScreenLock);
   for (classSprite* sprite : std::exchange(sprites, {})) {
     if (sprite != nullptr) DeleteFromItsLayer(*sprite);
   }
@@ -641,6 +592,7 @@ SelectArea* RefreshSelectAreaSprites(SelectArea* area, const AreaRecord& record,
 }
 
 void RemoveSpriteFromList(classSprite* sprite, WaitSprites& sprites) {
+  std::lock_guard lock(ScreenLock);
   if (!sprites.Holds(sprite)) return;
   std::erase(sprites.sprites, sprite);
   DeleteFromItsLayer(*sprite);

@@ -97,7 +97,7 @@ class WaitSprites final : public SceneWatcher {
   WaitSprites(const WaitSprites&) = delete;
   WaitSprites& operator=(const WaitSprites&) = delete;
 
-  void Append(classSprite* sprite) { sprites.push_back(sprite); }
+  void Append(classSprite* sprite);
   bool Holds(const classSprite* sprite) const;
   // Makes every sprite invisible and deletes it from its layer.
   void DeleteAll();
@@ -106,7 +106,7 @@ class WaitSprites final : public SceneWatcher {
   void SpriteDeleted(classSprite& sprite) override;
   void ListDeleted(classGraphicLayerList& list) override;
 
-  // Null where a sprite went.
+  // Null where a sprite went; read and changed under ScreenLock.
   std::vector<classSprite*> sprites;
 
  private:

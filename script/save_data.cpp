@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 
-#include "graphics/byte_reader.h"
 #include "graphics/decoded_picture.h"
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
@@ -27,17 +27,16 @@
 #include "script/save_state.h"
 #include "script/script_engine.h"
 #include "shell/file_access.h"
+#include "shell/record_image.h"
 #include "shell/system_data.h"
 
 namespace {
 
+// Room beyond the fixed parts of a save that its image takes without moving.
+constexpr size_t kSaveImageSlack = 64 * 1024;
 // The exclusive opens of the in-place changes wait this long for another handle.
 constexpr int kHeldFileTries = 1001;
 constexpr uint32_t kHeldFileDelayMs = 10;
-
-void PutLe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 // The text cut to at most kSaveTextBytes on a character boundary.
 std::string CutText(const char* text) {
@@ -51,19 +50,29 @@ std::string CutText(const char* text) {
   return std::string(text, end);
 }
 
+// A header pair of a file held whole; both fit 32 bits once the caller has checked the
+// file's size.
+void SetPair(std::vector<uint8_t>& bytes, SaveHeaderPair pair, size_t offset, size_t length) {
+  PutLe32(bytes.data() + pair, static_cast<uint32_t>(offset));
+  PutLe32(bytes.data() + pair + 4, static_cast<uint32_t>(length));
+}
+
 // The file being built: blocks are appended and their pairs recorded in the header.
 class SaveImage {
  public:
   SaveImage() : bytes_(kSaveHeaderSize, 0) {
+    // Every state block holds the Flag array and the String directory: the image grows
+    // past them without moving.
+    bytes_.reserve(kSaveHeaderSize + kSaveStateRecordSize + kScriptFlagCount * 4 + kScriptStringCount * 8 +
+                   kSaveImageSlack);
     std::memcpy(bytes_.data(), kSaveMagic, sizeof kSaveMagic);
-    PutLe32(bytes_, 8, kSaveHeaderSize);
+    PutLe32(bytes_.data() + SaveDataHeader::kHeaderSizeAt, kSaveHeaderSize);
   }
 
   // False when the file would outgrow the 32-bit offsets.
   bool Append(SaveHeaderPair pair, const uint8_t* data, size_t size) {
     if (bytes_.size() + size > UINT32_MAX) return false;
-    PutLe32(bytes_, pair, static_cast<uint32_t>(bytes_.size()));
-    PutLe32(bytes_, pair + 4, static_cast<uint32_t>(size));
+    SetPair(bytes_, pair, bytes_.size(), size);
     bytes_.insert(bytes_.end(), data, data + size);
     return true;
   }
@@ -77,8 +86,7 @@ class SaveImage {
     const size_t at = bytes_.size();
     RecordWriter writer(bytes_);
     if (!SaveStateWrite(engine, writer)) return false;
-    PutLe32(bytes_, kSaveState, static_cast<uint32_t>(at));
-    PutLe32(bytes_, kSaveState + 4, static_cast<uint32_t>(bytes_.size() - at));
+    SetPair(bytes_, kSaveState, at, bytes_.size() - at);
     return true;
   }
 
@@ -93,14 +101,31 @@ bool WriteWhole(const char* fileName, const std::vector<uint8_t>& bytes) {
   return writer.Open(fileName) && writer.Write(bytes.data(), bytes.size()) && writer.Commit();
 }
 
-// The whole file, when it can be opened and read.
-std::optional<std::vector<uint8_t>> ReadWhole(const char* fileName, platform::ShareMode mode) {
+std::optional<platform::FileVersion> VersionOf(platform::File& file) {
+  platform::FileVersion version;
+  if (!file.Version(&version)) return std::nullopt;
+  return version;
+}
+
+std::optional<platform::FileVersion> VersionOf(const char* fileName) {
+  platform::File file = platform::File::OpenRead(fileName, platform::ShareMode::Yielding);
+  if (!file.IsOpen()) return std::nullopt;
+  return VersionOf(file);
+}
+
+// The whole file, when it can be opened and read, and which version of it was read
+// when asked. The engine's own reads yield to every other handle (the save-menu watcher
+// reads while a script saves and deletes); a save is only ever replaced whole, so a
+// read sees one version of it.
+std::optional<std::vector<uint8_t>> ReadWhole(const char* fileName, platform::ShareMode mode,
+                                              platform::FileVersion* read = nullptr) {
   platform::File file = platform::File::OpenRead(fileName, mode);
   if (!file.IsOpen()) return std::nullopt;
-  const int64_t size = file.Size();
-  if (size < 0 || size > UINT32_MAX) return std::nullopt;
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (file.Read(bytes.data(), static_cast<uint32_t>(size)) != size) return std::nullopt;
+  const std::optional<platform::FileVersion> version = VersionOf(file);
+  if (!version || version->size < 0 || version->size > UINT32_MAX) return std::nullopt;
+  std::vector<uint8_t> bytes(static_cast<size_t>(version->size));
+  if (file.Read(bytes.data(), static_cast<uint32_t>(version->size)) != version->size) return std::nullopt;
+  if (read != nullptr) *read = *version;
   return bytes;
 }
 
@@ -121,8 +146,7 @@ bool ChangeWhileNotHeld(const char* fileName, const std::function<bool(std::vect
 bool AppendBlock(const char* fileName, std::vector<uint8_t>& bytes, SaveHeaderPair pair,
                  const std::vector<uint8_t>& block) {
   if (bytes.size() + block.size() > UINT32_MAX) return false;
-  PutLe32(bytes, pair, static_cast<uint32_t>(bytes.size()));
-  PutLe32(bytes, pair + 4, static_cast<uint32_t>(block.size()));
+  SetPair(bytes, pair, bytes.size(), block.size());
   bytes.insert(bytes.end(), block.begin(), block.end());
   return WriteWhole(fileName, bytes);
 }
@@ -130,7 +154,7 @@ bool AppendBlock(const char* fileName, std::vector<uint8_t>& bytes, SaveHeaderPa
 // A header the readers take whole, so that a block appended to it reads back.
 bool HasWholeHeader(const std::vector<uint8_t>& bytes) {
   return bytes.size() >= kSaveHeaderSize && std::memcmp(bytes.data(), kSaveMagic, 7) == 0 &&
-         ReadLe32(bytes.data() + 8) >= kSaveHeaderSize;
+         GetLe32(bytes.data() + SaveDataHeader::kHeaderSizeAt) >= kSaveHeaderSize;
 }
 
 std::vector<uint8_t> CommentBlock(const char* comment) {
@@ -206,7 +230,7 @@ bool BuildSave(const char* fileName, ScriptEngine& engine, const char* comment, 
   if (!image.Append(kSaveHistory, history)) return false;
   const std::string selectPoint = SaveSlotFileName(kSelectPointSlot);
   if (data.SelectPointSaveDataEnable == 1 && selectPoint != fileName) {
-    const std::optional<std::vector<uint8_t>> copy = ReadWhole(selectPoint.c_str(), platform::ShareMode::Shared);
+    const std::optional<std::vector<uint8_t>> copy = ReadWhole(selectPoint.c_str(), platform::ShareMode::Yielding);
     if (copy && !image.Append(kSaveSelectPoint, *copy)) return false;
   }
   return true;
@@ -219,14 +243,16 @@ bool PairInside(const SaveDataHeader& header, SaveHeaderPair pair, size_t fileSi
   return length != 0 && offset + length <= fileSize;
 }
 
-// The text of the pair when its NUL lies inside its length; cut as the writer cuts.
+// The stored text when its NUL lies inside its length; cut as the writer cuts.
+std::string TextIn(const uint8_t* begin, size_t length) {
+  const uint8_t* end = begin + length;
+  if (std::find(begin, end, 0) == end) return {};
+  return CutText(reinterpret_cast<const char*>(begin));
+}
+
 std::string TextAt(const std::vector<uint8_t>& file, const SaveDataHeader& header, SaveHeaderPair pair) {
   if (!PairInside(header, pair, file.size())) return {};
-  const uint8_t* begin = file.data() + header.Offset(pair);
-  const uint8_t* end = begin + header.Length(pair);
-  const uint8_t* nul = std::find(begin, end, 0);
-  if (nul == end) return {};
-  return CutText(reinterpret_cast<const char*>(begin));
+  return TextIn(file.data() + header.Offset(pair), header.Length(pair));
 }
 
 std::vector<uint8_t> ThumbnailAt(const std::vector<uint8_t>& file, const SaveDataHeader& header) {
@@ -250,49 +276,90 @@ struct LoadableSave {
   SavedState state;
 };
 
-bool ReadHistory(const RecordReader& image, uint32_t offset, uint32_t length, LoadableSave& save) {
+bool ReadHistory(RecordReader& image, uint32_t offset, uint32_t length, LoadableSave& save) {
   if (theSystemData.SaveDataIntoHistoryData != 1) return true;
-  if (!image.Contains(offset, length)) return false;
+  const uint8_t* block = image.Take(offset, length);
+  if (block == nullptr) return false;
   save.history = std::make_unique<HistoryRing>();
-  return HistoryBlockRead(std::span<const uint8_t>(image.At(offset), length), *save.history);
+  return HistoryBlockRead(std::span<const uint8_t>(block, length), *save.history);
 }
 
-bool ReadSelectPoint(const char* fileName, const RecordReader& image, uint32_t offset, uint32_t length,
+bool ReadSelectPoint(const char* fileName, RecordReader& image, uint32_t offset, uint32_t length,
                      LoadableSave& save) {
   if (theSystemData.SelectPointSaveDataEnable != 1 || offset == 0 || length == 0 ||
       SaveSlotFileName(kSelectPointSlot) == fileName) {
     return true;
   }
-  if (!image.Contains(offset, length)) return false;
-  save.selectPoint.emplace(image.At(offset), image.At(offset) + length);
+  const uint8_t* copy = image.Take(offset, length);
+  if (copy == nullptr) return false;
+  save.selectPoint.emplace(copy, copy + length);
   return true;
 }
 
-// Every part a load takes, checked before anything changes; nothing when the file is
-// missing, short or damaged anywhere.
-std::optional<LoadableSave> ReadLoadableSave(const char* fileName) {
-  const std::optional<std::vector<uint8_t>> file = ReadWhole(fileName, platform::ShareMode::Shared);
-  if (!file) return std::nullopt;
-  const std::optional<SaveDataHeader> header = SaveDataHeader::From(*file);
-  if (!header) return std::nullopt;
-  const RecordReader image(*file);
-  LoadableSave save;
+// Every part a load takes, checked before anything changes, with the version of the
+// file read; nothing when the file is missing, short or damaged anywhere. One reader takes
+// every part, so that together they copy no more than the file holds.
+std::unique_ptr<LoadableSave> ReadLoadableSave(const char* fileName, platform::FileVersion& version) {
+  const std::optional<std::vector<uint8_t>> file = ReadWhole(fileName, platform::ShareMode::Yielding, &version);
+  if (!file) return nullptr;
+  const std::optional<SaveDataHeader> header = SaveDataHeader::From(file->data(), file->size());
+  if (!header) return nullptr;
+  RecordReader image(*file);
+  auto save = std::make_unique<LoadableSave>();
   if (const uint32_t index = header->Offset(kSaveIndexText); index != 0) {
-    save.indexText = image.Text(index, header->Length(kSaveIndexText));
-    if (!save.indexText) return std::nullopt;
+    save->indexText = image.Text(index, header->Length(kSaveIndexText));
+    if (!save->indexText) return nullptr;
   }
   const std::optional<std::string> title = image.Text(header->Offset(kSaveTitle), header->Length(kSaveTitle));
   const uint32_t stateOffset = header->Offset(kSaveState);
-  if (!title || !image.Contains(stateOffset, header->Length(kSaveState))) return std::nullopt;
-  save.title = CutText(title->c_str());
+  if (!title || !image.Contains(stateOffset, header->Length(kSaveState))) return nullptr;
+  save->title = CutText(title->c_str());
   std::optional<SavedState> state = ReadSaveState(image, stateOffset);
-  if (!state || !ReadHistory(image, header->Offset(kSaveHistory), header->Length(kSaveHistory), save) ||
-      !ReadSelectPoint(fileName, image, header->Offset(kSaveSelectPoint), header->Length(kSaveSelectPoint), save)) {
-    return std::nullopt;
+  if (!state || !ReadHistory(image, header->Offset(kSaveHistory), header->Length(kSaveHistory), *save) ||
+      !ReadSelectPoint(fileName, image, header->Offset(kSaveSelectPoint), header->Length(kSaveSelectPoint), *save)) {
+    return nullptr;
   }
-  save.state = std::move(*state);
+  save->state = std::move(*state);
   return save;
 }
+
+// The last save that passed the load check, kept for the load that follows it (the
+// menu's load and SaveDataLoad check on one thread, the game thread loads).
+class CheckedSave {
+ public:
+  // The kept save when it is of that file and the file has not changed since; whatever
+  // was kept is let go.
+  std::unique_ptr<LoadableSave> Take(const char* fileName) {
+    const std::optional<platform::FileVersion> now = VersionOf(fileName);
+    std::lock_guard lock(mutex_);
+    const bool current = Current(fileName, now);
+    std::unique_ptr<LoadableSave> taken = std::move(save_);
+    return current ? std::move(taken) : nullptr;
+  }
+  bool Holds(const char* fileName) {
+    const std::optional<platform::FileVersion> now = VersionOf(fileName);
+    std::lock_guard lock(mutex_);
+    return Current(fileName, now);
+  }
+  void Keep(const char* fileName, const platform::FileVersion& version, std::unique_ptr<LoadableSave> save) {
+    std::lock_guard lock(mutex_);
+    fileName_ = fileName;
+    version_ = version;
+    save_ = std::move(save);
+  }
+
+ private:
+  bool Current(const char* fileName, const std::optional<platform::FileVersion>& now) const {
+    return save_ != nullptr && fileName_ == fileName && now && *now == version_;
+  }
+
+  std::mutex mutex_;
+  std::string fileName_;
+  platform::FileVersion version_;
+  std::unique_ptr<LoadableSave> save_;
+};
+
+CheckedSave checkedSave;
 
 void ApplyLoadableSave(const char* fileName, ScriptEngine& engine, LoadableSave& save) {
   engine.indexText.Set(save.indexText ? save.indexText->c_str() : nullptr);
@@ -307,7 +374,14 @@ void ApplyLoadableSave(const char* fileName, ScriptEngine& engine, LoadableSave&
 
 }  // namespace
 
-bool SaveFileLoadable(const char* fileName) { return ReadLoadableSave(fileName).has_value(); }
+bool SaveFileLoadable(const char* fileName) {
+  if (checkedSave.Holds(fileName)) return true;
+  platform::FileVersion version;
+  std::unique_ptr<LoadableSave> save = ReadLoadableSave(fileName, version);
+  if (save == nullptr) return false;
+  checkedSave.Keep(fileName, version, std::move(save));
+  return true;
+}
 
 bool SaveDataRead(const char* fileName, ScriptEngine& engine) {
   SystemData& data = theSystemData;
@@ -318,11 +392,13 @@ bool SaveDataRead(const char* fileName, ScriptEngine& engine) {
     std::lock_guard lock(ScreenLock);
     engine.layerList->FreeBackBuffers();
   }
-  std::optional<LoadableSave> save = ReadLoadableSave(fileName);
-  if (save) ApplyLoadableSave(fileName, engine, *save);
+  std::unique_ptr<LoadableSave> save = checkedSave.Take(fileName);
+  platform::FileVersion version;
+  if (save == nullptr) save = ReadLoadableSave(fileName, version);
+  if (save != nullptr) ApplyLoadableSave(fileName, engine, *save);
   if (engine.layerList != nullptr) engine.layerList->InvalidateAll();
   theGameWindow.UpdateScreenLocked();
-  return save.has_value();
+  return save != nullptr;
 }
 
 bool SaveDataReadSlot(int32_t slot, ScriptEngine& engine) { return SaveDataRead(SaveSlotFileName(slot).c_str(), engine); }
@@ -357,10 +433,10 @@ bool SaveDataWriteNamed(const char* name, ScriptEngine& engine, const char* comm
   return SaveDataWrite(SaveDirFileName(name).c_str(), engine, comment);
 }
 
-std::optional<SaveDataHeader> SaveDataHeader::From(const std::vector<uint8_t>& file) {
-  if (file.size() <= kBytes) return std::nullopt;
+std::optional<SaveDataHeader> SaveDataHeader::From(const uint8_t* start, uint64_t fileSize) {
+  if (fileSize <= kBytes) return std::nullopt;
   SaveDataHeader header;
-  std::memcpy(header.bytes, file.data(), std::min(ReadLe32(file.data() + kHeaderSizeAt), kBytes));
+  std::memcpy(header.bytes, start, std::min(GetLe32(start + kHeaderSizeAt), kBytes));
   return header;
 }
 
@@ -370,10 +446,10 @@ uint32_t SaveDataHeader::Length(SaveHeaderPair pair) const { return GetLe32(byte
 
 bool ReadSaveFileInfo(const char* fileName, SaveFileInfo& out) {
   out = {};
-  const std::optional<std::vector<uint8_t>> file = ReadWhole(fileName, platform::ShareMode::Shared);
+  const std::optional<std::vector<uint8_t>> file = ReadWhole(fileName, platform::ShareMode::Yielding);
   if (!file) return false;
   GetFileTimes(fileName, nullptr, nullptr, &out.lastWrite);
-  const std::optional<SaveDataHeader> header = SaveDataHeader::From(*file);
+  const std::optional<SaveDataHeader> header = SaveDataHeader::From(file->data(), file->size());
   if (!header) return true;
   out.comment = TextAt(*file, *header, kSaveComment);
   out.text = TextAt(*file, *header, kSaveTitle);
@@ -384,10 +460,21 @@ bool ReadSaveFileInfo(const char* fileName, SaveFileInfo& out) {
 
 bool ReadSaveSlotInfo(int32_t slot, SaveFileInfo& out) { return ReadSaveFileInfo(SaveSlotFileName(slot).c_str(), out); }
 
+// The header and the comment alone: the watcher labels every slot at each change of the
+// save folder.
 std::string ReadSaveSlotComment(int32_t slot) {
-  SaveFileInfo info;
-  ReadSaveSlotInfo(slot, info);
-  return info.comment;
+  platform::File file = platform::File::OpenRead(SaveSlotFileName(slot).c_str(), platform::ShareMode::Yielding);
+  const int64_t size = file.IsOpen() ? file.Size() : -1;
+  uint8_t start[kSaveHeaderSize];
+  if (size <= kSaveHeaderSize || file.ReadAt(0, start, kSaveHeaderSize) != kSaveHeaderSize) return {};
+  const std::optional<SaveDataHeader> header = SaveDataHeader::From(start, static_cast<uint64_t>(size));
+  if (!header || !PairInside(*header, kSaveComment, static_cast<size_t>(size))) return {};
+  std::vector<uint8_t> comment(header->Length(kSaveComment));
+  if (file.ReadAt(header->Offset(kSaveComment), comment.data(), static_cast<uint32_t>(comment.size())) !=
+      comment.size()) {
+    return {};
+  }
+  return TextIn(comment.data(), comment.size());
 }
 
 bool SaveFileExists(const char* fileName) { return GetFileTimes(fileName, nullptr, nullptr, nullptr); }
@@ -419,10 +506,6 @@ bool ReplaceSaveThumbnail(const char* fileName, const char* imageName) {
 
 bool CopySaveSlot(int32_t from, int32_t to) {
   return platform::CopyFile(SaveSlotFileName(from).c_str(), SaveSlotFileName(to).c_str(), false);
-}
-
-bool CopyFileToSaveSlot(const char* fileName, int32_t slot) {
-  return platform::CopyFile(SaveDirFileName(fileName).c_str(), SaveSlotFileName(slot).c_str(), false);
 }
 
 bool CopySaveWithComment(const char* fromPath, int32_t slot, const char* comment) {

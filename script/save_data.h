@@ -10,6 +10,11 @@
 //
 // The writers read the engine, the scene and the backlog: on the game thread, or on the
 // UI thread while the game thread is parked (game_thread_parking.h).
+//
+// The readers (the menus' watcher, the slot display, the load check and the load) hold
+// nothing against other handles while they read (platform::ShareMode::Yielding): a
+// script's save, copy or delete of a slot never fails because the engine reads it, and
+// as a save is only ever replaced whole, a read sees one version of the file.
 
 #include <cstdint>
 #include <optional>
@@ -23,7 +28,9 @@ class ScriptEngine;
 constexpr uint32_t kSaveHeaderSize = 72;
 // "Quon", two blanks and two NULs.
 constexpr char kSaveMagic[8] = {'Q', 'u', 'o', 'n', ' ', ' ', '\0', '\0'};
-// The comment, Index text and window title are cut to this many bytes (NUL not counted).
+// The writers cut the comment and the window title to this many bytes (NUL not
+// counted), on a character boundary; the readers for the menus cut every text, the
+// Index text too, the same way. A load restores the Index text whole.
 constexpr uint32_t kSaveTextBytes = 255;
 // The readers take no thumbnail with a larger side.
 constexpr int32_t kMaxThumbnailSide = 4096;
@@ -51,8 +58,9 @@ struct SaveDataHeader {
   static constexpr uint32_t kHeaderSizeAt = 8;
   uint8_t bytes[kBytes] = {};
 
-  // Null for a file of kBytes bytes or less.
-  static std::optional<SaveDataHeader> From(const std::vector<uint8_t>& file);
+  // start holds the file's first min(fileSize, kBytes) bytes. Null for a file of kBytes
+  // bytes or less.
+  static std::optional<SaveDataHeader> From(const uint8_t* start, uint64_t fileSize);
   uint32_t Offset(SaveHeaderPair pair) const;
   uint32_t Length(SaveHeaderPair pair) const;
 };
@@ -72,10 +80,13 @@ bool SaveDataWriteNamed(const char* name, ScriptEngine& engine, const char* comm
 // Game thread. Loads the save. The whole file is checked before anything changes: a
 // missing, short or damaged file still turns auto mode and already-read skip off, hides
 // the mode icons and refreshes the screen, and changes nothing else, on disk neither.
-// True when the state was restored.
+// A file that passed SaveFileLoadable and has not changed since is not read again. True
+// when the state was restored.
 bool SaveDataRead(const char* fileName, ScriptEngine& engine);
 bool SaveDataReadSlot(int32_t slot, ScriptEngine& engine);
-// The whole check of SaveDataRead, without a change.
+// Any thread. The whole check of SaveDataRead, without a change; the save read is kept
+// for the load that follows (the last one checked), and a check of the same unchanged
+// file again takes that.
 bool SaveFileLoadable(const char* fileName);
 
 // What the menus and the slot display read of a save. Texts are at most kSaveTextBytes.
@@ -95,6 +106,7 @@ struct SaveFileInfo {
 bool ReadSaveFileInfo(const char* fileName, SaveFileInfo& out);
 // The slot's texts and thumbnail in one read, for the menus and the slot display.
 bool ReadSaveSlotInfo(int32_t slot, SaveFileInfo& out);
+// The comment as ReadSaveFileInfo gives it, read without the rest of the file.
 std::string ReadSaveSlotComment(int32_t slot);
 
 // The file exists (not a folder) and its times can be read.
@@ -112,7 +124,6 @@ bool ReplaceSaveThumbnail(const char* fileName, const char* imageName);
 
 // Copies overwriting the target, which stays as it was on failure.
 bool CopySaveSlot(int32_t from, int32_t to);
-bool CopyFileToSaveSlot(const char* fileName, int32_t slot);
 // The save at the path copied to the slot with its comment replaced, in one write: a
 // failure leaves the slot as it was.
 bool CopySaveWithComment(const char* fromPath, int32_t slot, const char* comment);
@@ -125,8 +136,8 @@ bool DeleteSaveDirFile(const char* name);
 bool PlayerSave(int32_t slot, bool (*save)(int32_t slot, ScriptEngine& engine, const char* comment),
                 ScriptEngine& engine, const char* comment);
 
-// The save the player asks for where the state to keep is not the running one: inside a
-// choice the select-point save (slot 000) holds it, in a sub-menu or area script the
-// snapshot; SaveDataSave takes the snapshot in both.
+// The save the player asks for where the state to keep is not the running one, inside a
+// choice or a sub-menu or area script: the menu takes the select-point save (slot 000),
+// SaveDataSave the snapshot.
 bool SaveCopyOfSelectPoint(int32_t slot, ScriptEngine& engine, const char* comment);
 bool SaveCopyOfSnapshot(int32_t slot, ScriptEngine& engine, const char* comment);

@@ -101,13 +101,10 @@ std::string FormatSaveDate(const char* format, const int32_t (&selectors)[kDateS
 bool MenuSaveSlot(ScriptEngine& engine, int32_t slot, const char* comment) {
   const GameThreadHold hold(engine);
   if (!hold.Held()) return false;
-  if (engine.selectState == 1 || engine.selectState == 2) {
-    return PlayerSave(slot, SaveCopyOfSelectPoint, engine, comment);
-  }
-  if (engine.frameTop != nullptr && engine.frameTop->systemScript == 1) {
-    return PlayerSave(slot, SaveCopyOfSnapshot, engine, comment);
-  }
-  return PlayerSave(slot, SaveDataWriteSlotComment, engine, comment);
+  const bool inChoice = engine.selectState == 1 || engine.selectState == 2;
+  const bool inSystemScript = engine.frameTop != nullptr && engine.frameTop->systemScript == 1;
+  return PlayerSave(slot, inChoice || inSystemScript ? SaveCopyOfSelectPoint : SaveDataWriteSlotComment, engine,
+                    comment);
 }
 
 bool SaveSlotLoadable(int32_t slot) { return SaveFileLoadable(SaveSlotFileName(slot).c_str()); }

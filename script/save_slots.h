@@ -62,10 +62,10 @@ std::string FormatSaveDate(const char* format, const int32_t (&selectors)[kDateS
                            const FileTimeLocal& time);
 
 // The game window's menu save (UI thread): waits until the game thread is parked, then
-// saves as SaveDataSave does, except that inside a choice it copies the select-point
-// save; the game thread goes on afterwards. A failed save leaves the slot as it was and
-// offers the "File Access Error" box. False when nothing was saved (also on a quit
-// while waiting).
+// saves as SaveDataSave does, except that inside a choice or a sub-menu or area script
+// it copies the select-point save (slot 000); the game thread goes on afterwards. A
+// failed save leaves the slot as it was and offers the "File Access Error" box. False
+// when nothing was saved (also on a quit while waiting).
 bool MenuSaveSlot(ScriptEngine& engine, int32_t slot, const char* comment);
 
 // The slot's save exists and passes the whole check a load makes (header, texts, the

@@ -1,6 +1,7 @@
 #include "script/save_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -42,7 +43,7 @@ void PatchRecord(RecordWriter& out, uint32_t at, const WordRecord<N>& record) {
 
 // A stored record read as far as its size field says, the rest zero.
 template <uint32_t N>
-std::optional<WordRecord<N>> ReadRecord(const RecordReader& image, uint32_t offset) {
+std::optional<WordRecord<N>> ReadRecord(RecordReader& image, uint32_t offset) {
   uint8_t bytes[N];
   if (!image.Record(offset, bytes)) return std::nullopt;
   WordRecord<N> record;
@@ -57,21 +58,30 @@ void WriteText(RecordWriter& out, const std::string& text, WordRecord<kSaveState
   record.Set(offsetField + 4, static_cast<uint32_t>(text.size() + 1));
 }
 
+// Both arrays are mostly zero: they are written as zeros, and the entries that are not
+// are filled in.
 void WriteVariables(const ScriptEngine& engine, RecordWriter& out, SaveStateRecord& record) {
-  record.Set(kStateFlagOffset, out.Position());
+  const uint32_t flags = out.Zeros(kFlagBytes);
+  for (int i = 0; i < kScriptFlagCount; ++i) {
+    if (engine.Flag[i] != 0) out.PatchU32(flags + 4 * i, static_cast<uint32_t>(engine.Flag[i]));
+  }
+  record.Set(kStateFlagOffset, flags);
   record.Set(kStateFlagLength, kFlagBytes);
-  for (const int32_t flag : engine.Flag) out.U32(static_cast<uint32_t>(flag));
-  std::vector<uint32_t> directory(2 * kScriptStringCount, 0);
+  std::vector<std::array<uint32_t, 3>> texts;  // index, offset, length
   for (int i = 0; i < kScriptStringCount; ++i) {
     const char* text = engine.String[i].Get();
-    if (text == nullptr) continue;
+    // An empty text and no text read alike; the directory gives both as 0, 0.
+    if (text == nullptr || text[0] == '\0') continue;
     const size_t length = std::strlen(text) + 1;
-    directory[2 * i] = out.Bytes(text, length);
-    directory[2 * i + 1] = static_cast<uint32_t>(length);
+    texts.push_back({static_cast<uint32_t>(i), out.Bytes(text, length), static_cast<uint32_t>(length)});
   }
-  record.Set(kStateStringDirOffset, out.Position());
+  const uint32_t directory = out.Zeros(kStringDirectoryBytes);
+  for (const auto& [index, offset, length] : texts) {
+    out.PatchU32(directory + 8 * index, offset);
+    out.PatchU32(directory + 8 * index + 4, length);
+  }
+  record.Set(kStateStringDirOffset, directory);
   record.Set(kStateStringDirLength, kStringDirectoryBytes);
-  for (const uint32_t word : directory) out.U32(word);
 }
 
 bool WriteLayers(ScriptEngine& engine, RecordWriter& out, SaveStateRecord& record) {
@@ -197,22 +207,23 @@ void WriteValues(const ScriptFrame& frame, RecordWriter& out, ScriptFrameRecord&
 
 // Reading.
 
-std::optional<std::vector<int32_t>> ReadFlags(const RecordReader& image, const SaveStateRecord& record) {
+std::optional<std::vector<int32_t>> ReadFlags(RecordReader& image, const SaveStateRecord& record) {
   const uint32_t offset = record.Get(kStateFlagOffset);
   const uint32_t length = record.Get(kStateFlagLength);
-  if (!image.Contains(offset, length)) return std::nullopt;
+  const uint32_t taken = std::min(length, kFlagBytes);
+  const uint8_t* stored = image.Contains(offset, length) ? image.Take(offset, taken) : nullptr;
+  if (stored == nullptr) return std::nullopt;
   uint8_t bytes[4] = {};
   std::vector<int32_t> flags(kScriptFlagCount, 0);
-  const uint32_t taken = std::min(length, kFlagBytes);
   for (uint32_t i = 0; i < taken; i += 4) {
     std::memset(bytes, 0, sizeof bytes);
-    std::memcpy(bytes, image.At(offset + uint64_t{i}), std::min<uint32_t>(4, taken - i));
+    std::memcpy(bytes, stored + i, std::min<uint32_t>(4, taken - i));
     flags[i / 4] = static_cast<int32_t>(GetLe32(bytes));
   }
   return flags;
 }
 
-std::optional<std::vector<std::pair<uint32_t, std::string>>> ReadStrings(const RecordReader& image,
+std::optional<std::vector<std::pair<uint32_t, std::string>>> ReadStrings(RecordReader& image,
                                                                          const SaveStateRecord& record) {
   const uint32_t offset = record.Get(kStateStringDirOffset);
   const uint32_t length = record.Get(kStateStringDirLength);
@@ -233,7 +244,7 @@ std::optional<std::vector<std::pair<uint32_t, std::string>>> ReadStrings(const R
 // Sections that each name where the next one starts: the chain must go strictly
 // forward, so that a damaged count cannot make the walk go round.
 template <typename Section, typename Read, typename EndOf>
-std::optional<std::vector<Section>> ReadChain(const RecordReader& image, uint32_t first, uint32_t count, Read read,
+std::optional<std::vector<Section>> ReadChain(RecordReader& image, uint32_t first, uint32_t count, Read read,
                                               EndOf endOf) {
   std::vector<Section> sections;
   uint32_t at = first;
@@ -248,27 +259,41 @@ std::optional<std::vector<Section>> ReadChain(const RecordReader& image, uint32_
   return sections;
 }
 
-bool ReadStoredScript(const RecordReader& image, SavedFrame& saved) {
+// Every word names an operand, or stands right behind a command as its argument count
+// with the arguments inside the code. A compiled script's code is left to the
+// interpreter, which ends a frame at a word out of bounds: that ends one script. A
+// save's code replaces every frame of the running game, so such a word refuses it.
+bool CodeWordsInBounds(const ScriptFrame& script) {
+  const uint64_t operandCount = static_cast<uint64_t>(script.operandCount);
+  for (int32_t i = 0; i < script.codeCount; ++i) {
+    const uint32_t word = script.code[i];
+    if (word < operandCount) continue;
+    const ScriptOperand* before = OperandAtCode(script, int64_t{i} - 1);
+    const bool count = before != nullptr && before->kind == ScriptOperandKind::Command;
+    if (!count || int64_t{i} + 1 + word > script.codeCount) return false;
+  }
+  return true;
+}
+
+bool ReadStoredScript(RecordReader& image, SavedFrame& saved) {
   const ScriptFrameRecord& record = saved.record;
   const uint32_t codeCount = record.Get(kFrameCodeCount);
   const uint32_t operandCount = record.Get(kFrameOperandCount);
   const uint32_t dataSize = record.Get(kFrameDataSize);
   if (codeCount == 0 || operandCount == 0 || dataSize == 0) return true;
-  const uint32_t codeOffset = record.Get(kFrameCodeOffset);
-  const uint32_t operandOffset = record.Get(kFrameOperandOffset);
-  const uint32_t dataOffset = record.Get(kFrameDataOffset);
-  constexpr uint32_t kMaxCount = std::numeric_limits<int32_t>::max();
-  if (dataSize > kMaxCount || !image.ContainsArray(codeOffset, codeCount, 4) ||
-      !image.ContainsArray(operandOffset, operandCount, kOperandBytes) || !image.Contains(dataOffset, dataSize)) {
-    return false;
-  }
+  // Counts whose arrays lie inside the image also fit the frame's i32 counts.
+  if (dataSize > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return false;
+  const uint8_t* code = image.Take(record.Get(kFrameCodeOffset), uint64_t{codeCount} * 4);
+  const uint8_t* operands = image.Take(record.Get(kFrameOperandOffset), uint64_t{operandCount} * kOperandBytes);
+  const uint8_t* data = image.Take(record.Get(kFrameDataOffset), dataSize);
+  if (code == nullptr || operands == nullptr || data == nullptr) return false;
   ScriptFrame& script = saved.script;
   script.code = std::make_unique<uint32_t[]>(codeCount);
-  for (uint32_t i = 0; i < codeCount; ++i) script.code[i] = GetLe32(image.At(codeOffset + 4 * uint64_t{i}));
+  for (uint32_t i = 0; i < codeCount; ++i) script.code[i] = GetLe32(code + 4 * uint64_t{i});
   script.codeCount = static_cast<int32_t>(codeCount);
   script.operands = std::make_unique<ScriptOperand[]>(operandCount);
   for (uint32_t i = 0; i < operandCount; ++i) {
-    const uint8_t* row = image.At(operandOffset + uint64_t{kOperandBytes} * i);
+    const uint8_t* row = operands + uint64_t{kOperandBytes} * i;
     ScriptOperand& operand = script.operands[i];
     operand.kind = static_cast<ScriptOperandKind>(GetLe32(row));
     operand.nameOffset = GetLe32(row + 4);
@@ -278,18 +303,20 @@ bool ReadStoredScript(const RecordReader& image, SavedFrame& saved) {
   }
   script.operandCount = static_cast<int32_t>(operandCount);
   script.data = std::make_unique<uint8_t[]>(dataSize);
-  std::memcpy(script.data.get(), image.At(dataOffset), dataSize);
+  std::memcpy(script.data.get(), data, dataSize);
   script.dataSize = static_cast<int32_t>(dataSize);
-  if (!ScriptFrameVerify(script, static_cast<uint32_t>(saved.values.size()))) return false;
+  if (!ScriptFrameVerify(script, static_cast<uint32_t>(saved.values.size())) || !CodeWordsInBounds(script)) {
+    return false;
+  }
   saved.hasScript = true;
   return true;
 }
 
-std::optional<SavedValue> ReadValue(const RecordReader& image, uint64_t at) {
+std::optional<SavedValue> ReadValue(RecordReader& image, const uint8_t* stored) {
   SavedValueRecord record;
   for (uint32_t& word : record.words) {
-    word = GetLe32(image.At(at));
-    at += 4;
+    word = GetLe32(stored);
+    stored += 4;
   }
   const uint32_t a = record.Get(kValueA);
   const uint32_t b = record.Get(kValueB);
@@ -313,7 +340,19 @@ std::optional<SavedValue> ReadValue(const RecordReader& image, uint64_t at) {
   }
 }
 
-std::optional<SavedFrame> ReadFrameSection(const RecordReader& image, uint32_t offset) {
+// Where the frame goes on: inside its stored code or at its end. Without stored code
+// the script is loaded afresh and may have changed, so only a place no code has is
+// known to be damaged.
+bool PlacesInBounds(const SavedFrame& saved) {
+  const int64_t end = saved.hasScript ? saved.script.codeCount : std::numeric_limits<int32_t>::max();
+  for (const uint32_t field : {kFrameIp, kFrameNext}) {
+    const int32_t place = saved.record.GetInt(field);
+    if (place < 0 || place > end) return false;
+  }
+  return true;
+}
+
+std::optional<SavedFrame> ReadFrameSection(RecordReader& image, uint32_t offset) {
   std::optional<ScriptFrameRecord> record = ReadRecord<kScriptFrameRecordSize>(image, offset);
   if (!record) return std::nullopt;
   SavedFrame saved;
@@ -321,20 +360,20 @@ std::optional<SavedFrame> ReadFrameSection(const RecordReader& image, uint32_t o
   std::optional<std::string> name = image.Text(record->Get(kFrameNameOffset), record->Get(kFrameNameLength));
   if (!name) return std::nullopt;
   saved.fileName = std::move(*name);
-  const uint32_t valueOffset = record->Get(kFrameValueOffset);
   const uint32_t valueCount = record->Get(kFrameValueCount);
-  if (!image.ContainsArray(valueOffset, valueCount, kSavedValueRecordSize)) return std::nullopt;
+  const uint8_t* values = image.Take(record->Get(kFrameValueOffset), uint64_t{valueCount} * kSavedValueRecordSize);
+  if (values == nullptr) return std::nullopt;
   for (uint32_t i = 0; i < valueCount; ++i) {
-    std::optional<SavedValue> value = ReadValue(image, valueOffset + uint64_t{kSavedValueRecordSize} * i);
+    std::optional<SavedValue> value = ReadValue(image, values + uint64_t{kSavedValueRecordSize} * i);
     if (!value) return std::nullopt;
     saved.values.push_back(std::move(*value));
   }
-  if (!ReadStoredScript(image, saved)) return std::nullopt;
+  if (!ReadStoredScript(image, saved) || !PlacesInBounds(saved)) return std::nullopt;
   return saved;
 }
 
 // A text of the record: (0, 0) is none; a cursor name must fit its setting.
-bool ReadNamedText(const RecordReader& image, const SaveStateRecord& record, uint32_t offsetField,
+bool ReadNamedText(RecordReader& image, const SaveStateRecord& record, uint32_t offsetField,
                    std::string& text, size_t limit = std::numeric_limits<size_t>::max()) {
   std::optional<std::string> stored = image.Text(record.Get(offsetField), record.Get(offsetField + 4));
   if (!stored || stored->size() >= limit) return false;
@@ -568,7 +607,7 @@ bool SaveStateWrite(ScriptEngine& engine, RecordWriter& out) {
   return !out.Failed();
 }
 
-std::optional<SavedState> ReadSaveState(const RecordReader& image, uint32_t offset) {
+std::optional<SavedState> ReadSaveState(RecordReader& image, uint32_t offset) {
   std::optional<SaveStateRecord> record = ReadRecord<kSaveStateRecordSize>(image, offset);
   if (!record) return std::nullopt;
   SavedState state;
@@ -642,7 +681,10 @@ void ScriptFrameRestore(ScriptFrame& frame, SavedFrame& saved) {
   frame.subMenuEnabled = record.Get(kFrameSubMenuEnabled) != 0 ? 1 : 0;
   frame.selectId = record.GetInt(kFrameSelectId);
   frame.selectIdFlag = record.Get(kFrameSelectIdFlag) != 0 ? 1 : 0;
-  if (fresh) frame.ip = InstructionStartAtOrAfter(frame, frame.ip);
+  if (fresh) {
+    frame.ip = InstructionStartAtOrAfter(frame, frame.ip);
+    frame.next = std::min(frame.next, frame.codeCount);
+  }
 }
 
 int32_t InstructionStartAtOrAfter(const ScriptFrame& frame, int32_t ip) {

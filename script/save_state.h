@@ -6,8 +6,10 @@
 //
 // A load reads the whole block into a SavedState first, which fails on any damage
 // (every offset, length and count is checked against the file image, every text needs
-// its NUL, the sections chain strictly forward, restored code passes ScriptFrameVerify),
-// and only then applies it: a damaged save changes nothing.
+// its NUL, the sections chain strictly forward, what is copied out stays within the
+// reader's budget, restored code passes ScriptFrameVerify and has every code word in
+// bounds, each frame's ip and next lie inside its code or at its end), and only then
+// applies it: a damaged save changes nothing.
 
 #include <cstdint>
 #include <optional>
@@ -59,7 +61,7 @@ struct SavedState {
 };
 
 // The block whose record starts at offset; nothing when any part is damaged.
-std::optional<SavedState> ReadSaveState(const RecordReader& image, uint32_t offset);
+std::optional<SavedState> ReadSaveState(RecordReader& image, uint32_t offset);
 
 // Replaces the engine's state by the saved one: the frames, variables, layers (under
 // ScreenLock), voices (under SoundLock, never with ScreenLock held) and settings. The
@@ -70,8 +72,9 @@ bool SaveStateRestore(ScriptEngine& engine, SavedState& state);
 
 // Fills the frame from its section. Without stored code (or with
 // SaveDataWithoutScriptData 1) the script is loaded afresh: as many temporaries as
-// both it and the save have are restored, and ip moves to the first instruction start
-// at or after it (past the code the frame ends), since the script may have changed.
+// both it and the save have are restored, ip moves to the first instruction start at
+// or after it (past the code the frame ends) and next to the end of the code when it
+// lies past it, since the script may have changed.
 void ScriptFrameRestore(ScriptFrame& frame, SavedFrame& saved);
 
 // The first instruction start at or after ip, walking the code from 0 over each

@@ -164,7 +164,8 @@ void AddStateSprites(ChoiceBuild& build, SelectArea& area, const StateSprites& w
   const SpriteLayers layers =
       FindSpriteLayers(build, wanted.layer, wanted.source, anyCell ? command : nullptr, area.id);
   if (!layers.Both()) return;
-  const bool disabled = area.disabled != 0;
+  // A hover area is disabled only so that it never decides: it looks enabled.
+  const bool disabled = area.disabled != 0 && area.kind != AreaHover;
   area.normalSprite = AddCellSprite(build, *layers.layer, *layers.source, wanted.cells[0], wanted.x, wanted.y,
                                     disabled ? 0 : 1);
   area.selectedSprite = AddCellSprite(build, *layers.layer, *layers.source, wanted.cells[1], wanted.x, wanted.y, 0);

@@ -21,10 +21,10 @@
 #include "script/key_waits.h"
 #include "script/modes.h"
 #include "script/operand_values.h"
-#include "script/script_loader.h"
 #include "script/select_items.h"
 #include "script/selecter.h"
 #include "script/text_window.h"
+#include "script/wait_functions.h"
 #include "shell/system_data.h"
 
 uint8_t TimedSelectRunning = 0;
@@ -44,10 +44,6 @@ bool IsIntegerTarget(ScriptOperandKind kind) {
 bool IsTemporary(ScriptOperandKind kind) {
   return kind == ScriptOperandKind::EmptyTemporary || kind == ScriptOperandKind::IntegerTemporary ||
          kind == ScriptOperandKind::TextTemporary;
-}
-
-SystemArea AutoAreaRecord() {
-  return theSystemData.AutoMode != 0 ? SystemArea::AutoModeExecute : SystemArea::AutoMode;
 }
 
 // One run of a choice, from its scan to the destruction of its selecter.
@@ -170,14 +166,6 @@ class ChoiceSession {
     frame_.pendingFlag = pendingFlag;
   }
 
-  SelectArea* AddSystemArea(SystemArea which, int32_t id) {
-    return AddSelectArea(engine_.areas.System(which), id, 1, 0, engine_, selecter_, sprites_, 0);
-  }
-
-  bool SubMenuOffered() const {
-    return engine_.subMenuScript.Get() != nullptr && frame_.subMenuEnabled == 1;
-  }
-
   void FinishAreas() {
     if (!mouse_ && argumentCount_ == 0 && build_.nextId == 0) build_.events.push_back({SelectTimedEnd, 0, 0, 0, 0});
     if (argumentCount_ == 0) AddSystemFunctions(mouse_ ? engine_.mouseSelectFunctionMask : engine_.selectFunctionMask);
@@ -195,34 +183,14 @@ class ChoiceSession {
                      [](const SelectTimedEvent& a, const SelectTimedEvent& b) { return a.due < b.due; });
   }
 
+  // The choice offers no window-message area for the window erase and no key bindings
+  // of the area scripts; the area scripts' own id only marks them as offered, and their
+  // ids follow the sub-menu's.
   void AddSystemFunctions(WaitFunctionMask mask) {
     int32_t& next = build_.nextId;
-    if (mask & kWaitBacklogArea) {
-      backlogId_ = next++;
-      AddSystemArea(SystemArea::HistoryMode, backlogId_);
-      if (mask & kWaitBacklogKeys) SetKeysOf(*selecter_.AddArea(backlogId_), theSystemData.HistoryModeKeys);
-      if (mask & kWaitWheelBacklog) selecter_.AddArea(backlogId_)->SetMouseButton(AreaWheelUp);
-    }
-    if (mask & kWaitWindowErase) {
-      eraseId_ = next++;
-      AddSystemArea(SystemArea::WindowErase, eraseId_);
-      if (mask & kWaitWindowEraseKeys) SetKeysOf(*selecter_.AddArea(eraseId_), theSystemData.WindowEraseKeys);
-    }
-    if (mask & kWaitSkipArea) {
-      skipId_ = next++;
-      AddSystemArea(SystemArea::Skip, skipId_);
-    }
-    if (mask & kWaitAutoArea) {
-      autoId_ = next++;
-      autoArea_ = AddSystemArea(AutoAreaRecord(), autoId_);
-    }
-    if (mask & kWaitAlreadySkipArea) {
-      alreadyId_ = next++;
-      alreadyArea_ = AddSystemArea(SystemArea::AlreadySkip, alreadyId_);
-    }
-    // Only marks the area scripts as offered; their own ids follow the sub-menu's.
+    system_ = AddWaitSystemAreas(mask, next, engine_, selecter_, sprites_);
     if (mask & kWaitAreaScripts) ++next;
-    if ((mask & kWaitSubMenu) && TimedSelectRunning == 0 && SubMenuOffered()) {
+    if ((mask & kWaitSubMenu) && TimedSelectRunning == 0 && SubMenuOffered(engine_, &frame_)) {
       subMenuId_ = next++;
       selecter_.AddArea(subMenuId_)->SetMouseButton(AreaButtonRight);
     }
@@ -234,10 +202,7 @@ class ChoiceSession {
     int32_t k = 0;
     for (AreaScriptRecord& record : engine_.areas.scripts) {
       const int32_t id = base + k++;
-      if (HasAreaFlag(record.area, kAreaHistoryIndicate)) continue;
-      const uint8_t hoverOnly = record.Script() != nullptr && record.Script()[0] == '\0' ? 1 : 0;
-      SelectArea* added = AddSelectArea(record.area, id, 1, 0, engine_, selecter_, sprites_, hoverOnly);
-      if (added != nullptr && record.hoverDecides == 1) added->hoverDecides = 1;
+      if (!HasAreaFlag(record.area, kAreaHistoryIndicate)) AddAreaScriptArea(record, id, engine_, selecter_, sprites_);
     }
   }
 
@@ -408,33 +373,33 @@ class ChoiceSession {
   Next Decide(int32_t id) {
     SystemData& data = theSystemData;
     if (id < 0) return Next::WaitAgain;
-    if (id == eraseId_) {
+    if (id == system_.eraseId) {
       if (SystemFunctionRuns()) TextWindowErase(engine_);
       return Next::WaitAgain;
     }
-    if (id == backlogId_) {
+    if (id == system_.backlogId) {
       if (SystemFunctionRuns()) host_.HistoryView(engine_);
       return Next::WaitAgain;
     }
-    if (id == autoId_) {
+    if (id == system_.autoId) {
       if (SystemFunctionRuns()) {
         ToggleMode(data.AutoMode);
-        ShowModeChange(autoArea_, AutoAreaRecord());
+        ShowModeChange(system_.autoArea, AutoAreaRecord());
       }
       return Next::WaitAgain;
     }
-    if (id == skipId_) {
+    if (id == system_.skipId) {
       if (SystemFunctionRuns()) ToggleMode(data.SkipMode);
       return Next::WaitAgain;
     }
-    if (id == alreadyId_) {
+    if (id == system_.alreadyId) {
       if (SystemFunctionRuns()) ToggleMode(data.AlreadySkipMode);
       if (data.AlreadySkipModeCancelLKey != 0) data.AlreadySkipMode = 0;
-      ShowModeChange(alreadyArea_, SystemArea::AlreadySkip);
+      ShowModeChange(system_.alreadyArea, SystemArea::AlreadySkip);
       return Next::WaitAgain;
     }
     if (id == subMenuId_) {
-      if (!systemFunctionsAllowed_ || !SubMenuOffered()) return Next::WaitAgain;
+      if (!systemFunctionsAllowed_ || !SubMenuOffered(engine_, &frame_)) return Next::WaitAgain;
       LeaveFor(engine_.subMenuScript.Get());
       return Next::End;
     }
@@ -444,16 +409,11 @@ class ChoiceSession {
 
   Next DecideAreaScript(int32_t index) {
     if (!systemFunctionsAllowed_) return Next::WaitAgain;
-    int32_t k = 0;
-    for (AreaScriptRecord& record : engine_.areas.scripts) {
-      if (k++ != index) continue;
-      const char* script = record.Script();
-      if (script == nullptr || script[0] == '\0') return Next::WaitAgain;
-      LeaveFor(script);
-      AreaScriptFromChoice = 1;
-      return Next::End;
-    }
-    return Next::WaitAgain;
+    const AreaScriptRecord* record = AreaScriptAt(engine_, index);
+    if (record == nullptr) return Next::WaitAgain;
+    LeaveFor(record->Script());
+    AreaScriptFromChoice = 1;
+    return Next::End;
   }
 
   // The choice runs again, from its instruction, when the pushed script ends; its
@@ -461,11 +421,9 @@ class ChoiceSession {
   void LeaveFor(const char* script) {
     selecter_.current = nullptr;
     selecter_.UpdateAreaStates();
-    frame_.next = frame_.ip;
     leftForScript_ = true;
     theGameWindow.transitionRunning = 1;
-    host_.WriteSnapshot(engine_);
-    if (ScriptFramePushFile(engine_, script) && engine_.frameTop != &frame_) MarkTopSystemScript(engine_);
+    LeaveWaitFor(engine_, frame_, host_, script);
     frozenOnEntry_ = false;
   }
 
@@ -526,14 +484,8 @@ class ChoiceSession {
   bool blockJustRan_ = false;
   uint32_t start_ = 0;
   size_t nextEvent_ = 0;
-  SelectArea* autoArea_ = nullptr;
-  SelectArea* alreadyArea_ = nullptr;
+  WaitSystemAreas system_;
   // -1: the function is not offered.
-  int32_t backlogId_ = -1;
-  int32_t eraseId_ = -1;
-  int32_t skipId_ = -1;
-  int32_t autoId_ = -1;
-  int32_t alreadyId_ = -1;
   int32_t subMenuId_ = -1;
   int32_t areaBaseId_ = -1;
 };

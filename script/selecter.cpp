@@ -14,8 +14,7 @@
 #include "script/script_engine.h"
 #include "shell/system_data.h"
 #include "sound/effect_ring.h"
-#include "sound/sound.h"
-#include "sound/sound_locks.h"
+#include "sound/sound_manager.h"
 
 using platform::LPARAM;
 using platform::Point;
@@ -24,18 +23,13 @@ using platform::WPARAM;
 
 namespace {
 
-// The voices of the engine's sound manager, looked up at each play under SoundLock, so
-// that a voice removed meanwhile plays nothing.
+// The voices of the engine's sound manager, looked up by id at each play, so that a voice
+// removed meanwhile plays nothing. Their files are read without SoundLock held, which the
+// mixer thread's fades and refills wait for.
 class ManagerAreaSounds final : public AreaSounds {
  public:
-  void PlayEffect(int32_t voiceId) override {
-    std::lock_guard lock(SoundLock);
-    SoundEffectPlay(g_scriptEngine.soundManager.Find(voiceId));
-  }
-  void Play(int32_t voiceId) override {
-    std::lock_guard lock(SoundLock);
-    if (classSound* voice = g_scriptEngine.soundManager.Find(voiceId)) voice->Play(0);
-  }
+  void PlayEffect(int32_t voiceId) override { SoundEffectPlay(g_scriptEngine.soundManager, voiceId); }
+  void Play(int32_t voiceId) override { g_scriptEngine.soundManager.PlayOnce(voiceId); }
 };
 
 ManagerAreaSounds managerAreaSounds;

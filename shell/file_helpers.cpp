@@ -55,7 +55,7 @@ bool GetFileTimes(const char* path, FileTimeLocal* creation, FileTimeLocal* acce
     if (out != nullptr) *out = {};
   }
   platform::FileTimes times;
-  if (!platform::GetFileTimes(path, &times)) return false;
+  if (!platform::GetFileTimes(path, &times, platform::ShareMode::Yielding)) return false;
   Store(creation, times.creation);
   Store(access, times.lastAccess);
   Store(write, times.lastWrite);

@@ -17,7 +17,8 @@ struct FileTimeLocal {
 };
 
 // Each out-pointer is optional and zeroed first. False when the file cannot be opened
-// for shared reading.
+// for reading. The look holds nothing against other handles: the save-menu watcher takes
+// the saves' times while a script saves, copies and deletes them.
 bool GetFileTimes(const char* path, FileTimeLocal* creation, FileTimeLocal* access, FileTimeLocal* write);
 // True when the path names an existing file that is not a folder; its last component
 // may hold the wildcards "*" and "?" (platform::GameFileMatches).

@@ -49,8 +49,12 @@ class RecordWriter {
       failed_ = true;
       return at;
     }
-    image_.resize(image_.size() + size, 0);
-    if (data != nullptr && size != 0) std::memcpy(image_.data() + at, data, size);
+    if (data == nullptr) {
+      image_.resize(image_.size() + size, 0);
+    } else {
+      const auto* bytes = static_cast<const uint8_t*>(data);
+      image_.insert(image_.end(), bytes, bytes + size);
+    }
     return at;
   }
   uint32_t Zeros(size_t size) { return Bytes(nullptr, size); }
@@ -83,9 +87,14 @@ class RecordWriter {
 
 // Bounded reads of a file image. Offsets and lengths come from the file, so every sum is
 // taken in 64 bits and checked against the image before a byte is read.
+//
+// The bytes a reader hands out to be copied (Record, Text, Take) draw on one budget,
+// the size of the image: a writer stores each part once, so the copies of a sound image
+// never pass it, while entries of a damaged one that share a region are refused before
+// their copies multiply what a load allocates. One reader serves one whole load.
 class RecordReader {
  public:
-  RecordReader(const uint8_t* image, size_t size) : image_(image), size_(size) {}
+  RecordReader(const uint8_t* image, size_t size) : image_(image), size_(size), budget_(size) {}
   explicit RecordReader(const std::vector<uint8_t>& image) : RecordReader(image.data(), image.size()) {}
 
   size_t Size() const { return size_; }
@@ -97,7 +106,7 @@ class RecordReader {
     return Contains(offset, static_cast<uint64_t>(count) * itemSize);
   }
 
-  // The bytes at offset; only after Contains(offset, length).
+  // The bytes at offset, to read in place; only after Contains(offset, length).
   const uint8_t* At(uint64_t offset) const { return image_ + offset; }
 
   std::optional<uint32_t> U32(uint64_t offset) const {
@@ -105,13 +114,23 @@ class RecordReader {
     return GetLe32(image_ + offset);
   }
 
+  // The length bytes at offset, to be copied out; null when they do not lie inside the
+  // image or the budget has less left.
+  const uint8_t* Take(uint64_t offset, uint64_t length) {
+    if (!Contains(offset, length) || length > budget_) return nullptr;
+    budget_ -= length;
+    return image_ + offset;
+  }
+
   // A record that starts with its own size field: min(stored size, copy size) bytes copied
-  // into the copy, the rest of the copy zero. Nothing when the stored size is below 4 or
-  // the stored record does not lie inside the image.
+  // into the copy, the rest of the copy zero; the whole copy counts against the budget.
+  // Nothing when the stored size is below 4, the stored record does not lie inside the
+  // image or the budget has less than the copy left.
   template <size_t N>
-  bool Record(uint64_t offset, uint8_t (&copy)[N]) const {
+  bool Record(uint64_t offset, uint8_t (&copy)[N]) {
     const std::optional<uint32_t> stored = U32(offset);
-    if (!stored || *stored < 4 || !Contains(offset, *stored)) return false;
+    if (!stored || *stored < 4 || !Contains(offset, *stored) || N > budget_) return false;
+    budget_ -= N;
     const size_t taken = *stored < N ? *stored : N;
     std::memcpy(copy, image_ + offset, taken);
     std::memset(copy + taken, 0, N - taken);
@@ -119,18 +138,21 @@ class RecordReader {
   }
 
   // A stored text of length bytes with its NUL inside them; the text ends at the first
-  // NUL. Offset and length 0 both give the empty text; anything else outside the image
-  // or without a NUL gives nothing.
-  std::optional<std::string> Text(uint64_t offset, uint64_t length) const {
+  // NUL, and the stored length counts against the budget. Offset and length 0 both give
+  // the empty text; anything else outside the image, without a NUL or over the budget
+  // gives nothing.
+  std::optional<std::string> Text(uint64_t offset, uint64_t length) {
     if (offset == 0 && length == 0) return std::string();
-    if (length == 0 || !Contains(offset, length)) return std::nullopt;
-    const auto* start = reinterpret_cast<const char*>(image_ + offset);
-    const void* nul = std::memchr(start, '\0', length);
-    if (nul == nullptr) return std::nullopt;
-    return std::string(start, static_cast<const char*>(nul));
+    if (length == 0 || !Contains(offset, length) || std::memchr(image_ + offset, '\0', length) == nullptr) {
+      return std::nullopt;
+    }
+    const auto* start = reinterpret_cast<const char*>(Take(offset, length));
+    if (start == nullptr) return std::nullopt;
+    return std::string(start);
   }
 
  private:
   const uint8_t* image_;
   size_t size_;
+  uint64_t budget_;
 };

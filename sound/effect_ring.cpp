@@ -1,25 +1,32 @@
 #include "sound/effect_ring.h"
 
 #include <mutex>
+#include <utility>
 
 #include "sound/sound_d5.h"
 #include "sound/sound_locks.h"
+#include "sound/sound_manager.h"
 
 classSoundEffectRing::classSoundEffectRing() = default;
 classSoundEffectRing::~classSoundEffectRing() = default;
 
-uint32_t SoundEffectPlay(classSound* templateVoice) {
-  if (templateVoice == nullptr) return 0;
+uint32_t SoundEffectPlay(classSoundManager& manager, int32_t id) {
+  auto effect = std::make_unique<classSoundD5>();
+  {
+    std::lock_guard lock(SoundLock);
+    classSound* templateVoice = manager.Find(id);
+    if (templateVoice == nullptr) return 0;
+    effect->id = templateVoice->id;
+    effect->owner = templateVoice->owner;
+    effect->SourcesSet(templateVoice->SourceNamesGet().c_str());
+  }
+  // No other thread knows the voice before it takes its slot.
+  effect->Play(0);
   std::lock_guard lock(SoundLock);
-  std::unique_ptr<classSoundD5>& slot = theSoundEffectRing.voices[theSoundEffectRing.next];
-  if (!slot) slot = std::make_unique<classSoundD5>();
-  slot->id = templateVoice->id;
-  slot->owner = templateVoice->owner;
-  slot->SourcesSet(templateVoice->SourceNamesGet().c_str());
-  slot->Play(0);
   // What the mixer's step does after a Play; it never steps these voices.
-  slot->DeviceCheck();
-  slot->startPending = 0;
+  effect->DeviceCheck();
+  effect->startPending = 0;
+  theSoundEffectRing.voices[theSoundEffectRing.next] = std::move(effect);
   theSoundEffectRing.next = (theSoundEffectRing.next + 1) % classSoundEffectRing::kVoiceCount;
   return 0;
 }

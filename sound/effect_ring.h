@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-class classSound;
+class classSoundManager;
 class classSoundD5;
 
 struct classSoundEffectRing {
@@ -24,8 +24,9 @@ struct classSoundEffectRing {
 // Defined with the other long-lived objects.
 extern classSoundEffectRing theSoundEffectRing;
 
-// Plays the template's files once on the next effect voice, scaled by the template's
-// groups and the master volume. Under SoundLock; 0.
-uint32_t SoundEffectPlay(classSound* templateVoice);
+// Plays the files of the manager's voice of the id once on the next effect voice, scaled
+// by the voice's groups and the master volume; nothing without the voice. The files are
+// read and decoded outside SoundLock, unless the caller holds it. 0.
+uint32_t SoundEffectPlay(classSoundManager& manager, int32_t id);
 // Destroys the effect voices; the next index stays.
 void SoundEffectRingClear();

@@ -86,12 +86,6 @@ platform::MidiSequencer* OpenSequencer() {
   return fluidSequencer.get();
 }
 
-int32_t DeviceVolumeOf(int32_t volume) {
-  if (volume <= 0) return platform::DSBVOLUME_MIN;
-  const double curve = DeviceVolumeCurve(std::min(volume, 1000), VoiceVolumeLogarithmic());
-  return std::clamp(static_cast<int32_t>(curve), platform::DSBVOLUME_MIN, platform::DSBVOLUME_MAX);
-}
-
 }  // namespace
 
 uint32_t MidiDevice() {
@@ -162,7 +156,7 @@ bool MidiReplay(platform::HWND notify, uint32_t completedId) {
 
 void MidiVolumeApply(int32_t masterVolume) {
   std::lock_guard lock(midiLock);
-  midiVolume = DeviceVolumeOf(masterVolume);
+  midiVolume = *DeviceVolumeOf(std::clamp(masterVolume, 0, 1000), VoiceVolumeLogarithmic());
   if (platform::MidiSequencer* sequencer = OpenSequencer()) sequencer->SetVolume(midiVolume);
 }
 

@@ -1,7 +1,6 @@
 #include "sound/movie.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -52,11 +51,7 @@ void ReportFailure(const char* sjisFile, const std::string& reason) {
 
 }  // namespace
 
-int32_t MovieDeviceVolume(int32_t volume) {
-  const int32_t held = HeldVolume(volume);
-  if (held == 0) return platform::DSBVOLUME_MIN;
-  return static_cast<int32_t>(std::trunc(DeviceVolumeCurve(held, MovieVolumeLogarithmic())));
-}
+int32_t MovieDeviceVolume(int32_t volume) { return *DeviceVolumeOf(HeldVolume(volume), MovieVolumeLogarithmic()); }
 
 void SetMovieWaitSeam(std::function<void(classWindow* window)> seam) { movieWaitSeam = std::move(seam); }
 

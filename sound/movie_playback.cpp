@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/core/codepage.h"
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
 #include "platform/media/movie_player.h"
@@ -43,6 +44,7 @@ class FfmpegPlayback final : public MoviePlayback {
     platform::MovieOutput output;
     output.width = rect.right - rect.left;
     output.height = rect.bottom - rect.top;
+    output.name = platform::ShiftJisToUtf8(sjisFile);
     output.picture = [this](const platform::MoviePictureFill& fill) {
       const platform::HWND target = window_.load();
       return target && platform::PresentDrawn(target, fill);

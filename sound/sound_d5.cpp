@@ -1,8 +1,9 @@
 #include "sound/sound_d5.h"
 
 #include <algorithm>
-#include <cmath>
+#include <atomic>
 #include <mutex>
+#include <span>
 #include <utility>
 
 #include "platform/core/clock.h"
@@ -16,6 +17,42 @@ namespace {
 
 bool DeviceExists() { return theSoundDevice.load() != nullptr; }
 
+std::atomic<uint64_t> lastPlaylistSerial{0};
+
+// The mixer copies each write under the device's lock, which the output's mix takes too.
+constexpr uint32_t kWritePieceBytes = 65536;
+
+// The playlist decoded into one buffer in the first source's format. Null when the first
+// source has no format, nothing decodes, or the whole would not fit a buffer.
+std::unique_ptr<platform::AudioBuffer> WholeBufferOf(const std::vector<std::unique_ptr<classSoundSource>>& sources,
+                                                     const platform::AudioBufferMaker& maker) {
+  const platform::PcmFormat* format = nullptr;
+  if (sources.empty() || !sources[0]->FormatGet(&format)) return nullptr;
+  std::vector<std::span<const uint8_t>> pieces;
+  uint32_t total = 0;
+  for (const std::unique_ptr<classSoundSource>& source : sources) {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (!source->DecodeAll(&data, &size)) continue;
+    // No buffer holds more; none is made larger than one could.
+    if (size > platform::DSBSIZE_MAX - total) return nullptr;
+    pieces.emplace_back(data, size);
+    total += size;
+  }
+  if (total == 0) return nullptr;
+  std::unique_ptr<platform::AudioBuffer> buffer = maker.Create(*format, total);
+  if (!buffer) return nullptr;
+  uint32_t offset = 0;
+  for (const std::span<const uint8_t> piece : pieces) {
+    for (size_t at = 0; at < piece.size(); at += kWritePieceBytes) {
+      const auto count = static_cast<uint32_t>(std::min<size_t>(kWritePieceBytes, piece.size() - at));
+      buffer->Write(offset, piece.data() + at, count);
+      offset += count;
+    }
+  }
+  return buffer;
+}
+
 // Sleeps ms in steps, so that a quit, a load, a return to the title or the program's
 // closing ends the sleep early.
 void SleepUnlessLeaving(uint32_t ms) {
@@ -26,6 +63,14 @@ void SleepUnlessLeaving(uint32_t ms) {
 }
 
 }  // namespace
+
+void PreparedPlaylist::Read() {
+  for (const std::string& name : names) {
+    sources.push_back(std::make_unique<classSoundSource>(name.c_str()));
+    sources.back()->FormatGet(nullptr);
+  }
+  if (bufferMaker) buffer = WholeBufferOf(sources, *bufferMaker);
+}
 
 classSoundD5::classSoundD5() { Release(); }
 
@@ -55,6 +100,7 @@ bool classSoundD5::Release() {
   writtenChunks = 0;
   startPending = 0;
   deviceVolume = platform::DSBVOLUME_MIN;
+  playlistSerial_ = ++lastPlaylistSerial;
   ResetStream();
   return true;
 }
@@ -66,10 +112,12 @@ bool classSoundD5::Load(const char* names) {
 }
 
 bool classSoundD5::Play(uint8_t loopArg) {
+  PlaylistPrepare([this] { return this; });
   {
     std::lock_guard lock(SoundLock);
     loop = loopArg;
-    // The files are read here, so that the mixer thread never reads one.
+    // What the preparation left unread (the playlist changed meanwhile) is read here, so
+    // that the mixer thread never reads a file.
     for (const std::unique_ptr<classSoundSource>& source : sources) source->FormatGet(nullptr);
     if (!DeviceExists()) return true;
     sourceIndex = 0;
@@ -144,39 +192,53 @@ void classSoundD5::VolumeApply() {
   std::lock_guard lock(SoundLock);
   if (!DeviceExists() || !buffer) return;
   deviceVolume = buffer->GetVolume();
-  double target = platform::DSBVOLUME_MIN;
-  if (playing != 0) {
-    const int32_t effective = EffectiveVolume(volume);
-    if (effective != 0) target = DeviceVolumeCurve(effective, VoiceVolumeLogarithmic());
+  std::optional<int32_t> target = platform::DSBVOLUME_MIN;
+  if (playing != 0) target = DeviceVolumeOf(EffectiveVolume(volume), VoiceVolumeLogarithmic());
+  // A volume above 1000 or below 0 has no device volume: the buffer keeps the one it has.
+  if (!target || *target == deviceVolume) return;
+  buffer->SetVolume(*target);
+  deviceVolume = *target;
+}
+
+void classSoundD5::PlaylistPrepare(const std::function<classSoundD5*()>& voiceOf) {
+  std::optional<PreparedPlaylist> prepared;
+  {
+    std::lock_guard lock(SoundLock);
+    classSoundD5* voice = voiceOf();
+    if (voice != nullptr) prepared = voice->PlaylistToPrepare();
   }
-  // Volumes above 1000 or below 0 give device volumes the buffer would refuse (or NaN):
-  // the buffer keeps the volume it has.
-  if (!(target >= platform::DSBVOLUME_MIN && target <= platform::DSBVOLUME_MAX)) return;
-  const auto truncated = static_cast<int32_t>(std::trunc(target));
-  if (truncated == deviceVolume) return;
-  buffer->SetVolume(truncated);
-  deviceVolume = truncated;
+  if (!prepared) return;
+  prepared->Read();
+  std::lock_guard lock(SoundLock);
+  if (classSoundD5* voice = voiceOf()) voice->PlaylistInstall(*prepared);
+}
+
+std::optional<PreparedPlaylist> classSoundD5::PlaylistToPrepare() {
+  const auto loaded = [](const std::unique_ptr<classSoundSource>& source) { return source->Loaded(); };
+  if (sources.empty() || std::any_of(sources.begin(), sources.end(), loaded)) return std::nullopt;
+  PreparedPlaylist prepared;
+  prepared.serial = playlistSerial_;
+  for (const std::unique_ptr<classSoundSource>& source : sources) prepared.names.push_back(source->name);
+  platform::AudioDevice* device = theSoundDevice.load();
+  if (device != nullptr && streaming == 0 && !buffer) prepared.bufferMaker = device->BufferMaker();
+  return prepared;
+}
+
+void classSoundD5::PlaylistInstall(PreparedPlaylist& prepared) {
+  if (prepared.serial != playlistSerial_) return;
+  // A source another thread has read meanwhile stays: it may have been read from.
+  for (size_t i = 0; i < sources.size(); ++i) {
+    if (!sources[i]->Loaded()) sources[i] = std::move(prepared.sources[i]);
+  }
+  if (streaming == 0 && !buffer && DeviceExists()) buffer = std::move(prepared.buffer);
 }
 
 bool classSoundD5::StaticBufferBuild() {
-  if (!DeviceExists()) return false;
   std::lock_guard lock(SoundLock);
-  const platform::PcmFormat* format = nullptr;
-  if (buffer || sources.empty() || !sources[0]->FormatGet(&format)) return false;
-  std::vector<uint8_t> block;
-  for (const std::unique_ptr<classSoundSource>& source : sources) {
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-    if (!source->DecodeAll(&data, &size)) continue;
-    // No buffer holds more; the block is not made larger than one could.
-    if (size > platform::DSBSIZE_MAX - block.size()) return false;
-    block.insert(block.end(), data, data + size);
-  }
-  if (block.empty()) return false;
-  buffer = theSoundDevice.load()->CreateBuffer(*format, static_cast<uint32_t>(block.size()));
-  if (!buffer) return false;
-  BufferWrite(0, block.data(), static_cast<uint32_t>(block.size()));
-  return true;
+  platform::AudioDevice* device = theSoundDevice.load();
+  if (device == nullptr || buffer) return false;
+  buffer = WholeBufferOf(sources, device->BufferMaker());
+  return buffer != nullptr;
 }
 
 bool classSoundD5::StaticPlay() {
@@ -225,9 +287,11 @@ bool classSoundD5::StreamStart() {
   std::lock_guard lock(SoundLock);
   // Stopped meanwhile, or its stream already played out.
   if (!buffer || playing == 0) return true;
+  // The volume before the start: the output mixes without SoundLock, and a ring made at
+  // full volume would sound so until the volume came.
+  VolumeApply();
   // The ring always loops; the end of the playlist is found by the streaming step.
   buffer->Play(true);
-  VolumeApply();
   return true;
 }
 
@@ -249,8 +313,7 @@ void classSoundD5::ResetStream() {
 }
 
 void classSoundD5::EndStreamIn(uint32_t filled) {
-  const bool eightBit = buffer && buffer->Format().bitsPerSample == 8;
-  std::fill(chunk.begin() + filled, chunk.end(), eightBit ? 0x80 : 0);
+  std::fill(chunk.begin() + filled, chunk.end(), buffer ? platform::SilenceByteOf(buffer->Format()) : 0);
   if (filled == 0) ++silentChunks;
   chunkBytes_ = filled;
   chunkEndsStream_ = true;

@@ -4,11 +4,32 @@
 // chunks that the mixer thread refills one chunk per step while the playlist is decoded.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/media/audio_buffer.h"
+#include "platform/media/audio_device.h"
 #include "sound/sound.h"
+
+// A voice's playlist read, and for a static voice decoded into its buffer, away from the
+// voice and outside SoundLock: reading the files and decoding a whole Ogg may take far
+// longer than a mix block, and the mixer thread's fades and refills and the input areas'
+// sounds wait for the lock meanwhile.
+struct PreparedPlaylist {
+  // The voice's playlist serial when the names were taken.
+  uint64_t serial = 0;
+  std::vector<std::string> names;
+  // Set for a static voice on a device: its buffer is made too.
+  std::optional<platform::AudioBufferMaker> bufferMaker;
+  std::vector<std::unique_ptr<classSoundSource>> sources;
+  std::unique_ptr<platform::AudioBuffer> buffer;
+
+  // Without SoundLock: loads and opens the sources and makes the buffer.
+  void Read();
+};
 
 class classSoundD5 final : public classSound {
  public:
@@ -34,6 +55,12 @@ class classSoundD5 final : public classSound {
   bool StreamUpdate() override;
   void VolumeApply() override;
 
+  // Reads a playlist none of whose files has been read yet outside SoundLock: under the
+  // lock it takes the names from the voice voiceOf gives, and it installs what it read
+  // into the voice voiceOf gives then, unless that voice's playlist is another by then.
+  // voiceOf may give null (a voice removed meanwhile). All under the lock when the caller
+  // holds it.
+  static void PlaylistPrepare(const std::function<classSoundD5*()>& voiceOf);
   // Decodes the whole playlist into one buffer in source 0's format; false when the
   // buffer exists already or none could be made.
   bool StaticBufferBuild();
@@ -61,6 +88,9 @@ class classSoundD5 final : public classSound {
   int32_t deviceVolume = -10000;
 
  private:
+  // Under SoundLock: nothing for a playlist that is empty or has been read from.
+  std::optional<PreparedPlaylist> PlaylistToPrepare();
+  void PlaylistInstall(PreparedPlaylist& prepared);
   classSoundSource* CurrentSource();
   void FillChunk();
   // Ends the playlist in the chunk, which holds filled bytes of it.
@@ -77,4 +107,7 @@ class classSoundD5 final : public classSound {
   bool streamEnded_ = false;
   // The consumed count of the ring at which the last byte of the playlist has played.
   std::optional<uint64_t> streamEndsAt_;
+  // New at every Release, never the same for two playlists, so that a playlist prepared
+  // outside SoundLock goes only into the one it was read for.
+  uint64_t playlistSerial_ = 0;
 };

@@ -129,6 +129,15 @@ classSound* classSoundManager::Find(int32_t id) {
   return nullptr;
 }
 
+bool classSoundManager::PlayOnce(int32_t id) {
+  // Every voice of the list is made by Obtain.
+  const auto voiceOf = [this, id] { return static_cast<classSoundD5*>(Find(id)); };
+  classSoundD5::PlaylistPrepare(voiceOf);
+  std::lock_guard lock(SoundLock);
+  classSoundD5* voice = voiceOf();
+  return voice != nullptr && voice->Play(0);
+}
+
 bool classSoundManager::Remove(int32_t id) {
   std::lock_guard lock(SoundLock);
   classSound* voice = Find(id);

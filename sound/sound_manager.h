@@ -74,6 +74,11 @@ class classSoundManager {
   classSoundManager& operator=(const classSoundManager&) = delete;
 
   classSound* Find(int32_t id);
+  // Play(0) of the voice of the id for a thread that does not own the list (the input
+  // areas' sounds on the UI thread): the voice is looked up again after its files have
+  // been read outside SoundLock, so a voice removed meanwhile plays nothing. False
+  // without the voice.
+  bool PlayOnce(int32_t id);
   // Unlinks and destroys the voice of the id, if there is one. Always true.
   bool Remove(int32_t id);
   // The voice of the id, made (and the manager registered with the mixer thread) when

@@ -11,8 +11,8 @@
 
 namespace {
 
-// A stream claiming more than the largest buffer is not decoded whole.
-constexpr int64_t kMaxDecodedBytes = platform::DSBSIZE_MAX;
+// No buffer holds more than this.
+constexpr size_t kMaxDecodedBytes = platform::DSBSIZE_MAX;
 constexpr uint32_t kDecodePieceBytes = 65536;
 
 bool StartsWith(const std::vector<uint8_t>& bytes, const char* magic) {
@@ -90,23 +90,19 @@ bool classSoundSource::Rewind() {
   return true;
 }
 
+// As long as what decodes: the length the stream claims (its last page's granule) is
+// not trusted, since a damaged or edited one may claim minutes it does not hold.
 void classSoundSource::DecodeOgg() {
-  platform::PcmFormat ignored;
-  int64_t total = -1;
-  decoder.FormatGet(ignored, &total);
-  if (total <= 0 || total > kMaxDecodedBytes) return;
-  // Grown as the decoder delivers, so that a stream claiming more than it holds costs
-  // only the silence it is padded with.
   std::vector<uint8_t> decoded;
-  while (decoded.size() < static_cast<size_t>(total)) {
+  while (decoded.size() < kMaxDecodedBytes) {
     const size_t before = decoded.size();
-    const auto piece = static_cast<uint32_t>(std::min<int64_t>(total - before, kDecodePieceBytes));
+    const auto piece = static_cast<uint32_t>(std::min<size_t>(kMaxDecodedBytes - before, kDecodePieceBytes));
     decoded.resize(before + piece);
     const int32_t n = decoder.Read(decoded.data() + before, static_cast<int32_t>(piece));
-    decoded.resize(before + std::max(n, 0));
+    decoded.resize(before + static_cast<size_t>(std::max(n, 0)));
     if (n <= 0) break;
   }
-  decoded.resize(static_cast<size_t>(total));
+  decoded.shrink_to_fit();
   pcm = std::move(decoded);
 }
 

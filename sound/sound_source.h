@@ -24,6 +24,9 @@ class classSoundSource {
   // Reads the file whole, from the first archive that holds it, else from the game
   // folder. A file that is not found is not looked for again until the name changes.
   bool FileLoad();
+  // The file has been looked for, found or not: nothing has been read for a source that
+  // is not loaded.
+  bool Loaded() const { return loadFailed_ || !fileBytes.empty(); }
   // Loads the file and recognises it: a WAV file is parsed whole, an Ogg file gets its
   // decoder. True for any content once loaded; content of neither kind has a zero
   // format.
@@ -33,8 +36,7 @@ class classSoundSource {
   // Back to the start of the PCM.
   bool Rewind();
   // The whole PCM: a WAV file's data, or the rest of an Ogg stream decoded, as long as
-  // the stream says it is (what cannot be decoded stays silent). False when there is
-  // none.
+  // what decodes, whatever length the stream claims. False when there is none.
   bool DecodeAll(const uint8_t** data, uint32_t* size);
   // Up to count bytes of PCM from the read position on; 0 at the end, and 0 for
   // content that is neither WAV nor Ogg.

@@ -74,7 +74,7 @@ SoundStateRecord SoundStateRecord::From(const uint8_t* bytes) {
   return r;
 }
 
-std::optional<SoundSection> ReadSoundSection(const RecordReader& image, uint32_t offset, uint32_t count) {
+std::optional<SoundSection> ReadSoundSection(RecordReader& image, uint32_t offset, uint32_t count) {
   SoundSection section;
   section.endOffset = offset;
   uint64_t at = offset;

@@ -41,8 +41,9 @@ struct SoundVoiceState {
   std::string names;
 };
 
-// A section that has passed every check: each record and its names inside the image,
-// each names text with its NUL inside its length, each next strictly after its record.
+// A section that has passed every check: each record and its names inside the image
+// and within the reader's budget, each names text with its NUL inside its length, each
+// next strictly after its record.
 struct SoundSection {
   std::vector<SoundVoiceState> voices;
   // The last record's next; offset itself with no record.
@@ -50,4 +51,4 @@ struct SoundSection {
 };
 
 // The count records from offset; nothing when any of them is damaged.
-std::optional<SoundSection> ReadSoundSection(const RecordReader& image, uint32_t offset, uint32_t count);
+std::optional<SoundSection> ReadSoundSection(RecordReader& image, uint32_t offset, uint32_t count);

@@ -4,6 +4,7 @@
 // decibel, on the curve the settings chose (shell/volume_type.h).
 
 #include <cstdint>
+#include <optional>
 
 #include "shell/volume_type.h"
 
@@ -11,8 +12,8 @@
 // held to the range of an i32.
 int32_t VolumeProduct(int32_t a, int32_t b);
 
-// The device volume of a non-zero volume, not yet truncated: log10(v) / 3 x 10000 -
-// 10000 on the logarithmic curve, v x 10 - 10000 on the linear one. A volume outside
-// 1..1000 gives a value outside -10000..0 (or NaN below 1 on the logarithmic curve),
-// which a buffer refuses.
-double DeviceVolumeCurve(int32_t volume, bool logarithmic);
+// The device volume of a volume 0..1000, for the voices, the music and the movies alike:
+// -10000 for 0; otherwise trunc(log10(v) / 3 x 10000 - 10000) on the logarithmic curve,
+// trunc(v x 10 - 10000) on the linear one. Nothing for a volume outside 0..1000, for
+// which no device volume stands.
+std::optional<int32_t> DeviceVolumeOf(int32_t volume, bool logarithmic);

@@ -5,6 +5,7 @@
 
 #include "platform/core/crt.h"
 #include "platform/core/last_error.h"
+#include "platform/core/path.h"
 
 namespace updater {
 
@@ -16,7 +17,8 @@ namespace {
 constexpr uint32_t kHeaderBytes = 24;
 constexpr uint32_t kIndexFields = 16;
 constexpr uint32_t kRecordBytes = 20;
-constexpr uint32_t kNameChunkBytes = 256;
+// No name the updater looks for is longer, so a longer one is never read whole.
+constexpr uint32_t kLongestName = platform::kMaxPathBytes;
 
 uint32_t LoadU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -31,22 +33,47 @@ bool Inside(uint64_t offset, uint64_t size, uint64_t fileSize) {
   return offset <= fileSize && size <= fileSize - offset;
 }
 
-// The name when it lies inside the file and ends with a zero byte within its length.
-bool ReadName(platform::File& file, const ArchiveIndexRecord& record, uint64_t fileSize, std::string& name) {
-  if (record.nameLength == 0 || !Inside(record.nameOffset, record.nameLength, fileSize)) return false;
-  uint32_t left = record.nameLength;
-  uint64_t at = record.nameOffset;
-  char chunk[kNameChunkBytes];
-  while (left > 0) {
-    const uint32_t want = std::min<uint32_t>(left, sizeof chunk);
-    if (file.ReadAt(at, chunk, want) != want) return false;
-    const char* zero = static_cast<const char*>(std::memchr(chunk, '\0', want));
-    name.append(chunk, zero != nullptr ? static_cast<size_t>(zero - chunk) : want);
-    if (zero != nullptr) return true;
-    left -= want;
-    at += want;
+bool RecordInside(const ArchiveIndexRecord& record, uint64_t fileSize) {
+  return Inside(record.nameOffset, record.nameLength, fileSize) && Inside(record.dataOffset, record.dataSize, fileSize);
+}
+
+// Reads the names of records inside the file, up to their first zero byte or their
+// length, as the game reads them; empty when longer than any name looked for or not
+// readable. Names that lie close together, as an installer writes them, come from one
+// read of the file.
+class NameReader {
+ public:
+  NameReader(platform::File& file, uint64_t fileSize) : file_(file), fileSize_(fileSize) {}
+
+  std::string Read(const ArchiveIndexRecord& record) {
+    const uint32_t want = std::min<uint32_t>(record.nameLength, kLongestName + 1);
+    if (want == 0) return {};
+    if (record.nameOffset < at_ || static_cast<uint64_t>(record.nameOffset) + want > at_ + window_.size()) {
+      at_ = record.nameOffset;
+      window_.resize(static_cast<size_t>(std::min<uint64_t>(std::max(want, kWindowBytes), fileSize_ - at_)));
+      if (file_.ReadAt(at_, window_.data(), static_cast<uint32_t>(window_.size())) != window_.size()) {
+        window_.clear();
+        return {};
+      }
+    }
+    const char* name = window_.data() + (record.nameOffset - at_);
+    const size_t length = std::find(name, name + want, '\0') - name;
+    return length <= kLongestName ? std::string(name, length) : std::string();
   }
-  return false;
+
+ private:
+  static constexpr uint32_t kWindowBytes = 4096;
+
+  platform::File& file_;
+  const uint64_t fileSize_;
+  std::vector<char> window_;
+  uint64_t at_ = 0;
+};
+
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  std::transform(folded.begin(), folded.end(), folded.begin(), platform::FoldAscii);
+  return folded;
 }
 
 std::vector<uint8_t> IndexBytes(const std::vector<ArchiveIndexRecord>& records) {
@@ -69,7 +96,7 @@ bool Fail(uint32_t code) {
 }
 
 // The installed archive that UpdateArchiveEntry writes, kept between calls so that its
-// index is read once and its last header write can be synced with the next commit.
+// index is read once and what is put in is committed together.
 std::unique_ptr<classArchive> writtenArchive;
 
 }  // namespace
@@ -78,10 +105,12 @@ classArchive::classArchive(std::string_view name, platform::PathRules rules)
     : path(name.substr(0, std::min(name.size(), kPathBytes))), rules_(rules) {}
 
 void classArchive::ReadIndex() {
+  indexLoaded = true;
   entries.clear();
-  records.clear();
-  entryCount = 0;
+  records_.clear();
+  firstOfName_.clear();
   intact_ = false;
+  uncommitted_ = false;
   platform::File file = platform::File::OpenRead(path.c_str(), platform::ShareMode::Shared, rules_);
   if (!file.IsOpen()) return;
   const int64_t size = file.Size();
@@ -95,21 +124,25 @@ void classArchive::ReadIndex() {
   if (!Inside(indexOffset, static_cast<uint64_t>(count) * kRecordBytes, fileSize)) return;
   std::vector<uint8_t> index(static_cast<size_t>(count) * kRecordBytes);
   if (file.ReadAt(indexOffset, index.data(), static_cast<uint32_t>(index.size())) != index.size()) return;
-  platform::SetLastError(platform::ERROR_SUCCESS);
 
-  records.resize(count);
-  entries.resize(count);
+  std::vector<ArchiveIndexRecord> read(count);
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* p = index.data() + static_cast<size_t>(i) * kRecordBytes;
-    ArchiveIndexRecord& record = records[i];
-    record = {LoadU32(p), LoadU32(p + 4), LoadU32(p + 8), LoadU32(p + 12), LoadU32(p + 16)};
-    ArchiveEntry& entry = entries[i];
-    entry.dataOffset = record.dataOffset;
-    entry.dataSize = record.dataSize;
-    entry.matchable = Inside(record.dataOffset, record.dataSize, fileSize) && ReadName(file, record, fileSize, entry.name);
-    if (!entry.matchable) entry.name.clear();
+    read[i] = {LoadU32(p), LoadU32(p + 4), LoadU32(p + 8), LoadU32(p + 12), LoadU32(p + 16)};
+    if (!RecordInside(read[i], fileSize)) return;
   }
-  entryCount = static_cast<int32_t>(count);
+  platform::SetLastError(platform::ERROR_SUCCESS);
+  records_ = std::move(read);
+  entries.resize(count);
+  NameReader names(file, fileSize);
+  for (uint32_t i = 0; i < count; ++i) {
+    ArchiveEntry& entry = entries[i];
+    entry.dataOffset = records_[i].dataOffset;
+    entry.dataSize = records_[i].dataSize;
+    entry.name = names.Read(records_[i]);
+    entry.matchable = !entry.name.empty();
+    if (entry.matchable) firstOfName_.emplace(Folded(entry.name), i);
+  }
   indexOffset_ = indexOffset;
   indexSize_ = indexSize;
   fileSize_ = fileSize;
@@ -117,7 +150,7 @@ void classArchive::ReadIndex() {
 }
 
 void classArchive::RefreshIndex() {
-  if (!indexLoaded) return;
+  if (!indexLoaded || uncommitted_) return;
   platform::File file = platform::File::OpenRead(path.c_str(), platform::ShareMode::Shared, rules_);
   uint8_t fields[8];
   const bool same = file.IsOpen() && file.ReadAt(kIndexFields, fields, sizeof fields) == sizeof fields && intact_ &&
@@ -126,26 +159,26 @@ void classArchive::RefreshIndex() {
 }
 
 void classArchive::EnsureIndex() {
-  if (indexLoaded) return;
-  ReadIndex();
-  indexLoaded = true;
+  if (!indexLoaded) ReadIndex();
 }
 
 int classArchive::FindEntry(const char* name) {
   EnsureIndex();
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].matchable && platform::_stricmp(entries[i].name.c_str(), name) == 0) return static_cast<int>(i);
-  }
-  return -1;
+  const auto found = firstOfName_.find(Folded(name));
+  return found != firstOfName_.end() ? static_cast<int>(found->second) : -1;
 }
 
 bool classArchive::ReadFile(const char* name, std::vector<uint8_t>& bytes) {
   const int i = FindEntry(name);
   if (i < 0) return Fail(platform::ERROR_FILE_NOT_FOUND);
   const ArchiveEntry& entry = entries[static_cast<size_t>(i)];
-  platform::File file = platform::File::OpenRead(path.c_str(), platform::ShareMode::Shared, rules_);
+  platform::File opened;
+  // While a writer holds the file its handle reads what it appended.
+  if (!writing_.IsOpen()) opened = platform::File::OpenRead(path.c_str(), platform::ShareMode::Shared, rules_);
+  platform::File& file = writing_.IsOpen() ? writing_ : opened;
   if (!file.IsOpen()) return false;
-  const int64_t size = file.Size();
+  // The file may have shrunk since its index was read, unless this object writes it.
+  const int64_t size = writing_.IsOpen() ? static_cast<int64_t>(fileSize_) : file.Size();
   if (size < 0 || !Inside(entry.dataOffset, entry.dataSize, static_cast<uint64_t>(size))) {
     return Fail(platform::ERROR_FILE_CORRUPT);
   }
@@ -158,9 +191,10 @@ bool classArchive::ReadFile(const char* name, std::vector<uint8_t>& bytes) {
 void classArchive::Release() {
   writing_.Close();
   entries.clear();
-  records.clear();
-  entryCount = 0;
+  records_.clear();
+  firstOfName_.clear();
   indexLoaded = false;
+  uncommitted_ = false;
 }
 
 platform::File& classArchive::WritableFile() {
@@ -175,10 +209,66 @@ bool classArchive::Unchanged(platform::File& file) {
          Fail(platform::ERROR_FILE_CORRUPT);
 }
 
-bool classArchive::CommitIndex(platform::File& file, std::vector<ArchiveIndexRecord> newRecords) {
+bool classArchive::UpdateEntry(const char* name, uint32_t dataOffset, uint32_t dataSize) {
+  const int i = FindEntry(name);
+  if (i < 0) return Fail(platform::ERROR_FILE_NOT_FOUND);
+  records_[static_cast<size_t>(i)].dataOffset = dataOffset;
+  records_[static_cast<size_t>(i)].dataSize = dataSize;
+  entries[static_cast<size_t>(i)].dataOffset = dataOffset;
+  entries[static_cast<size_t>(i)].dataSize = dataSize;
+  uncommitted_ = true;
+  return true;
+}
+
+bool classArchive::AddEntry(uint32_t nameOffset, uint32_t nameLength, uint32_t dataOffset, uint32_t dataSize) {
+  EnsureIndex();
+  const ArchiveIndexRecord added{nameOffset, nameLength, dataOffset, dataSize, 0};
+  // A record reaching past the end would make the committed archive one ReadIndex refuses.
+  if (!RecordInside(added, fileSize_)) return Fail(platform::ERROR_INVALID_PARAMETER);
+  platform::File& file = WritableFile();
+  if (!file.IsOpen()) return false;
+  ArchiveEntry entry;
+  entry.dataOffset = dataOffset;
+  entry.dataSize = dataSize;
+  entry.name = NameReader(file, fileSize_).Read(added);
+  entry.matchable = !entry.name.empty();
+  if (entry.matchable) firstOfName_.emplace(Folded(entry.name), records_.size());
+  records_.push_back(added);
+  entries.push_back(std::move(entry));
+  uncommitted_ = true;
+  return true;
+}
+
+bool classArchive::PutEntry(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const bool replacing = FindEntry(name.c_str()) >= 0;
+  platform::File& file = WritableFile();
+  if (!file.IsOpen()) return false;
+  // Other writers are kept out while the file is held: its end is the one known.
+  const uint64_t at = fileSize_;
+  const std::string stored = replacing ? std::string() : name + '\0';
+  const uint64_t records = records_.size() + (replacing ? 0 : 1);
+  if (at + stored.size() + bytes.size() + records * kRecordBytes > kMaxArchiveBytes) {
+    return Fail(platform::ERROR_FILE_TOO_LARGE);
+  }
+  const uint64_t dataAt = at + stored.size();
+  if ((!stored.empty() && !file.WriteAt(at, stored.data(), stored.size())) ||
+      !file.WriteAt(dataAt, bytes.data(), bytes.size())) {
+    return false;
+  }
+  fileSize_ = dataAt + bytes.size();
+  const uint32_t size = static_cast<uint32_t>(bytes.size());
+  return replacing ? UpdateEntry(name.c_str(), static_cast<uint32_t>(dataAt), size)
+                   : AddEntry(static_cast<uint32_t>(at), static_cast<uint32_t>(stored.size()),
+                              static_cast<uint32_t>(dataAt), size);
+}
+
+bool classArchive::Commit() {
+  if (!uncommitted_) return true;
+  platform::File& file = WritableFile();
+  if (!file.IsOpen() || !Unchanged(file)) return false;
   const int64_t end = file.Size();
   if (end < 0) return false;
-  const std::vector<uint8_t> index = IndexBytes(newRecords);
+  const std::vector<uint8_t> index = IndexBytes(records_);
   const uint64_t appendAt = static_cast<uint64_t>(end);
   if (appendAt + index.size() > kMaxArchiveBytes) return Fail(platform::ERROR_FILE_TOO_LARGE);
   uint8_t fields[8];
@@ -190,92 +280,45 @@ bool classArchive::CommitIndex(platform::File& file, std::vector<ArchiveIndexRec
       !file.WriteAt(kIndexFields, fields, sizeof fields)) {
     return false;
   }
-  records = std::move(newRecords);
-  entryCount = static_cast<int32_t>(records.size());
   indexOffset_ = static_cast<uint32_t>(appendAt);
   indexSize_ = static_cast<uint32_t>(index.size());
   fileSize_ = appendAt + index.size();
-  return true;
-}
-
-bool classArchive::UpdateEntry(const char* name, uint32_t dataOffset, uint32_t dataSize) {
-  const int i = FindEntry(name);
-  if (i < 0) return Fail(platform::ERROR_FILE_NOT_FOUND);
-  platform::File& file = WritableFile();
-  if (!file.IsOpen() || !Unchanged(file)) return false;
-  std::vector<ArchiveIndexRecord> newRecords = records;
-  newRecords[static_cast<size_t>(i)].dataOffset = dataOffset;
-  newRecords[static_cast<size_t>(i)].dataSize = dataSize;
-  if (!CommitIndex(file, std::move(newRecords))) return false;
-  entries[static_cast<size_t>(i)].dataOffset = dataOffset;
-  entries[static_cast<size_t>(i)].dataSize = dataSize;
-  return true;
-}
-
-bool classArchive::AddEntry(uint32_t nameOffset, uint32_t nameLength, uint32_t dataOffset, uint32_t dataSize) {
-  EnsureIndex();
-  platform::File& file = WritableFile();
-  if (!file.IsOpen() || !Unchanged(file)) return false;
-  std::vector<ArchiveIndexRecord> newRecords = records;
-  const ArchiveIndexRecord added{nameOffset, nameLength, dataOffset, dataSize, 0};
-  newRecords.push_back(added);
-  if (!CommitIndex(file, std::move(newRecords))) return false;
-  // The index held stays the file's: the new entry is read as ReadIndex would read it.
-  ArchiveEntry entry;
-  entry.dataOffset = dataOffset;
-  entry.dataSize = dataSize;
-  entry.matchable = Inside(dataOffset, dataSize, fileSize_) && ReadName(file, added, fileSize_, entry.name);
-  if (!entry.matchable) entry.name.clear();
-  entries.push_back(std::move(entry));
+  uncommitted_ = false;
   return true;
 }
 
 bool classArchive::SyncHeader() {
   if (!writing_.IsOpen()) return true;
-  const bool synced = writing_.Sync();
+  if (!writing_.Sync()) return false;
   writing_.Close();
-  return synced;
+  return true;
 }
 
 bool UpdateArchiveEntry(const std::string& archivePath, const std::string& sourceName, const std::string& entryName) {
   if (!writtenArchive || writtenArchive->path != archivePath) {
-    if (writtenArchive && !writtenArchive->SyncHeader()) return false;
+    if (!SyncArchiveHeaders()) return false;
     writtenArchive = std::make_unique<classArchive>(archivePath, platform::PathRules::Player);
   }
   classArchive& archive = *writtenArchive;
   archive.RefreshIndex();
   const int existing = archive.FindEntry(entryName.c_str());
   if (!archive.Intact()) return false;
-  std::vector<uint8_t> old;
-  if (existing >= 0 && !archive.ReadFile(entryName.c_str(), old)) return false;
 
   std::vector<uint8_t> source;
   const bool fromArchive = g_patchArchive && g_patchArchive->ReadFile(sourceName.c_str(), source);
   if (!fromArchive && !ReadWholeFile(sourceName, platform::PathRules::Game, source)) return false;
-  // An empty source adds nothing: the engine reads a missing entry and an empty one alike.
-  if (existing >= 0 ? source == old : source.empty()) return true;
-
-  platform::File& file = archive.WritableFile();
-  if (!file.IsOpen()) return false;
-  const int64_t end = file.Size();
-  if (end < 0) return false;
-  const uint64_t at = static_cast<uint64_t>(end);
-  const std::string name = existing >= 0 ? std::string() : entryName + '\0';
-  const uint64_t records = archive.records.size() + (existing >= 0 ? 0 : 1);
-  if (at + name.size() + source.size() + records * kRecordBytes > kMaxArchiveBytes) {
-    return Fail(platform::ERROR_FILE_TOO_LARGE);
+  if (existing < 0) {
+    // An empty source adds nothing: the engine reads a missing entry and an empty one alike.
+    if (source.empty()) return true;
+  } else if (archive.entries[static_cast<size_t>(existing)].dataSize == source.size()) {
+    // Only data of the same size can be the same.
+    std::vector<uint8_t> old;
+    if (!archive.ReadFile(entryName.c_str(), old)) return false;
+    if (source == old) return true;
   }
-  const uint64_t dataAt = at + name.size();
-  if ((!name.empty() && !file.WriteAt(at, name.data(), name.size())) || !file.WriteAt(dataAt, source.data(), source.size())) {
-    return false;
-  }
-  const uint32_t size = static_cast<uint32_t>(source.size());
-  const bool committed =
-      existing >= 0 ? archive.UpdateEntry(entryName.c_str(), static_cast<uint32_t>(dataAt), size)
-                    : archive.AddEntry(static_cast<uint32_t>(at), static_cast<uint32_t>(name.size()),
-                                       static_cast<uint32_t>(dataAt), size);
-  if (committed) ++g_updatedCount;
-  return committed;
+  if (!archive.PutEntry(entryName, source)) return false;
+  ++g_updatedCount;
+  return true;
 }
 
 bool ReadWholeFile(const std::string& name, platform::PathRules rules, std::vector<uint8_t>& bytes) {
@@ -291,7 +334,7 @@ bool ReadWholeFile(const std::string& name, platform::PathRules rules, std::vect
                                                                   : platform::GetLastError());
 }
 
-bool SyncArchiveHeaders() { return !writtenArchive || writtenArchive->SyncHeader(); }
+bool SyncArchiveHeaders() { return !writtenArchive || (writtenArchive->Commit() && writtenArchive->SyncHeader()); }
 
 void ResetArchiveWriterForTest() { writtenArchive.reset(); }
 

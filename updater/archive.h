@@ -1,10 +1,13 @@
 #pragma once
 
-// The updater's own copy of the game's archive object, which also writes: entries are
-// put in by appending (name and) data and a whole new index to the end of the file, then
-// committing them with one 8-byte write of the header's index fields. Whatever moment
-// the process dies at, the header names either the old index or the new one, and both
-// point at bytes that were made durable before the header was written.
+// The updater's own copy of the game's archive object, which also writes. Entries are
+// put in by appending (name and) data to the end of the file; the index held in memory
+// takes them, and a commit appends that whole index once, makes it durable and then
+// names it with one 8-byte write of the header's index fields. Whatever moment the
+// process dies at, the header names either the old index or the new one, and both
+// point at bytes that were made durable before the header was written. Entries put in
+// one after the other are committed together: the archive grows by their data and one
+// index.
 
 #include <atomic>
 #include <cstddef>
@@ -12,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/file.h"
@@ -31,9 +35,9 @@ struct ArchiveIndexRecord {
   uint32_t reserved = 0;  // kept as read; 0 in added records
 };
 
-// One per index record, in record order. A record whose name or data do not lie
-// inside the file, or whose name has no zero byte within its length, is kept (and
-// written back as it was) but has no name and is never matched.
+// One per index record, in record order. A record whose name is empty (its first byte,
+// or its length, zero) or longer than any name looked for is kept and written back as it
+// was, but never matched.
 struct ArchiveEntry {
   uint32_t dataOffset = 0;
   uint32_t dataSize = 0;
@@ -49,56 +53,73 @@ class classArchive {
   // path is a Shift-JIS name mapped by the given rules: the update's own archives are
   // game names of the current folder, the installed ones lie under the install folder.
   classArchive(std::string_view path, platform::PathRules rules);
+  classArchive(const classArchive&) = delete;
+  classArchive& operator=(const classArchive&) = delete;
 
-  // Reads the index; an archive that cannot be opened (the last error says why) or
-  // whose header or index do not lie inside it (ERROR_FILE_CORRUPT) has no entries and
-  // is not Intact.
+  // Reads the index, which is then loaded. An archive that cannot be opened (the last error says why) has no
+  // entries and is not Intact; nor is one whose header, index or any record's name or
+  // data do not lie inside it (ERROR_FILE_CORRUPT): bytes appended to it could become
+  // part of such a record, so that what the archive holds would change under a writer.
   void ReadIndex();
   // The data of the first matching entry (ASCII letters folded); false when there is
   // none or its data cannot be read whole.
   bool ReadFile(const char* name, std::vector<uint8_t>& bytes);
+  // Forgets the index and anything put in but not committed.
   void Release();
 
-  // The two commits of the writers: a whole new index is appended, made durable and
-  // then named by the header. UpdateEntry re-points the first entry of that name;
-  // AddEntry appends a record. False, with the file as it was committed before, when
-  // the archive cannot be opened, is no longer as its index was read, would grow past
-  // kMaxArchiveBytes, or a write or sync fails. The header write is left to be synced
-  // with the next commit of this archive or by SyncHeader.
+  // The two changes of the index held: UpdateEntry re-points the first entry of that
+  // name, AddEntry appends a record for a name and data already appended. Neither
+  // touches the file's index or header; Commit does. UpdateEntry is false when there is
+  // no such entry; AddEntry when the record would reach past the end of the file or the
+  // archive cannot be opened for writing.
   bool UpdateEntry(const char* name, uint32_t dataOffset, uint32_t dataSize);
   bool AddEntry(uint32_t nameOffset, uint32_t nameLength, uint32_t dataOffset, uint32_t dataSize);
+  // Appends the name (for a new entry) and the data at the end of the file and points
+  // the index held at them. False, with nothing the index names changed, when the file
+  // cannot be written or would grow past kMaxArchiveBytes once its index is appended.
+  bool PutEntry(const std::string& name, const std::vector<uint8_t>& bytes);
+  // Appends the index held, makes it and everything appended before it durable, then
+  // writes the header's index fields. False, with the file as it was committed before,
+  // when the header no longer names the index that was read, or a write or sync fails.
+  // Nothing to commit is true.
+  bool Commit();
+  // Makes the last header write durable and lets other writers in again.
   bool SyncHeader();
 
-  // Whether the header and the index lie inside the file (after ReadIndex).
+  // Whether the header, the index and every record lie inside the file (after ReadIndex).
   bool Intact() const { return intact_; }
-  // The size of the file when its index was read or last committed.
-  uint64_t FileSize() const { return fileSize_; }
-  // Reads the index again when the header no longer names the one held.
+  // Reads the index again when the header no longer names the one held; an index with
+  // changes not yet committed is kept.
   void RefreshIndex();
   // The first matchable entry of the name, or -1.
   int FindEntry(const char* name);
 
   std::vector<ArchiveEntry> entries;
-  std::vector<ArchiveIndexRecord> records;
+  // The index held, read only: one record per entry, as many as entries.size().
+  const std::vector<ArchiveIndexRecord>& records{records_};
   std::string path;
   bool indexLoaded = false;
-  int32_t entryCount = 0;
-
-  // The file for writing, opened on first use and kept until SyncHeader or Release, so
-  // that one sync covers what was appended through it. Readers may open it meanwhile.
-  platform::File& WritableFile();
-  // Whether the header still names the index held (ERROR_FILE_CORRUPT when not).
-  bool Unchanged(platform::File& file);
 
  private:
   void EnsureIndex();
-  bool CommitIndex(platform::File& file, std::vector<ArchiveIndexRecord> newRecords);
+  // The file for writing, opened on first use and kept until SyncHeader or Release, so
+  // that one sync covers what was appended through it. Readers may open it meanwhile.
+  platform::File& WritableFile();
+  // Whether the header still names the index that was read or last committed
+  // (ERROR_FILE_CORRUPT when not).
+  bool Unchanged(platform::File& file);
 
+  std::vector<ArchiveIndexRecord> records_;
+  // Each matchable name, its ASCII letters folded, to the first entry of it.
+  std::unordered_map<std::string, size_t> firstOfName_;
   platform::PathRules rules_;
   platform::File writing_;
   bool intact_ = false;
+  // The index held differs from the one the header names.
+  bool uncommitted_ = false;
   uint32_t indexOffset_ = 0;
   uint32_t indexSize_ = 0;
+  // The end of the file as read, appended to and committed.
   uint64_t fileSize_ = 0;
 };
 
@@ -108,13 +129,17 @@ extern std::unique_ptr<classArchive> g_patchArchive;
 extern std::atomic<int32_t> g_updatedCount;
 
 // Puts the source (from g_patchArchive when it holds it, else the plain file of the
-// current folder) into the installed archive as the entry: true when the entry now holds
-// those bytes. A source that cannot be read whole is false, never an emptied entry.
+// current folder) into the installed archive as the entry: true when the archive's
+// index held now gives those bytes for it. A source that cannot be read whole is false,
+// never an emptied entry. What is put in becomes part of the archive with the next
+// SyncArchiveHeaders; putting into another archive commits the one before first.
 bool UpdateArchiveEntry(const std::string& archivePath, const std::string& sourceName, const std::string& entryName);
 // The whole of a file; false (the last error says why) when it cannot be opened, is
 // larger than an archive may be, or reads short.
 bool ReadWholeFile(const std::string& name, platform::PathRules rules, std::vector<uint8_t>& bytes);
-// Makes the header written by the last UpdateArchiveEntry durable.
+// Commits what UpdateArchiveEntry put in since the last call, with one index, and makes
+// the header that names it durable. False, the archive as it was before, when that
+// fails; the entries stay held, so a second call tries again.
 bool SyncArchiveHeaders();
 // Forgets the archive that UpdateArchiveEntry keeps between calls.
 void ResetArchiveWriterForTest();

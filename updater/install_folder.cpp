@@ -11,14 +11,6 @@ namespace {
 
 constexpr char kWindowsKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
-// The single-byte backslashes of a Shift-JIS text turned into slashes, trail bytes kept.
-std::string WithSlashes(std::string text) {
-  for (char* p = text.data(); *p != '\0'; p = platform::NextChar(p)) {
-    if (*p == '\\' && platform::NextChar(p) == p + 1) *p = '/';
-  }
-  return text;
-}
-
 std::string UserDataFolder() {
   const char* dataHome = std::getenv("XDG_DATA_HOME");
   if (dataHome != nullptr && dataHome[0] == '/') return dataHome;
@@ -27,6 +19,13 @@ std::string UserDataFolder() {
 }
 
 }  // namespace
+
+std::string WithSlashes(std::string text) {
+  for (char* p = text.data(); *p != '\0'; p = platform::NextChar(p)) {
+    if (*p == '\\' && platform::NextChar(p) == p + 1) *p = '/';
+  }
+  return text;
+}
 
 std::string DefaultInstallFolder(InstallFolderStore& store) {
   if (store.KeyExists(resources::kUpdateString3)) return store.Value(resources::kUpdateString3, "Directory").value_or("");

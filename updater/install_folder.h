@@ -22,4 +22,8 @@ class InstallFolderStore {
 // ~/.local/share), followed by the game's sub-path with "/" separators. Shift-JIS.
 std::string DefaultInstallFolder(InstallFolderStore& store);
 
+// The single-byte backslashes of a Shift-JIS text turned into slashes, trail bytes kept:
+// a path as the system spells it, with one separator throughout.
+std::string WithSlashes(std::string text);
+
 }  // namespace updater

@@ -11,7 +11,8 @@ bool AppendSetupLog(const std::string& createdPath, const std::string& installFo
   platform::File file = platform::File::Create(log.c_str(), false, platform::PathRules::Player);
   if (!file.IsOpen() || !file.Seek(0, platform::SeekOrigin::End)) return false;
   const std::string line = "F\t" + createdPath + "\n";
-  return file.Write(line.data(), static_cast<uint32_t>(line.size()));
+  // Durable before the file it names is.
+  return file.Write(line.data(), static_cast<uint32_t>(line.size())) && file.Sync();
 }
 
 bool FileExists(const std::string& path) {

@@ -9,9 +9,8 @@ namespace updater {
 
 constexpr char kSetupLogName[] = "Setup.log";
 
-// Appends "F", a TAB, the created file's path (Shift-JIS, as the list and the install
-// folder spell it) and a line end to the install folder's log; false, and no log made,
-// when there is none.
+// Appends "F", a TAB, the created file's path (Shift-JIS) and a line end to the install
+// folder's log and makes it durable; false, and no log made, when there is none.
 bool AppendSetupLog(const std::string& createdPath, const std::string& installFolder);
 
 // True when the name (a path under the install folder, as the player's names are mapped)

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/codepage.h"
 #include "platform/core/key_value_store.h"
 #include "platform/core/path.h"
 #include "platform/ui/dialog_edit.h"
@@ -228,7 +229,9 @@ bool CUpdateApp::InitInstance() {
 
   platform::StartPlatform();
   platform::WindowSpec spec;
-  spec.title = resources::kUpdateDialogCaption;
+  // The window carries the dialog's caption.
+  const std::string title = platform::Utf8ToShiftJis(UpdateDialogTemplate().caption).value_or("");
+  spec.title = title.c_str();
   spec.width = kOwnerWidth;
   spec.height = kOwnerHeight;
   spec.style = platform::WS_VISIBLE | platform::WS_CAPTION | platform::WS_SYSMENU;

@@ -71,7 +71,6 @@ LineKind ParseLine(std::string_view line, UpdateListRecord& list, size_t at) {
       return LineKind::Skipped;
   }
   if (IsRefusedName(name) || IsRefusedName(source)) return LineKind::Refused;
-  if (at >= kMaxListLines) return LineKind::Refused;
   list.lineOps[at] = static_cast<uint8_t>(op);
   list.lineNames[at] = std::move(name);
   list.lineSources[at] = std::move(source);
@@ -88,15 +87,19 @@ ListResult ParseUpdateList(std::string_view text, UpdateListRecord& list) {
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const bool tooLong = line.size() > kMaxListLineBytes;
-    // The scanner stops at a zero byte as at the line's end.
-    const LineKind kind = tooLong ? LineKind::Refused
-                                  : ParseLine(line.substr(0, line.find('\0')), list, static_cast<size_t>(list.lineCount));
-    if (kind == LineKind::Refused) {
-      list = UpdateListRecord();
-      return {ListStatus::Refused, std::string(line)};
-    }
-    if (kind == LineKind::Kept) ++list.lineCount;
+    // A line longer than one read is read as several lines.
+    do {
+      if (static_cast<size_t>(list.lineCount) == kMaxListLines) return {ListStatus::Read, {}};
+      const std::string_view piece = line.substr(0, kMaxListLineBytes);
+      line.remove_prefix(piece.size());
+      // The scanner stops at a zero byte as at the line's end.
+      const LineKind kind = ParseLine(piece.substr(0, piece.find('\0')), list, static_cast<size_t>(list.lineCount));
+      if (kind == LineKind::Refused) {
+        list = UpdateListRecord();
+        return {ListStatus::Refused, std::string(piece)};
+      }
+      if (kind == LineKind::Kept) ++list.lineCount;
+    } while (!line.empty());
   }
   return {list.lineCount > 0 ? ListStatus::Read : ListStatus::NothingKept, {}};
 }
@@ -106,7 +109,8 @@ ListResult ReadUpdateList() {
   platform::File file = platform::File::OpenRead(kListFileName, platform::ShareMode::Shared);
   if (!file.IsOpen()) return {ListStatus::NotOpened, {}};
   const int64_t size = file.Size();
-  // Far more than any list of 512 lines of 255 bytes can hold is refused unread.
+  // A list this large is refused unread, so that what is read stays bounded; a real list
+  // is a few kilobytes.
   constexpr int64_t kMaxListBytes = 16 << 20;
   if (size < 0 || size > kMaxListBytes) return {ListStatus::NotOpened, {}};
   std::string text(static_cast<size_t>(size), '\0');

@@ -11,8 +11,10 @@
 
 namespace updater {
 
+// Lines past the 512th kept one are ignored.
 constexpr size_t kMaxListLines = 512;
-// The longest line, its line end left out.
+// What one read of a line takes, its line end left out; a longer line is read as
+// several lines of this length and what is left.
 constexpr size_t kMaxListLineBytes = 255;
 
 constexpr char kListFileName[] = "UpDate.lst";
@@ -34,8 +36,8 @@ enum class ListStatus {
   Read,
   NotOpened,
   NothingKept,
-  // The whole list is refused: a line too long, too many lines, or a name that would
-  // leave its folder or is a pattern. badLine says which.
+  // The whole list is refused: a kept line names a file that would leave its folder or
+  // is a pattern. badLine says which.
   Refused,
 };
 

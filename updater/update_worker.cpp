@@ -1,6 +1,7 @@
 #include "updater/update_worker.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "platform/core/path.h"
 #include "platform/ui/message_box.h"
 #include "updater/archive.h"
+#include "updater/install_folder.h"
 #include "updater/setup_log.h"
 #include "updater/update_list.h"
 
@@ -98,11 +100,10 @@ class UpdateRun {
     return Finish(g_updatedCount.load() != 0 ? kDoneUpdated : kDoneNothing, kDoneCaption, platform::MB_OK, 1);
   }
 
-  std::string Installed(const std::string& name) const { return platform::JoinShiftJisPath(folder_, name); }
+  // The path the line names, as the retry boxes and the log show it.
+  std::string Installed(const std::string& name) const { return WithSlashes(platform::JoinShiftJisPath(folder_, name)); }
 
   uint32_t Finish(const char* text, const char* caption, uint32_t icon, uint32_t result) {
-    // The last commit's header is made durable before the player hears how it went.
-    SyncArchiveHeaders();
     g_updating = 0;
     platform::MessageBox(dialog_.Owner(), text, caption, platform::MB_OK | icon);
     dialog_.Close();
@@ -135,17 +136,28 @@ class UpdateRun {
     return std::nullopt;
   }
 
-  Abort CheckDestinations() const {
+  // Calls check (line, whether the destination checks are on there) for each C, R and
+  // I line, E and N lines switching the checks; ends at the first abort it gives.
+  template <typename Check>
+  static Abort EachDestination(Check check) {
     bool checks = true;
     for (size_t i = 0; i < static_cast<size_t>(UpdateList.lineCount); ++i) {
       const uint8_t op = UpdateList.lineOps[i];
       if (op == 'E' || op == 'N') checks = op == 'E';
       if (op != 'C' && op != 'R' && op != 'I') continue;
-      // A path the system cannot take is refused before anything is written.
-      if (!WithinSystemLimits(UpdateList.lineNames[i])) return kDestinationMissing;
-      if (checks && op != 'C' && !FileExists(Installed(UpdateList.lineNames[i]))) return kDestinationMissing;
+      if (Abort abort = check(i, checks)) return abort;
     }
     return std::nullopt;
+  }
+
+  Abort CheckDestinations() const {
+    return EachDestination([this](size_t i, bool checks) -> Abort {
+      const std::string& name = UpdateList.lineNames[i];
+      // A path the system cannot take is refused before anything is written.
+      if (!WithinSystemLimits(name)) return kDestinationMissing;
+      if (checks && UpdateList.lineOps[i] != 'C' && !FileExists(Installed(name))) return kDestinationMissing;
+      return std::nullopt;
+    });
   }
 
   // A missing folder is left to the apply pass, whose retry box names it.
@@ -156,14 +168,10 @@ class UpdateRun {
   }
 
   Abort CheckArchives() const {
-    bool checks = true;
-    for (size_t i = 0; i < static_cast<size_t>(UpdateList.lineCount); ++i) {
-      const uint8_t op = UpdateList.lineOps[i];
-      if (op == 'E' || op == 'N') checks = op == 'E';
-      if (op != 'I' || !checks) continue;
-      if (!ArchiveLooksSound(Installed(UpdateList.lineNames[i]))) return kArchiveDamaged;
-    }
-    return std::nullopt;
+    return EachDestination([this](size_t i, bool checks) -> Abort {
+      const bool damaged = UpdateList.lineOps[i] == 'I' && checks && !ArchiveLooksSound(Installed(UpdateList.lineNames[i]));
+      return damaged ? Abort(kArchiveDamaged) : std::nullopt;
+    });
   }
 
   static bool ArchiveLooksSound(const std::string& path) {
@@ -183,11 +191,32 @@ class UpdateRun {
     const size_t count = static_cast<size_t>(UpdateList.lineCount);
     for (size_t i = 0; i < count; ++i) {
       g_cancelEvent.Wait(platform::INFINITE);
-      if (thread_.stop.load() != 0) return kCancelledByUser;
-      if (!ApplyLine(i)) return kUpdateFailed;
+      // The lines before stay applied: what they put into an archive is committed.
+      if (thread_.stop.load() != 0) return CommitEntries() ? kCancelledByUser : kUpdateFailed;
+      if (!ApplyLine(i)) {
+        CommitEntries();
+        return kUpdateFailed;
+      }
+      if (!ArchiveGroupGoesOn(i) && !CommitEntries()) return kUpdateFailed;
       dialog_.SetProgress(static_cast<int32_t>(1000.0 / static_cast<double>(count) * static_cast<double>(i)));
     }
     return std::nullopt;
+  }
+
+  // Whether line i and the next put entries into the same archive, which then takes
+  // both with one index.
+  bool ArchiveGroupGoesOn(size_t i) const {
+    return i + 1 < static_cast<size_t>(UpdateList.lineCount) && UpdateList.lineOps[i] == 'I' &&
+           UpdateList.lineOps[i + 1] == 'I' &&
+           Installed(UpdateList.lineNames[i]) == Installed(UpdateList.lineNames[i + 1]);
+  }
+
+  // Makes the entries put in since the last commit part of their archive.
+  bool CommitEntries() {
+    if (archiveToCommit_.empty()) return true;
+    const bool committed = Retrying(archiveToCommit_, kArchiveErrorCaption, [] { return SyncArchiveHeaders(); });
+    archiveToCommit_.clear();
+    return committed;
   }
 
   // A run killed while it wrote an installed file leaves the temporary it wrote into:
@@ -216,9 +245,9 @@ class UpdateRun {
       case 'R':
         return Retrying(Installed(UpdateList.lineNames[i]), kCopyErrorCaption, [&] { return CopyLine(i); });
       case 'I': {
-        const std::string archive = Installed(UpdateList.lineNames[i]);
-        return Retrying(archive, kArchiveErrorCaption, [&] {
-          return UpdateArchiveEntry(archive, UpdateList.lineSources[i], UpdateList.lineEntries[i]);
+        archiveToCommit_ = Installed(UpdateList.lineNames[i]);
+        return Retrying(archiveToCommit_, kArchiveErrorCaption, [&] {
+          return UpdateArchiveEntry(archiveToCommit_, UpdateList.lineSources[i], UpdateList.lineEntries[i]);
         });
       }
       case 'P':
@@ -254,26 +283,29 @@ class UpdateRun {
     const bool fromArchive = g_patchArchive && g_patchArchive->ReadFile(name.c_str(), source);
     if (!fromArchive && !ReadWholeFile(name, platform::PathRules::Game, source)) return false;
     if (existed && installed == source) return true;
-    if (!WriteInstalled(dest, source)) {
-      // The plain file may still be copied where a new one could not be written.
-      if (replace || fromArchive || !platform::CopyFile(name.c_str(), dest.c_str(), false, platform::PathRules::Player)) {
-        return false;
-      }
-    }
-    ++g_updatedCount;
-    if (!existed && !replace) AppendSetupLog(dest, folder_);
-    return true;
-  }
-
-  static bool WriteInstalled(const std::string& dest, const std::vector<uint8_t>& bytes) {
     platform::ReplaceWriter writer;
-    return writer.Open(dest.c_str(), platform::PathRules::Player) && writer.Write(bytes.data(), bytes.size()) &&
-           writer.Commit();
+    if (!writer.Open(dest.c_str(), platform::PathRules::Player) || !writer.Write(source.data(), source.size())) {
+      return false;
+    }
+    // Logged before the file appears, once however often the line is retried: a run
+    // killed in between leaves a line for a file that is not there, which an
+    // uninstaller passes over, never a file without its line.
+    if (!existed && !replace && loggedLine_ != i) {
+      AppendSetupLog(dest, folder_);
+      loggedLine_ = i;
+    }
+    if (!writer.Commit()) return false;
+    ++g_updatedCount;
+    return true;
   }
 
   UpdateThread& thread_;
   UpdateDialogLink& dialog_;
   const std::string folder_;
+  // The archive of the last I line while what it put in is not yet committed.
+  std::string archiveToCommit_;
+  // The C line whose new file has its line in the log.
+  size_t loggedLine_ = SIZE_MAX;
 };
 
 }  // namespace

@@ -199,15 +199,29 @@ File File::Open(const char* name, int flags, int lock, PathRules rules) {
     Fail(ERROR_ACCESS_DENIED);
     return File();
   }
-  if (flock(fd, lock | LOCK_NB) != 0) {
+  if (lock != 0 && flock(fd, lock | LOCK_NB) != 0) {
     FailWithErrno();
     return File();
   }
   return file;
 }
 
+namespace {
+
+// The lock each share mode takes; a yielding handle takes none.
+int LockOf(ShareMode mode) {
+  switch (mode) {
+    case ShareMode::Shared: return LOCK_SH;
+    case ShareMode::Exclusive: return LOCK_EX;
+    case ShareMode::Yielding: return 0;
+  }
+  return LOCK_EX;
+}
+
+}  // namespace
+
 File File::OpenRead(const char* name, ShareMode mode, PathRules rules) {
-  return Open(name, O_RDONLY, mode == ShareMode::Shared ? LOCK_SH : LOCK_EX, rules);
+  return Open(name, O_RDONLY, LockOf(mode), rules);
 }
 
 File File::OpenReadWrite(const char* name, ShareMode mode, PathRules rules) {
@@ -496,9 +510,18 @@ std::string GetCurrentDirectory() {
   return ToShiftJisPath(path);
 }
 
-bool GetFileTimes(const char* name, FileTimes* out) {
+bool File::Version(FileVersion* out) {
   if (out == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  File file = File::OpenRead(name, ShareMode::Shared);
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return FailWithErrno();
+  *out = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return true;
+}
+
+bool GetFileTimes(const char* name, FileTimes* out, ShareMode mode) {
+  if (out == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  File file = File::OpenRead(name, mode);
   if (!file.IsOpen()) return false;
   struct statx sx;
   if (statx(file.fd_, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return FailWithErrno();

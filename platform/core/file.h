@@ -12,10 +12,14 @@
 namespace platform {
 
 struct FileTimes;
+struct FileVersion;
 
 enum class ShareMode {
   Shared,     // other readers may open the file as well
   Exclusive,  // no other handle may open the file
+  // Holds nothing: every other handle may open, replace or delete the file meanwhile,
+  // and a file replaced or deleted reads on as it was when opened.
+  Yielding,
 };
 
 enum class SeekOrigin { Begin, Current, End };
@@ -57,11 +61,12 @@ class File {
   bool Seek(int64_t offset, SeekOrigin origin, int64_t* newPos = nullptr);
   // -1 on error.
   int64_t Size();
+  bool Version(FileVersion* out);
   void Close();
 
  private:
   friend bool CopyFile(const char* from, const char* to, bool failIfExists, PathRules toRules);
-  friend bool GetFileTimes(const char* name, FileTimes* out);
+  friend bool GetFileTimes(const char* name, FileTimes* out, ShareMode mode);
 
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   static File Open(const char* name, int flags, int lock, PathRules rules = PathRules::Game);
@@ -134,8 +139,21 @@ struct FileTimes {
   int64_t lastAccess = 0;
   int64_t lastWrite = 0;
 };
-// The file is opened for shared reading to take its times.
-bool GetFileTimes(const char* name, FileTimes* out);
+// The file is opened for reading with that sharing to take its times.
+bool GetFileTimes(const char* name, FileTimes* out, ShareMode mode = ShareMode::Shared);
+
+// Which file a handle reads, its size and last write (nanoseconds since the Unix
+// epoch). The file that replaces another (ReplaceWriter, CopyFile) is made while the
+// old one still exists, so it is another inode; a file written in place shows another
+// size or last write, unless written within the clock tick of its last write.
+struct FileVersion {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  int64_t lastWrite = 0;
+
+  bool operator==(const FileVersion&) const = default;
+};
 
 // For tests: the next count operations of the kind on the file that the name maps to
 // fail with the code. Open is every opening or creation (ReplaceWriter::Open too);

@@ -21,5 +21,6 @@ uint32_t AudioBuffer::Status() { return mixer_->Status(id_); }
 AudioCursors AudioBuffer::Position() { return mixer_->Position(id_); }
 bool AudioBuffer::SetVolume(int32_t volume) { return mixer_->SetVolume(id_, volume); }
 int32_t AudioBuffer::GetVolume() { return mixer_->GetVolume(id_); }
+bool AudioBuffer::SetSilenceBehind(bool on) { return mixer_->SetSilenceBehind(id_, on); }
 
 }  // namespace platform

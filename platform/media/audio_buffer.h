@@ -67,6 +67,9 @@ class AudioBuffer {
   // is 10^(volume / 2000).
   bool SetVolume(int32_t volume);
   int32_t GetVolume();
+  // On: the mix leaves silence where it has played, so that a ring its writer has not
+  // refilled in time plays silence rather than its old sound again. Off at start.
+  bool SetSilenceBehind(bool on);
 
   uint32_t Size() const { return size_; }
   const PcmFormat& Format() const { return format_; }

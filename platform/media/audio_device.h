@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/media/audio_buffer.h"
 #include "platform/media/pcm_format.h"
@@ -24,6 +25,20 @@ class AudioTap {
   virtual void Block(const int16_t* frames, uint32_t count) = 0;
 };
 
+// Makes buffers of one device's mix without the device itself, so that a thread that may
+// not hold the device's owner's lock for long can make a large one: the device may close
+// meanwhile, and a buffer made after that plays nowhere.
+class AudioBufferMaker {
+ public:
+  explicit AudioBufferMaker(std::shared_ptr<AudioMixer> mixer) : mixer_(std::move(mixer)) {}
+
+  // Null when the format or the size is refused (see AudioMixer::Create).
+  std::unique_ptr<AudioBuffer> Create(const PcmFormat& format, uint32_t bytes) const;
+
+ private:
+  std::shared_ptr<AudioMixer> mixer_;
+};
+
 class AudioDevice {
  public:
   static constexpr uint32_t kRate = 44100;
@@ -34,8 +49,9 @@ class AudioDevice {
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
-  // Null when the format or the size is refused (see AudioMixer::Create).
+  // As the BufferMaker's Create.
   std::unique_ptr<AudioBuffer> CreateBuffer(const PcmFormat& format, uint32_t bytes);
+  AudioBufferMaker BufferMaker() const { return AudioBufferMaker(mixer_); }
 
   // The output's callback: the next frames of the mix, interleaved. One thread at a time.
   void Render(int16_t* out, uint32_t frames);

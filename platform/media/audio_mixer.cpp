@@ -73,6 +73,7 @@ struct AudioMixer::Buffer {
   uint64_t consumed = 0;
   int32_t volume = 0;
   float gain = 1.0f;
+  bool silenceBehind = false;
 
   // The render thread's own.
   std::unique_ptr<Resampler> resampler;  // none at the device rate
@@ -114,7 +115,7 @@ std::optional<AudioBufferId> AudioMixer::Create(const PcmFormat& format, uint32_
   if (!Accepted(format, bytes)) return std::nullopt;
   auto buffer = std::make_unique<Buffer>();
   buffer->format = format;
-  buffer->data.assign(bytes, format.bitsPerSample == 8 ? 0x80 : 0);
+  buffer->data.assign(bytes, SilenceByteOf(format));
   buffer->playable = bytes - bytes % format.blockAlign;
   if (format.samplesPerSec != kRate) {
     buffer->resampler = std::make_unique<Resampler>(format.channels, format.samplesPerSec, kRate, kMaxPullFrames);
@@ -224,13 +225,22 @@ int32_t AudioMixer::GetVolume(AudioBufferId id) {
   return WithBuffer(id, 0, [](Buffer& buffer) { return buffer.volume; });
 }
 
+bool AudioMixer::SetSilenceBehind(AudioBufferId id, bool on) {
+  return WithBuffer(id, false, [&](Buffer& buffer) {
+    buffer.silenceBehind = on;
+    return true;
+  });
+}
+
 size_t AudioMixer::TakeFrames(Buffer& buffer, float* out, size_t frames) {
   const uint32_t frameBytes = buffer.format.blockAlign;
   size_t taken = 0;
   while (taken < frames && buffer.playing) {
     const size_t run = std::min<size_t>((buffer.playable - buffer.position) / frameBytes, frames - taken);
-    ToFloat(buffer.format, buffer.data.data() + buffer.position, run, out + taken * buffer.format.channels);
+    uint8_t* played = buffer.data.data() + buffer.position;
+    ToFloat(buffer.format, played, run, out + taken * buffer.format.channels);
     const auto bytes = static_cast<uint32_t>(run * frameBytes);
+    if (buffer.silenceBehind) std::memset(played, SilenceByteOf(buffer.format), bytes);
     buffer.position += bytes;
     buffer.consumed += bytes;
     taken += run;

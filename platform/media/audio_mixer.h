@@ -51,6 +51,7 @@ class AudioMixer {
   AudioCursors Position(AudioBufferId id);
   bool SetVolume(AudioBufferId id, int32_t volume);
   int32_t GetVolume(AudioBufferId id);
+  bool SetSilenceBehind(AudioBufferId id, bool on);
 
   // The next frames of the mix, interleaved stereo, saturated to 16 bits.
   void Render(int16_t* out, uint32_t frames);

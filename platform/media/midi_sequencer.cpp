@@ -120,7 +120,8 @@ std::span<const uint8_t> Unwrapped(std::span<const uint8_t> bytes) {
     const uint32_t length = LittleEndian32(bytes.data() + pos + 4);
     if (length > bytes.size() - pos - 8) break;
     if (std::memcmp(bytes.data() + pos, "data", 4) == 0) return bytes.subspan(pos + 8, length);
-    pos += 8 + length + (length & 1);
+    // The pad byte of an odd length may lie past the end: the walk ends there.
+    pos = std::min(bytes.size(), pos + 8 + length + (length & 1));
   }
   return {};
 }

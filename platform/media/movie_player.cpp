@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -13,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -48,6 +50,49 @@ constexpr int64_t kMaxLeadSeconds = 10;
 constexpr int64_t kDefaultFrameTicks = kTicksPerSecond / 25;
 // Reads that fail one after another before the rest of the file counts as unreadable.
 constexpr int kMaxReadFailures = 64;
+// What a movie's sound can be; a damaged header may claim anything, and the resampler
+// would be set up (and its memory taken) for whatever it claims.
+constexpr int kMaxSoundChannels = 8;
+constexpr int kMinSoundRate = 8000;
+constexpr int kMaxSoundRate = 192000;
+
+bool PlayableSound(int channels, int rate) {
+  return channels >= 1 && channels <= kMaxSoundChannels && rate >= kMinSoundRate && rate <= kMaxSoundRate;
+}
+
+bool PlayableSound(const AVFrame* frame) {
+  return PlayableSound(frame->ch_layout.nb_channels, frame->sample_rate) && frame->format >= 0 &&
+         frame->format < AV_SAMPLE_FMT_NB;
+}
+
+// FFmpeg's own messages are not printed. An error on a thread that decodes a movie
+// marks that movie damaged (the player reports it in one line); errors from elsewhere
+// go to FFmpeg's usual output, everything below errors nowhere.
+thread_local std::atomic<bool>* damageSeen = nullptr;
+
+void TakeFfmpegMessage(void* context, int level, const char* format, va_list arguments) {
+  if (level > AV_LOG_ERROR) return;
+  if (damageSeen) {
+    damageSeen->store(true);
+    return;
+  }
+  av_log_default_callback(context, level, format, arguments);
+}
+
+// While it lives, FFmpeg's errors on this thread mark the movie damaged.
+class DamageWatch {
+ public:
+  explicit DamageWatch(std::atomic<bool>& damaged) : previous_(std::exchange(damageSeen, &damaged)) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { av_log_set_callback(TakeFfmpegMessage); });
+  }
+  ~DamageWatch() { damageSeen = previous_; }
+  DamageWatch(const DamageWatch&) = delete;
+  DamageWatch& operator=(const DamageWatch&) = delete;
+
+ private:
+  std::atomic<bool>* previous_;
+};
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -168,6 +213,17 @@ struct CodecContextFree {
 };
 using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
 
+// Where the movie's clock takes its time from.
+enum class ClockSource {
+  // Stands where it is until the first sound plays.
+  kAwaitingSound,
+  // The sound the mix has played.
+  kSound,
+  // The time source: there is no sound to play, because the movie has none, its sound
+  // ran out or never decoded, or the decoder has fallen behind the mix.
+  kTimeSource,
+};
+
 }  // namespace
 
 struct MoviePlayer::State {
@@ -191,10 +247,19 @@ struct MoviePlayer::State {
   void Show(const AVFrame* frame);
 
   // Callers hold mutex.
+  // The clock, which takes its time from the sound while the mix plays what was written
+  // and from the time source while it has nothing to play, going on from where the other
+  // left it.
   int64_t ClockLocked();
+  ClockSource SourceNowLocked();
+  int64_t ClockOnLocked(ClockSource source);
+  // Milliseconds of the time source since Run, the pauses left out.
+  uint64_t RunningMsLocked();
   bool CompleteLocked();
   void UpdateRingLocked();
   uint64_t ConsumedLocked();
+  // The bytes of written sound the mix has played.
+  uint64_t PlayedSoundLocked();
 
   MovieOutput output;
   SourceCursor cursor;
@@ -228,6 +293,12 @@ struct MoviePlayer::State {
   bool soundStarted = false;
   std::deque<QueuedPicture> queue;
   uint64_t written = 0;
+  ClockSource clockSource = ClockSource::kAwaitingSound;
+  // The clock when its source last changed, with the sound played and the running time
+  // then.
+  int64_t clockBase = 0;
+  uint64_t clockBaseBytes = 0;
+  uint64_t clockBaseMs = 0;
   int64_t lastPictureTime = -1;
   uint64_t startMs = 0;
   uint64_t pausedAtMs = 0;
@@ -236,6 +307,8 @@ struct MoviePlayer::State {
   uint64_t lastOutputMs = 0;
   bool stalled = false;
   uint64_t shown = 0;
+  // FFmpeg reported an error while the movie was opened or decoded.
+  std::atomic<bool> damaged{false};
 
   std::mutex joinMutex;
   std::thread decoder;
@@ -256,6 +329,9 @@ std::unique_ptr<MovieSource> MovieFromMemory(std::vector<uint8_t> bytes) {
 }
 
 MoviePlayer::State::~State() {
+  if (damaged && started && !output.name.empty()) {
+    std::fprintf(stderr, "%s: damaged frames skipped\n", output.name.c_str());
+  }
   for (QueuedPicture& picture : queue) av_frame_free(&picture.frame);
   sws_freeContext(scaler);
   swr_free(&resampler);
@@ -334,12 +410,15 @@ void MoviePlayer::State::CreateRing() {
   pcm.blockAlign = kFrameBytes;
   pcm.avgBytesPerSec = kBytesPerSecond;
   ring = output.audio->CreateBuffer(pcm, kRingBytes);
+  // A ring the decoder does not refill in time plays silence, never its old sound again.
+  if (ring) ring->SetSilenceBehind(true);
 }
 
 std::unique_ptr<MoviePlayer> MoviePlayer::Open(std::unique_ptr<MovieSource> source, MovieOutput output,
                                                std::string& error) {
   auto state = std::make_unique<State>();
   state->output = std::move(output);
+  const DamageWatch watch(state->damaged);
   if (!source || !state->OpenInput(std::move(source), error)) return nullptr;
   AVFormatContext* format = state->format;
   state->videoStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -357,9 +436,11 @@ std::unique_ptr<MoviePlayer> MoviePlayer::Open(std::unique_ptr<MovieSource> sour
   }
   state->startPts = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
 
-  // A sound stream without a decoder leaves the movie silent.
+  // A sound stream without a decoder, or one that claims what no movie's sound can be,
+  // leaves the movie silent.
   const int audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, state->videoStream, nullptr, 0);
-  if (audioStream >= 0 && state->output.audio) {
+  const AVCodecParameters* sound = audioStream >= 0 ? format->streams[audioStream]->codecpar : nullptr;
+  if (sound && PlayableSound(sound->ch_layout.nb_channels, sound->sample_rate) && state->output.audio) {
     std::string ignored;
     state->audio = state->OpenDecoder(audioStream, ignored);
     if (state->audio) state->audioStream = audioStream;
@@ -370,6 +451,7 @@ std::unique_ptr<MoviePlayer> MoviePlayer::Open(std::unique_ptr<MovieSource> sour
     state->audioStream = -1;
   }
   state->soundEnded = !state->ring;
+  state->clockSource = state->ring ? ClockSource::kAwaitingSound : ClockSource::kTimeSource;
   return std::unique_ptr<MoviePlayer>(new MoviePlayer(std::move(state)));
 }
 
@@ -378,6 +460,11 @@ MoviePlayer::MoviePlayer(std::unique_ptr<State> state) : state_(std::move(state)
 MoviePlayer::~MoviePlayer() { Stop(); }
 
 bool MoviePlayer::HasAudio() const { return state_->ring != nullptr; }
+
+bool MoviePlayer::AwaitingSound() {
+  std::lock_guard lock(state_->mutex);
+  return state_->SourceNowLocked() == ClockSource::kAwaitingSound && !state_->stopping;
+}
 
 void MoviePlayer::Run() {
   State& s = *state_;
@@ -452,11 +539,44 @@ uint64_t MoviePlayer::PicturesShown() {
 
 uint64_t MoviePlayer::State::ConsumedLocked() { return ring ? ring->Position().consumed : 0; }
 
-int64_t MoviePlayer::State::ClockLocked() {
-  if (ring) return static_cast<int64_t>(ConsumedLocked() * kTicksPerSecond / kBytesPerSecond);
+uint64_t MoviePlayer::State::PlayedSoundLocked() { return std::min(ConsumedLocked(), written); }
+
+uint64_t MoviePlayer::State::RunningMsLocked() {
   if (!started) return 0;
   const uint64_t now = paused ? pausedAtMs : CurrentTimeSource().NowMs();
-  return static_cast<int64_t>(now - startMs - pausedMs) * kTicksPerMs;
+  return now - startMs - pausedMs;
+}
+
+ClockSource MoviePlayer::State::SourceNowLocked() {
+  if (!ring) return ClockSource::kTimeSource;
+  if (!soundStarted) return ClockSource::kAwaitingSound;
+  return ConsumedLocked() < written ? ClockSource::kSound : ClockSource::kTimeSource;
+}
+
+int64_t MoviePlayer::State::ClockOnLocked(ClockSource source) {
+  switch (source) {
+    case ClockSource::kSound:
+      return clockBase +
+             static_cast<int64_t>((PlayedSoundLocked() - clockBaseBytes) * kTicksPerSecond / kBytesPerSecond);
+    case ClockSource::kTimeSource:
+      return clockBase + static_cast<int64_t>(RunningMsLocked() - clockBaseMs) * kTicksPerMs;
+    case ClockSource::kAwaitingSound:
+      break;
+  }
+  return clockBase;
+}
+
+// A change of source is seen when the clock is read: the sound that ran out leaves the
+// clock where its last byte played.
+int64_t MoviePlayer::State::ClockLocked() {
+  const ClockSource source = SourceNowLocked();
+  if (source != clockSource) {
+    clockBase = ClockOnLocked(clockSource);
+    clockBaseBytes = PlayedSoundLocked();
+    clockBaseMs = RunningMsLocked();
+    clockSource = source;
+  }
+  return ClockOnLocked(source);
 }
 
 // No picture and no sound for 2 s while running counts as the end: waiting on would
@@ -470,10 +590,12 @@ bool MoviePlayer::State::CompleteLocked() {
   return stalled;
 }
 
-// The ring plays while the movie runs, once enough is written to keep ahead of the mix.
+// The ring plays while the movie runs, once enough is written to keep ahead of the mix,
+// or once no more sound can come before a picture is shown: the decoder waits for room
+// for its pictures, or has ended.
 void MoviePlayer::State::UpdateRingLocked() {
   if (!ring) return;
-  soundStarted = soundStarted || written >= kRingStartBytes || decodeEnded;
+  soundStarted = soundStarted || written >= kRingStartBytes || decodeEnded || queue.size() >= kQueuedPictures;
   const bool play = started && !paused && !stopping && !soundEnded && soundStarted;
   if (play == ringPlaying) return;
   ringPlaying = play;
@@ -490,6 +612,7 @@ void MoviePlayer::State::StartThreads() {
 }
 
 void MoviePlayer::State::DecodeLoop() {
+  const DamageWatch watch(damaged);
   AVPacket* packet = av_packet_alloc();
   int failures = 0;
   while (packet && !stopping && failures < kMaxReadFailures) {
@@ -555,10 +678,12 @@ void MoviePlayer::State::QueuePicture(AVFrame* frame) {
     return;
   }
   queue.push_back({kept, time});
+  UpdateRingLocked();
   changed.notify_all();
 }
 
 bool MoviePlayer::State::ResampleFor(const AVFrame* frame) {
+  if (!PlayableSound(frame)) return false;
   if (resampler && frame->sample_rate == resampledRate && frame->format == resampledFormat &&
       av_channel_layout_compare(&frame->ch_layout, &resampledLayout) == 0) {
     return true;
@@ -586,7 +711,7 @@ bool MoviePlayer::State::ResampleFor(const AVFrame* frame) {
 }
 
 void MoviePlayer::State::PlaySound(const AVFrame* frame) {
-  if (frame->sample_rate <= 0 || !ResampleFor(frame)) return;
+  if (!ResampleFor(frame)) return;
   bool first = false;
   {
     std::lock_guard lock(mutex);
@@ -614,7 +739,7 @@ void MoviePlayer::State::WriteSound(const uint8_t* bytes, size_t count) {
   std::unique_lock lock(mutex);
   while (count > 0 && !stopping) {
     const uint64_t consumed = ConsumedLocked();
-    // The mix ran dry and plays the ring again: go on from where it is.
+    // The mix ran past the sound and plays silence: go on from where it is.
     if (written < consumed) written = consumed;
     uint64_t room = kRingBytes - (written - consumed);
     if (!output.paced) room = kRingBytes;
@@ -644,24 +769,14 @@ void MoviePlayer::State::WriteSilence(size_t count) {
   }
 }
 
-// Once the last sound is written the ring is kept silent behind it until the mix has
-// played it all, and then stopped.
+// Once the last sound is written the ring plays on (silence behind it) until the mix has
+// played it all, and then stops.
 void MoviePlayer::State::PlayOutSound() {
   if (!ring) return;
   std::unique_lock lock(mutex);
   const uint64_t end = written;
-  if (output.paced) {
-    const std::vector<uint8_t> silence(kRingBytes, 0);
-    uint64_t silentUpTo = written;
-    while (!stopping && ConsumedLocked() < end) {
-      const uint64_t limit = ConsumedLocked() + kRingBytes;
-      if (silentUpTo < limit) {
-        const auto chunk = static_cast<uint32_t>(limit - silentUpTo);
-        ring->Write(static_cast<uint32_t>(silentUpTo % kRingBytes), silence.data(), chunk);
-        silentUpTo = limit;
-      }
-      TimedWait(lock, changed, kClockPollMs, [&] { return stopping.load() || ConsumedLocked() >= end; });
-    }
+  while (output.paced && !stopping && ConsumedLocked() < end) {
+    TimedWait(lock, changed, kClockPollMs, [&] { return stopping.load() || ConsumedLocked() >= end; });
   }
   soundEnded = true;
   UpdateRingLocked();
@@ -689,6 +804,7 @@ bool MoviePlayer::State::NextPicture(QueuedPicture& picture, bool& late) {
 }
 
 void MoviePlayer::State::PresentLoop() {
+  const DamageWatch watch(damaged);
   QueuedPicture picture{};
   bool late = false;
   while (NextPicture(picture, late)) {

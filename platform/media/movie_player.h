@@ -8,8 +8,12 @@
 //
 // A decode thread demuxes and decodes ahead; a presentation thread converts each
 // picture straight into the output when the clock reaches it and drops one that is
-// more than a frame late. The clock is the sound the device has consumed, or without
-// sound the time source from the start.
+// more than a frame late. The clock is the sound the device has consumed while there is
+// sound to play; without sound, once it has run out or when it never decodes, it is the
+// time source, going on from where the sound left it, while the ring plays silence.
+//
+// FFmpeg's own messages are not printed; a movie in which FFmpeg found errors puts one
+// line on standard error when it goes (MovieOutput::name).
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +54,9 @@ struct MovieOutput {
   // False: pictures are shown as soon as they are decoded and the sound is written
   // without waiting for the device (a measure of the decoding alone).
   bool paced = true;
+  // The name in the line "NAME: damaged frames skipped" of a movie that played with
+  // errors; empty: no line.
+  std::string name;
 };
 
 class MoviePlayer {
@@ -83,6 +90,9 @@ class MoviePlayer {
   bool WaitForCompletion(uint32_t ms);
 
   bool HasAudio() const;
+  // True while the clock stands at the start for the first sound: until the sound plays,
+  // the decoder has a full queue of pictures, or it has ended.
+  bool AwaitingSound();
   // Pictures written to the output so far.
   uint64_t PicturesShown();
 

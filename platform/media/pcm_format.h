@@ -19,4 +19,7 @@ struct PcmFormat {
   bool operator==(const PcmFormat&) const = default;
 };
 
+// The byte of silence: 8-bit samples are unsigned, 16-bit ones signed.
+constexpr uint8_t SilenceByteOf(const PcmFormat& format) { return format.bitsPerSample == 8 ? 0x80 : 0; }
+
 }  // namespace platform

@@ -36,6 +36,9 @@ class ProgramMixer final : public Mixer {
     }
     ApplyWaveOut();
   }
+  ~ProgramMixer() override { SaveChanges(); }
+  ProgramMixer(const ProgramMixer&) = delete;
+  ProgramMixer& operator=(const ProgramMixer&) = delete;
 
   uint32_t DeviceCount() override { return 1; }
 
@@ -47,9 +50,14 @@ class ProgramMixer final : public Mixer {
     return handle;
   }
 
+  // The values a slider moved are kept when its mixer closes, as the volume dialog's do
+  // when it closes: one save, not one for every step of the slider.
   void Close(MixerHandle mixer) override {
-    std::lock_guard lock(lock_);
-    std::erase_if(open_, [mixer](const OpenMixer& m) { return m.handle == mixer; });
+    {
+      std::lock_guard lock(lock_);
+      std::erase_if(open_, [mixer](const OpenMixer& m) { return m.handle == mixer; });
+    }
+    SaveChanges();
   }
 
   std::optional<uint32_t> Destinations(MixerHandle mixer) override {
@@ -101,9 +109,7 @@ class ProgramMixer final : public Mixer {
         if (m.handle == mixer) changer = m.callback;
       }
       values_[*index] = std::min(value, kMaxVolume);
-      store_.Load();
-      store_.SetNumber(kSources[*index].key, values_[*index]);
-      store_.Save();
+      unsaved_ = true;
       notified = open_;
     }
     ApplyWaveOut();
@@ -136,6 +142,16 @@ class ProgramMixer final : public Mixer {
     return std::ranges::any_of(open_, [mixer](const OpenMixer& m) { return m.handle == mixer; });
   }
 
+  // With the store's other values read again first, so that another program's keys stay.
+  void SaveChanges() {
+    std::lock_guard lock(lock_);
+    if (!unsaved_) return;
+    store_.Load();
+    for (size_t i = 0; i < kSources.size(); ++i) store_.SetNumber(kSources[i].key, values_[i]);
+    store_.Save();
+    unsaved_ = false;
+  }
+
   void ApplyWaveOut() {
     uint32_t value;
     {
@@ -148,6 +164,8 @@ class ProgramMixer final : public Mixer {
   std::mutex lock_;
   KeyValueStore store_;
   std::array<uint32_t, kSources.size()> values_{};
+  // A value changed since the store was last written.
+  bool unsaved_ = false;
   std::vector<OpenMixer> open_;
   MixerHandle nextHandle_ = 1;
 };

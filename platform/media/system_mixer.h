@@ -5,7 +5,9 @@
 // program's own mixer has one device with one destination and two sources, wave-out and
 // CD audio, each with one volume control 0..65535. Wave-out is the gain of the audio
 // devices' whole mix (SetAudioOutputGain); CD audio scales nothing, since none is
-// played. Both are kept across runs in the key/value store. Any thread.
+// played. Both are kept across runs in the key/value store, written when a mixer through
+// which they changed is closed (the volume dialog's close) rather than at every change.
+// Any thread.
 
 #include <cstdint>
 #include <memory>

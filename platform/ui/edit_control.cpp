@@ -5,6 +5,8 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -65,6 +67,32 @@ int Utf8Offset(const std::string& text, int sjisBytes) {
     at += static_cast<size_t>(used);
   }
   return static_cast<int>(at);
+}
+
+// The UTF-8 offset of the character boundary after `characters` characters, at most the
+// text's length.
+size_t CharacterOffset(const std::string& text, int characters) {
+  size_t at = 0;
+  for (int i = 0; i < characters && at < text.size(); ++i) {
+    unsigned int c = 0;
+    at += static_cast<size_t>(std::max(ImTextCharFromUtf8(&c, text.data() + at, text.data() + text.size()), 1));
+  }
+  return std::min(at, text.size());
+}
+
+// As ImGui's text box follows its caret: by a quarter of the box's width at a time.
+float ScrollToShow(float caret, float scroll, float width) {
+  const float step = width * 0.25f;
+  if (caret < scroll) return std::floor(std::max(0.0f, caret - step));
+  if (caret - width >= scroll) return std::floor(caret - width + step);
+  return scroll;
+}
+
+// The width of the first `bytes` bytes of the text in the current font, unrounded as
+// the text box measures its caret.
+float WidthOf(const std::string& text, size_t bytes) {
+  const char* begin = text.data();
+  return ImGui::GetFont()->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, 0.0f, begin, begin + std::min(bytes, text.size())).x;
 }
 
 ui::EditControl* ControlOf(HWND handle) {
@@ -149,9 +177,12 @@ LRESULT EditControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONUP:
       OnMouse(message, lParam);
       return 0;
+    case EM_GETDRAWNEXTENT:
+      if (auto* out = reinterpret_cast<Point*>(wParam)) *out = drawnExtent_;
+      return 1;
     case WM_TEXTCOMMIT:
       if (commits_.empty()) return 0;
-      composition_.clear();
+      composition_ = {};
       OverlayText(self_.parent, commits_.front());
       commits_.pop_front();
       RunOverlayFrame(self_.parent);
@@ -193,7 +224,7 @@ void EditControl::OnFocus(bool gained) {
   if (gained) {
     StartTextInput();
   } else {
-    composition_.clear();
+    composition_ = {};
     StopTextInput();
   }
   Redraw();
@@ -224,7 +255,7 @@ void EditControl::PrepareOverlay(const OverlayView& view) {
   CallWindowProcedure(&self_, WM_PAINT, 0, 0);
   const std::string family = font_.family.empty() ? std::string(kOverlayFallbackFamily) : font_.family;
   const float pixels = static_cast<float>(font_.height > 0 ? font_.height : self_.rect.bottom - self_.rect.top);
-  imFont_ = OverlayFont(self_.parent, family, pixels * view.scale, text_ + composition_);
+  imFont_ = OverlayFont(self_.parent, family, pixels * view.scale, text_ + composition_.text);
 }
 
 int EditControl::OnInputText(ImGuiInputTextCallbackData* data) {
@@ -247,19 +278,42 @@ int EditControl::OnCallback(ImGuiInputTextCallbackData& data) {
     data.CursorPos = data.SelectionEnd;
     pendingSelection_.reset();
   }
-  selectionStart_ = data.SelectionStart;
-  selectionEnd_ = data.SelectionEnd;
+  // Without a selection the text box leaves its ends where the last one was: the caret
+  // is both.
+  const bool selected = data.SelectionStart != data.SelectionEnd;
+  selectionStart_ = selected ? data.SelectionStart : data.CursorPos;
+  selectionEnd_ = selected ? data.SelectionEnd : data.CursorPos;
   cursor_ = data.CursorPos;
   return 0;
 }
 
-void EditControl::DrawComposition(float caretX, float top, float height) {
+// The line as the box shows it: while a composition is open, it stands in place of the
+// selection, where a commit will put its text. Offsets are UTF-8 bytes of `text`.
+struct EditControl::ShownLine {
+  std::string text;
+  size_t compositionStart = 0;
+  size_t compositionEnd = 0;
+  size_t caret = 0;
+};
+
+EditControl::ShownLine EditControl::LineShown() const {
+  const auto length = static_cast<int>(text_.size());
+  if (!Composing()) return {text_, 0, 0, static_cast<size_t>(std::clamp(cursor_, 0, length))};
+  const auto start = static_cast<size_t>(std::clamp(std::min(selectionStart_, selectionEnd_), 0, length));
+  const auto end = static_cast<size_t>(std::clamp(std::max(selectionStart_, selectionEnd_), 0, length));
+  const std::string& composed = composition_.text;
+  ShownLine line{text_.substr(0, start) + composed + text_.substr(end), start, start + composed.size(), 0};
+  line.caret = start + CharacterOffset(composed, composition_.caret);
+  return line;
+}
+
+void EditControl::DrawComposition(const ShownLine& line, float left, float top, float height) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImU32 color = ImColorOf(textColor_);
-  const ImVec2 size = ImGui::CalcTextSize(composition_.c_str());
-  draw->AddText(ImVec2(caretX, top), color, composition_.c_str());
+  draw->AddText(ImVec2(left, top), color, line.text.data(), line.text.data() + line.text.size());
   const float underline = top + height - 1.0f;
-  draw->AddLine(ImVec2(caretX, underline), ImVec2(caretX + size.x, underline), color, 1.0f);
+  draw->AddLine(ImVec2(left + WidthOf(line.text, line.compositionStart), underline),
+                ImVec2(left + WidthOf(line.text, line.compositionEnd), underline), color, 1.0f);
 }
 
 void EditControl::DrawOverlay(const OverlayView& view) {
@@ -273,8 +327,11 @@ void EditControl::DrawOverlay(const OverlayView& view) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
-  ImGui::PushStyleColor(ImGuiCol_Text, ImColorOf(textColor_));
-  ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, ImColorOf(selectionColor_));
+  // The box's own drawing is hidden while a composition is open: the line with the
+  // composition in it is drawn over the box instead.
+  const bool composing = Composing();
+  ImGui::PushStyleColor(ImGuiCol_Text, composing ? 0u : ImColorOf(textColor_));
+  ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, composing ? 0u : ImColorOf(selectionColor_));
   for (ImGuiCol none : {ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive}) {
     ImGui::PushStyleColor(none, 0u);
   }
@@ -301,9 +358,14 @@ void EditControl::DrawOverlay(const OverlayView& view) {
   const float height = ImGui::GetItemRectSize().y;
   float scroll = 0.0f;
   if (ImGuiInputTextState* state = ImGui::GetInputTextState(id)) scroll = state->ScrollX;
-  const std::string beforeCaret = text_.substr(0, static_cast<size_t>(std::clamp(cursor_, 0, static_cast<int>(text_.size()))));
-  const float caretX = frame.x + ImGui::CalcTextSize(beforeCaret.c_str()).x - scroll;
-  if (Composing()) DrawComposition(caretX, frame.y, height);
+  const ShownLine line = LineShown();
+  const float caretOffset = WidthOf(line.text, line.caret);
+  if (composing) scroll = ScrollToShow(caretOffset, scroll, size.x);
+  const float left = frame.x - scroll;
+  if (composing) DrawComposition(line, left, frame.y, height);
+  drawnExtent_ = {static_cast<int>(std::lround((left + WidthOf(line.text, line.text.size()) - x) / view.scale)),
+                  static_cast<int>(std::lround((frame.y + height - y) / view.scale))};
+  const float caretX = left + caretOffset;
   if (focused_) {
     SetTextInputCaret({static_cast<int>(caretX), static_cast<int>(frame.y), static_cast<int>(caretX) + 1,
                        static_cast<int>(frame.y + height)});

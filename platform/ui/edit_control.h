@@ -15,8 +15,14 @@
 //   WM_SETFONT        wParam a const EditFont*, copied
 //   EM_SETCOLORS      wParam the text colour, lParam the selection's background, both
 //                     COLORREF (0x00BBGGRR)
+//   EM_GETDRAWNEXTENT wParam: a Point* that takes where the text ends as the box last
+//                     drew it (x; scrolled, an open composition included) and the bottom
+//                     of its line (y), in game pixels from the box's top-left; returns 1
 //   WM_TEXTCOMMIT, WM_TEXTCOMPOSE  typed text and the input method's open composition,
-//                     UTF-8, which the UI thread queues for the control
+//                     UTF-8, which the UI thread queues for the control. The composition
+//                     is shown where the selection stands, the text after it moved on,
+//                     and the box scrolls to keep its caret in view; a commit puts the
+//                     text there.
 
 #include <cstdint>
 #include <string>
@@ -28,6 +34,7 @@ namespace platform {
 constexpr UINT EM_SETCOLORS = 0x03F0;
 constexpr UINT WM_TEXTCOMMIT = 0x03F1;
 constexpr UINT WM_TEXTCOMPOSE = 0x03F2;
+constexpr UINT EM_GETDRAWNEXTENT = 0x03F3;
 
 struct EditFont {
   std::string family;  // fontconfig's family name, UTF-8

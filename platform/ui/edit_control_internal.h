@@ -30,10 +30,11 @@ class EditControl : public OverlayItem {
 
   // The UI thread's text events, taken by WM_TEXTCOMMIT and WM_TEXTCOMPOSE in order.
   void QueueCommit(std::string utf8) { commits_.push_back(std::move(utf8)); }
-  void QueueComposition(std::string utf8) { compositions_.push_back(std::move(utf8)); }
+  void QueueComposition(std::string utf8, int caretCharacters) {
+    compositions_.push_back({std::move(utf8), caretCharacters});
+  }
   // An open composition takes every key.
-  bool Composing() const { return !composition_.empty(); }
-  const std::string& Composition() const { return composition_; }
+  bool Composing() const { return !composition_.text.empty(); }
 
  private:
   static int OnInputText(ImGuiInputTextCallbackData* data);
@@ -44,16 +45,22 @@ class EditControl : public OverlayItem {
   void OnMouse(UINT message, LPARAM lParam);
   void OnKey(WPARAM key, bool down);
   void Redraw();
-  void DrawComposition(float caretX, float top, float height);
+  struct ShownLine;
+  ShownLine LineShown() const;
+  void DrawComposition(const ShownLine& line, float left, float top, float height);
 
   Window& self_;
   std::string text_;  // UTF-8
   // The bytes last set and the text they gave, while the text is still that.
   std::string setBytes_;
   std::string setText_;
+  struct Composition {
+    std::string text;  // UTF-8
+    int caret = 0;     // in characters, as the input method gives it
+  };
   std::deque<std::string> commits_;
-  std::deque<std::string> compositions_;
-  std::string composition_;
+  std::deque<Composition> compositions_;
+  Composition composition_;
   EditFont font_;
   ImFont* imFont_ = nullptr;
   uint32_t textColor_ = 0;
@@ -65,6 +72,9 @@ class EditControl : public OverlayItem {
   int cursor_ = 0;
   std::optional<std::pair<int, int>> pendingSelection_;
   bool pendingText_ = false;
+  // Where the text as last drawn ends and its line's bottom, in game pixels from the
+  // box's top-left.
+  Point drawnExtent_{0, 0};
 };
 
 }  // namespace platform::ui

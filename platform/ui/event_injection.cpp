@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -98,15 +99,19 @@ bool InjectText(HWND handle, std::string_view utf8) {
 bool InjectComposition(HWND handle, std::string_view utf8) {
   Window* window = ui::OnScreen(handle);
   if (!window) return false;
+  const auto characters = static_cast<Sint32>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
   SDL_Event event{};
   if (utf8.size() < sizeof event.edit.text) {
     event.type = SDL_TEXTEDITING;
     event.edit.windowID = window->sdlId;
+    event.edit.start = characters;
     utf8.copy(event.edit.text, utf8.size());
     return Push(event);
   }
   event.type = SDL_TEXTEDITING_EXT;
   event.editExt.windowID = window->sdlId;
+  event.editExt.start = characters;
   event.editExt.text = static_cast<char*>(SDL_malloc(utf8.size() + 1));
   if (!event.editExt.text) return false;
   utf8.copy(event.editExt.text, utf8.size());

@@ -36,7 +36,8 @@ bool InjectKey(HWND window, int virtualKey, bool down);
 // Text typed into the window (UTF-8), as a keyboard or an input method commits it: it
 // reaches the window's edit control that has the focus.
 bool InjectText(HWND window, std::string_view utf8);
-// The input method's open composition (UTF-8); empty closes it.
+// The input method's open composition (UTF-8), its caret at its end as while typing;
+// empty closes it.
 bool InjectComposition(HWND window, std::string_view utf8);
 // Whether some key gives this virtual-key code in key messages.
 bool HasKeyForVirtualKey(int virtualKey);

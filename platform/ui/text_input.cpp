@@ -12,17 +12,26 @@ namespace {
 Rect caret{0, 0, 0, 0};
 bool active = false;
 
-void Deliver(uint32_t windowId, std::string utf8, bool commit) {
-  Window* window = ui::WindowOfSdlId(windowId);
-  if (window && commit && ui::FeedModalText(*window, utf8.c_str())) return;
+// The edit control with the focus in the event's window, else null.
+Window* FocusedEdit(Window* window) {
   Window* child = window ? ui::FocusedChildOf(*window) : nullptr;
-  if (!child || !child->edit) return;
-  if (commit) {
-    child->edit->QueueCommit(std::move(utf8));
-  } else {
-    child->edit->QueueComposition(std::move(utf8));
-  }
-  PostMessage(child, commit ? WM_TEXTCOMMIT : WM_TEXTCOMPOSE, 0, 0);
+  return child && child->edit ? child : nullptr;
+}
+
+void DeliverCommit(uint32_t windowId, std::string utf8) {
+  Window* window = ui::WindowOfSdlId(windowId);
+  if (window && ui::FeedModalText(*window, utf8.c_str())) return;
+  Window* edit = FocusedEdit(window);
+  if (!edit) return;
+  edit->edit->QueueCommit(std::move(utf8));
+  PostMessage(edit, WM_TEXTCOMMIT, 0, 0);
+}
+
+void DeliverComposition(uint32_t windowId, std::string utf8, int caretCharacters) {
+  Window* edit = FocusedEdit(ui::WindowOfSdlId(windowId));
+  if (!edit) return;
+  edit->edit->QueueComposition(std::move(utf8), caretCharacters);
+  PostMessage(edit, WM_TEXTCOMPOSE, 0, 0);
 }
 
 }  // namespace
@@ -52,13 +61,13 @@ void SetTextInputCaret(const Rect& windowPixels) {
 void TranslateTextEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_TEXTINPUT:
-      Deliver(event.text.windowID, event.text.text, true);
+      DeliverCommit(event.text.windowID, event.text.text);
       break;
     case SDL_TEXTEDITING:
-      Deliver(event.edit.windowID, event.edit.text, false);
+      DeliverComposition(event.edit.windowID, event.edit.text, event.edit.start);
       break;
     case SDL_TEXTEDITING_EXT:
-      Deliver(event.editExt.windowID, event.editExt.text ? event.editExt.text : "", false);
+      DeliverComposition(event.editExt.windowID, event.editExt.text ? event.editExt.text : "", event.editExt.start);
       SDL_free(event.editExt.text);
       break;
     default:

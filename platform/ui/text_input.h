@@ -20,8 +20,9 @@ namespace ui {
 void StartTextInput();
 void StopTextInput();
 void SetTextInputCaret(const Rect& windowPixels);
-// SDL_TEXTINPUT, SDL_TEXTEDITING and SDL_TEXTEDITING_EXT: queued for the focused
-// control of the event's window, which a message then tells.
+// SDL_TEXTINPUT, SDL_TEXTEDITING and SDL_TEXTEDITING_EXT (with the caret's place in
+// the composition, in characters): queued for the focused control of the event's
+// window, which a message then tells.
 void TranslateTextEvent(const SDL_Event& event);
 
 }  // namespace ui

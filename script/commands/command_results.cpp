@@ -16,4 +16,10 @@ std::optional<int32_t> IntegerArgument(const CommandArguments& arguments, uint32
   return arguments.Int(i);
 }
 
+CommandResult SetAndGetMask(WaitFunctionMask& mask, const CommandArguments& arguments) {
+  if (arguments.count > 1) return nullptr;
+  if (arguments.count == 1) mask = static_cast<WaitFunctionMask>(arguments.Int(0));
+  return IntegerResult(static_cast<int32_t>(mask));
+}
+
 CommandResult CommandCDPlayTime(ScriptEngine&, const CommandArguments&) { return nullptr; }

@@ -18,9 +18,23 @@ inline CommandResult IntegerResult(int32_t value) {
 CommandResult TextResult(const char* text);
 CommandResult EmptyResult();
 
+// A getter's value; nothing when it is given arguments, as no form of it takes any.
+inline CommandResult ValueIfNoArguments(const CommandArguments& arguments, CommandResult value) {
+  return arguments.count == 0 ? std::move(value) : nullptr;
+}
+
+// Whether the count is one a command's forms take, from fewest to most.
+inline bool CountBetween(const CommandArguments& arguments, uint32_t fewest, uint32_t most) {
+  return arguments.count >= fewest && arguments.count <= most;
+}
+
 // The argument's integer; nothing when it is missing or of another kind, which reads
 // as absent.
 std::optional<int32_t> IntegerArgument(const CommandArguments& arguments, uint32_t i);
+
+// The getters of the key-wait and choice function masks: with one argument the mask is
+// set first; the mask is returned.
+CommandResult SetAndGetMask(WaitFunctionMask& mask, const CommandArguments& arguments);
 
 // Takes any arguments and returns nothing.
 CommandResult CommandCDPlayTime(ScriptEngine& engine, const CommandArguments& arguments);

@@ -76,7 +76,7 @@ bool ArchiveFileExtract(const char* name, const char* path, bool choose) {
 
 // Name; name, path: the path must be a text when it is given.
 CommandResult ExtractCommand(const CommandArguments& arguments, bool choose) {
-  if (arguments.count > 2) return nullptr;
+  if (!CountBetween(arguments, 1, 2)) return nullptr;
   const char* name = arguments.TextOrNull(0);
   const char* path = arguments.count == 2 ? arguments.TextOrNull(1) : name;
   if (name == nullptr || path == nullptr) return IntegerResult(0);
@@ -116,13 +116,13 @@ CommandResult CommandFileExtractDialog(ScriptEngine&, const CommandArguments& ar
 }
 
 CommandResult CommandFileExistCheck(ScriptEngine&, const CommandArguments& arguments) {
-  if (arguments.count > 1) return nullptr;
+  if (arguments.count != 1) return nullptr;
   const char* path = arguments.TextOrNull(0);
   return IntegerResult(path != nullptr && FileExists(path) ? 1 : 0);
 }
 
 CommandResult CommandFileExistCheckFromQNC(ScriptEngine&, const CommandArguments& arguments) {
-  if (arguments.count > 1) return nullptr;
+  if (arguments.count != 1) return nullptr;
   const char* name = arguments.TextOrNull(0);
   return IntegerResult(name != nullptr && ArchiveReadFile(name, nullptr, nullptr) ? 1 : 0);
 }
@@ -131,7 +131,7 @@ CommandResult CommandFileExistCheckFromQNC(ScriptEngine&, const CommandArguments
 // anything else must be a game-folder name. The working folder is the second
 // argument, else the game folder.
 CommandResult CommandExecute(ScriptEngine&, const CommandArguments& arguments) {
-  if (arguments.count > 2) return nullptr;
+  if (!CountBetween(arguments, 1, 2)) return nullptr;
   const char* file = arguments.TextOrNull(0);
   if (file == nullptr) return IntegerResult(0);
   const std::optional<std::string> target =

@@ -138,7 +138,9 @@ CommandResult CommandScriptJump(ScriptEngine& engine, const CommandArguments& ar
   return nullptr;
 }
 
+// Any other count leaves the frame running and gives a record with no value.
 CommandResult CommandReturn(ScriptEngine& engine, const CommandArguments& arguments) {
+  if (arguments.count > 1) return EmptyResult();
   if (engine.frameTop != nullptr) EndFrame(*engine.frameTop);
   return arguments.count == 1 ? IntegerResult(arguments.Int(0)) : EmptyResult();
 }

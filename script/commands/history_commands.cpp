@@ -43,6 +43,7 @@ CommandResult CommandHistoryWindowSet(ScriptEngine& engine, const CommandArgumen
     history.windowOn = 0;
     return nullptr;
   }
+  if (CountBetween(arguments, 2, 4)) return nullptr;
   history.windowOn = 1;
   history.windowLayer = arguments.Int(0);
   classGraphicLayer* layer = EngineLayer(engine, history.windowLayer);

@@ -52,7 +52,7 @@ CommandResult CommandKeyWaitTTELoop(ScriptEngine& engine, const CommandArguments
 // A last timed wait shorter than n is used up and execution goes on into what follows;
 // otherwise the block that follows is skipped, when a well-formed one follows.
 CommandResult CommandTTE(ScriptEngine& engine, const CommandArguments& arguments) {
-  if (arguments.count == 0) return nullptr;
+  if (arguments.count != 1) return nullptr;
   if (TimedWaitCounter != 0 && TimedWaitCounter < static_cast<uint32_t>(arguments.Int(0))) {
     TimedWaitCounter = 0;
     return nullptr;
@@ -77,7 +77,7 @@ CommandResult CommandKeyWaitGraphicHide(ScriptEngine& engine, const CommandArgum
 
 CommandResult CommandKeyWaitIcon(ScriptEngine& engine, const CommandArguments& arguments) {
   const int32_t on = arguments.Int(0);
-  if (arguments.count >= 1 && (on == 0 || on == 1)) engine.keyWaitIconOn = static_cast<uint8_t>(on);
+  if (arguments.count == 1 && (on == 0 || on == 1)) engine.keyWaitIconOn = static_cast<uint8_t>(on);
   return nullptr;
 }
 
@@ -102,8 +102,7 @@ CommandResult CommandKeyWaitFunctionSet(ScriptEngine& engine, const CommandArgum
 }
 
 CommandResult CommandKeyWaitFunctionGet(ScriptEngine& engine, const CommandArguments& arguments) {
-  CommandKeyWaitFunctionSet(engine, arguments);
-  return IntegerResult(static_cast<int32_t>(engine.keyWaitFunctionMask));
+  return SetAndGetMask(engine.keyWaitFunctionMask, arguments);
 }
 
 CommandResult CommandTextWindowInvisible(ScriptEngine& engine, const CommandArguments&) {

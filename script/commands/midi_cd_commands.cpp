@@ -17,19 +17,18 @@ std::atomic<bool> cdNameSetDone{false};
 
 }  // namespace
 
-// Arguments after the file are not looked at.
 CommandResult CommandMIDIPlay(ScriptEngine&, const CommandArguments& arguments) {
-  if (arguments.count >= 1) MidiPlay(theGameWindow.hwnd, arguments.Text(0));
+  if (arguments.count == 1) MidiPlay(theGameWindow.hwnd, arguments.Text(0));
   return nullptr;
 }
 
-CommandResult CommandMIDIStop(ScriptEngine&, const CommandArguments&) {
-  MidiStop();
+CommandResult CommandMIDIStop(ScriptEngine&, const CommandArguments& arguments) {
+  if (arguments.count == 0) MidiStop();
   return nullptr;
 }
 
 CommandResult CommandCDPlayMode(ScriptEngine& engine, const CommandArguments& arguments) {
-  if (arguments.count < 1) return nullptr;
+  if (arguments.count != 1) return nullptr;
   engine.cdPlayMode = arguments.Int(0) == kLoop ? 1 : 0;
   theCDPlayer.SetPlayMode(static_cast<uint32_t>(engine.cdPlayMode));
   return nullptr;
@@ -52,7 +51,7 @@ CommandResult CommandCD(ScriptEngine& engine, const CommandArguments& arguments)
 }
 
 CommandResult CommandCDNameSet(ScriptEngine&, const CommandArguments& arguments) {
-  if (arguments.count < 1 || cdNameSetDone.exchange(true)) return nullptr;
+  if (arguments.count != 1 || cdNameSetDone.exchange(true)) return nullptr;
   theCDPlayer.FindDriveByVolumeName(arguments.Text(0));
   return nullptr;
 }
@@ -60,7 +59,7 @@ CommandResult CommandCDNameSet(ScriptEngine&, const CommandArguments& arguments)
 // No CD audio plays, so the wait lasts its whole time unless the player clicks.
 CommandResult CommandCDWait(ScriptEngine&, const CommandArguments& arguments) {
   const int32_t ms = arguments.Int(0);
-  if (arguments.count < 1 || ms < 1) return nullptr;
+  if (arguments.count != 1 || ms < 1) return nullptr;
   const uint32_t elapsed = theCDPlayer.GetElapsed(2);
   if (elapsed >= static_cast<uint32_t>(ms)) return nullptr;
   classSelecter selecter(&theGameWindow);
@@ -74,8 +73,8 @@ CommandResult CommandCDSilentSet(ScriptEngine&, const CommandArguments& argument
   return nullptr;
 }
 
-CommandResult CommandCDSilentGet(ScriptEngine&, const CommandArguments&) {
-  return IntegerResult(theCDPlayer.Silent() == 1 ? 1 : 0);
+CommandResult CommandCDSilentGet(ScriptEngine&, const CommandArguments& arguments) {
+  return ValueIfNoArguments(arguments, IntegerResult(theCDPlayer.Silent() == 1 ? 1 : 0));
 }
 
 void ResetCDNameSetForTest() { cdNameSetDone = false; }

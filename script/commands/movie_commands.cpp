@@ -18,6 +18,7 @@ CommandResult CommandMoviePlay(ScriptEngine& engine, const CommandArguments& arg
 
 // MovieVolumeSet and MovieVolumeGet alike.
 CommandResult CommandMovieVolume(ScriptEngine&, const CommandArguments& arguments) {
+  if (arguments.count > 1) return nullptr;
   if (arguments.count == 1) theMovie.volume = arguments.Int(0);
   return IntegerResult(theMovie.volume);
 }

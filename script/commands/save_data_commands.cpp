@@ -84,7 +84,8 @@ CommandResult PopMenu(const CommandArguments& arguments, platform::UINT message)
 
 // Font values that are given; -1 in a comment line's font keeps the info font's.
 void SetFontFrom(const CommandArguments& arguments, SaveSlotFont& font) {
-  if (arguments.count >= 1) font.slot = arguments.Int(0);
+  if (!CountBetween(arguments, 1, 3)) return;
+  font.slot = arguments.Int(0);
   if (arguments.count >= 2) font.effect = arguments.Int(1);
   if (arguments.count >= 3) font.color = arguments.Int(2);
 }
@@ -219,10 +220,12 @@ void DrawSlotInfo(classGraphicLayer& layer, const SaveFileInfo& info, const std:
 }  // namespace
 
 CommandResult CommandSaveDataCheck(ScriptEngine&, const CommandArguments& arguments) {
+  if (!OneSlotForm(arguments)) return nullptr;
   return IntegerResult(SaveSlotExists(SlotArgument(arguments)) ? 1 : 0);
 }
 
 CommandResult CommandSaveDataDelete(ScriptEngine&, const CommandArguments& arguments) {
+  if (!OneSlotForm(arguments)) return nullptr;
   const int32_t slot = SlotArgument(arguments);
   if (SaveSlotExists(slot)) DeleteSaveSlot(slot);
   return nullptr;

@@ -94,7 +94,8 @@ bool ValidTimer(int32_t n) { return n >= 0 && n < kScriptTimerCount; }
 
 }  // namespace
 
-CommandResult CommandDrawStop(ScriptEngine& engine, const CommandArguments&) {
+CommandResult CommandDrawStop(ScriptEngine& engine, const CommandArguments& arguments) {
+  if (arguments.count != 0) return nullptr;
   classGraphicLayerList* list = SceneLayers(engine);
   if (list != nullptr && Direct3DMode()) {
     AwaitCapture(*list);
@@ -108,7 +109,8 @@ CommandResult CommandDrawStop(ScriptEngine& engine, const CommandArguments&) {
   return nullptr;
 }
 
-CommandResult CommandDrawStart(ScriptEngine& engine, const CommandArguments&) {
+CommandResult CommandDrawStart(ScriptEngine& engine, const CommandArguments& arguments) {
+  if (arguments.count != 0) return nullptr;
   if (!ConsumeLoadTransition(engine)) Unfreeze(true);
   return nullptr;
 }
@@ -149,7 +151,7 @@ CommandResult CommandUserTransition(ScriptEngine& engine, const CommandArguments
 
 CommandResult CommandWait(ScriptEngine& engine, const CommandArguments& arguments) {
   const int32_t ms = arguments.Int(0);
-  if (arguments.count == 0 || ms < 1) return nullptr;
+  if (arguments.count != 1 || ms < 1) return nullptr;
   SleepUntilElapsed(platform::timeGetTime(), static_cast<uint32_t>(ms), [&] { return WaitEndsEarly(engine); });
   if (!InSkipModeTwo(engine)) TakeCommandWaitPresses();
   return nullptr;

@@ -50,11 +50,6 @@ CommandResult RunTimedChoice(ScriptEngine& engine, const CommandArguments& argum
   return result;
 }
 
-CommandResult SetAndGetMask(WaitFunctionMask& mask, const CommandArguments& arguments) {
-  if (arguments.count >= 1) mask = static_cast<WaitFunctionMask>(arguments.Int(0));
-  return IntegerResult(static_cast<int32_t>(mask));
-}
-
 int32_t ArgumentOr(const CommandArguments& arguments, uint32_t i, int32_t otherwise) {
   return arguments.count > i ? arguments.Int(i) : otherwise;
 }
@@ -111,9 +106,10 @@ CommandResult CommandMouseSelectFunctionGet(ScriptEngine& engine, const CommandA
 }
 
 CommandResult CommandSelectID(ScriptEngine& engine, const CommandArguments& arguments) {
+  if (arguments.count > 1) return nullptr;
   ScriptFrame* frame = engine.frameTop;
   if (frame == nullptr) return IntegerResult(-1);
-  if (arguments.count >= 1) {
+  if (arguments.count == 1) {
     frame->selectId = arguments.Int(0);
     frame->selectIdFlag = 1;
   }

@@ -37,24 +37,24 @@ CommandResult CommandTextSpeedSet(ScriptEngine&, const CommandArguments& argumen
   return SetFromOnlyInteger(theSystemData.TextSpeed, arguments);
 }
 
-CommandResult CommandTextSpeedGet(ScriptEngine&, const CommandArguments&) {
-  return IntegerResult(theSystemData.TextSpeed);
+CommandResult CommandTextSpeedGet(ScriptEngine&, const CommandArguments& arguments) {
+  return ValueIfNoArguments(arguments, IntegerResult(theSystemData.TextSpeed));
 }
 
 CommandResult CommandAutoSpeedSet(ScriptEngine&, const CommandArguments& arguments) {
   return SetFromOnlyInteger(theSystemData.AutoSpeed, arguments);
 }
 
-CommandResult CommandAutoSpeedGet(ScriptEngine&, const CommandArguments&) {
-  return IntegerResult(theSystemData.AutoSpeed);
+CommandResult CommandAutoSpeedGet(ScriptEngine&, const CommandArguments& arguments) {
+  return ValueIfNoArguments(arguments, IntegerResult(theSystemData.AutoSpeed));
 }
 
 CommandResult CommandAutoModeCharactorWaitSet(ScriptEngine&, const CommandArguments& arguments) {
   return SetFromOnlyInteger(theSystemData.AutoModeCharactorWait, arguments);
 }
 
-CommandResult CommandAutoModeCharactorWaitGet(ScriptEngine&, const CommandArguments&) {
-  return IntegerResult(theSystemData.AutoModeCharactorWait);
+CommandResult CommandAutoModeCharactorWaitGet(ScriptEngine&, const CommandArguments& arguments) {
+  return ValueIfNoArguments(arguments, IntegerResult(theSystemData.AutoModeCharactorWait));
 }
 
 CommandResult CommandTransitionMode(ScriptEngine&, const CommandArguments& arguments) {
@@ -63,8 +63,8 @@ CommandResult CommandTransitionMode(ScriptEngine&, const CommandArguments& argum
   return nullptr;
 }
 
-CommandResult CommandTransitionModeGet(ScriptEngine&, const CommandArguments&) {
-  return IntegerResult(theSystemData.TransitionMode - 1);
+CommandResult CommandTransitionModeGet(ScriptEngine&, const CommandArguments& arguments) {
+  return ValueIfNoArguments(arguments, IntegerResult(theSystemData.TransitionMode - 1));
 }
 
 CommandResult CommandTransitionSkip(ScriptEngine&, const CommandArguments& arguments) {
@@ -72,8 +72,8 @@ CommandResult CommandTransitionSkip(ScriptEngine&, const CommandArguments& argum
   return nullptr;
 }
 
-CommandResult CommandTransitionSkipGet(ScriptEngine&, const CommandArguments&) {
-  return IntegerResult(theSystemData.TransitionSkip != 0 ? 1 : 0);
+CommandResult CommandTransitionSkipGet(ScriptEngine&, const CommandArguments& arguments) {
+  return ValueIfNoArguments(arguments, IntegerResult(theSystemData.TransitionSkip != 0 ? 1 : 0));
 }
 
 // 0 and below leave the speed as it is.
@@ -94,6 +94,6 @@ CommandResult CommandFullScreenMode(ScriptEngine&, const CommandArguments& argum
   return nullptr;
 }
 
-CommandResult CommandFullScreenModeGet(ScriptEngine&, const CommandArguments&) {
-  return IntegerResult(theSystemData.FullScreen != 0 ? 1 : 0);
+CommandResult CommandFullScreenModeGet(ScriptEngine&, const CommandArguments& arguments) {
+  return ValueIfNoArguments(arguments, IntegerResult(theSystemData.FullScreen != 0 ? 1 : 0));
 }

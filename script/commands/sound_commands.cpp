@@ -89,25 +89,28 @@ void SoundPlay(ScriptEngine& engine, const CommandArguments& arguments) {
 }
 
 // Reads with one argument, sets with two; the group's value afterwards, 0 without it.
+// Nothing with other counts.
 template <typename Read, typename Write>
 CommandResult GroupSetting(ScriptEngine& engine, const CommandArguments& arguments, Read read, Write write) {
+  if (!CountBetween(arguments, 1, 2)) return nullptr;
   classSoundGroup* group = GroupOf(engine, arguments);
-  if (group == nullptr || arguments.count < 1 || arguments.count > 2) return IntegerResult(0);
+  if (group == nullptr) return IntegerResult(0);
   if (arguments.count == 2) write(*group, arguments.Int(1));
   return IntegerResult(static_cast<int32_t>(read(*group)));
 }
 
 template <typename Read>
 CommandResult GroupReading(ScriptEngine& engine, const CommandArguments& arguments, Read read) {
+  if (arguments.count != 1) return nullptr;
   classSoundGroup* group = GroupOf(engine, arguments);
-  if (group == nullptr || arguments.count != 1) return IntegerResult(0);
+  if (group == nullptr) return IntegerResult(0);
   return IntegerResult(static_cast<int32_t>(read(*group)));
 }
 
 }  // namespace
 
 CommandResult CommandSoundLoad(ScriptEngine& engine, const CommandArguments& arguments) {
-  if (arguments.count >= 2) NewVoice(engine, arguments.Int(0), arguments.Text(1));
+  if (arguments.count == 2) NewVoice(engine, arguments.Int(0), arguments.Text(1));
   return nullptr;
 }
 
@@ -119,19 +122,21 @@ CommandResult CommandSoundLoadStream(ScriptEngine& engine, const CommandArgument
 }
 
 CommandResult CommandSoundDelete(ScriptEngine& engine, const CommandArguments& arguments) {
-  if (arguments.count >= 1) engine.soundManager.Remove(arguments.Int(0));
+  if (arguments.count == 1) engine.soundManager.Remove(arguments.Int(0));
   return nullptr;
 }
 
 CommandResult CommandSoundDeleteToFade(ScriptEngine& engine, const CommandArguments& arguments) {
+  if (!CountBetween(arguments, 1, 2)) return nullptr;
   if (classSound* voice = VoiceOf(engine, arguments)) voice->FadeOutDelete(FadeMs(arguments, 1));
   return nullptr;
 }
 
 CommandResult CommandSoundPlayLoop(ScriptEngine& engine, const CommandArguments& arguments) {
-  classSound* voice = arguments.count >= 2 ? NewVoice(engine, arguments.Int(0), arguments.Text(1))
+  if (!CountBetween(arguments, 1, 2)) return nullptr;
+  classSound* voice = arguments.count == 2 ? NewVoice(engine, arguments.Int(0), arguments.Text(1))
                                            : VoiceOf(engine, arguments);
-  if (voice != nullptr && arguments.count >= 1) voice->Play(1);
+  if (voice != nullptr) voice->Play(1);
   return nullptr;
 }
 
@@ -141,6 +146,7 @@ CommandResult CommandSoundPlay(ScriptEngine& engine, const CommandArguments& arg
 }
 
 CommandResult CommandSoundPlayOneOnly(ScriptEngine& engine, const CommandArguments& arguments) {
+  if (!CountBetween(arguments, 1, 2)) return nullptr;
   SoundPlay(engine, arguments);
   std::lock_guard lock(SoundLock);
   if (classSound* voice = VoiceOf(engine, arguments)) voice->deleteWhenStopped = 1;
@@ -149,12 +155,13 @@ CommandResult CommandSoundPlayOneOnly(ScriptEngine& engine, const CommandArgumen
 
 CommandResult CommandSoundStop(ScriptEngine& engine, const CommandArguments& arguments) {
   classSound* voice = VoiceOf(engine, arguments);
-  if (voice == nullptr || arguments.count < 1) return nullptr;
+  if (voice == nullptr || !CountBetween(arguments, 1, 2)) return nullptr;
   voice->StopToFade(IsSkipping(engine) ? 0 : FadeMs(arguments, 1));
   return nullptr;
 }
 
 CommandResult CommandSoundStopToFade(ScriptEngine& engine, const CommandArguments& arguments) {
+  if (!CountBetween(arguments, 1, 2)) return nullptr;
   if (classSound* voice = VoiceOf(engine, arguments)) voice->FadeOutStop(FadeMs(arguments, 1));
   return nullptr;
 }
@@ -167,6 +174,7 @@ CommandResult CommandSoundLoopSet(ScriptEngine& engine, const CommandArguments& 
 }
 
 CommandResult CommandSoundLoopGet(ScriptEngine& engine, const CommandArguments& arguments) {
+  if (arguments.count != 1) return nullptr;
   const classSound* voice = VoiceOf(engine, arguments);
   return IntegerResult(voice != nullptr && voice->loop != 0 ? 1 : 0);
 }
@@ -186,7 +194,8 @@ CommandResult CommandSoundVolumeToFade(ScriptEngine& engine, const CommandArgume
   return nullptr;
 }
 
-CommandResult CommandSoundStopALL(ScriptEngine& engine, const CommandArguments&) {
+CommandResult CommandSoundStopALL(ScriptEngine& engine, const CommandArguments& arguments) {
+  if (arguments.count != 0) return nullptr;
   std::lock_guard lock(SoundLock);
   for (classSound* voice = engine.soundManager.voiceHead; voice != nullptr; voice = voice->next) {
     if (voice->StatusGet() != kSoundStopped) voice->FadeOutStop(kStopAllFadeMs);
@@ -196,7 +205,7 @@ CommandResult CommandSoundStopALL(ScriptEngine& engine, const CommandArguments&)
 
 CommandResult CommandSoundPlayWait(ScriptEngine& engine, const CommandArguments& arguments) {
   classSound* voice = VoiceOf(engine, arguments);
-  if (voice == nullptr) return nullptr;
+  if (voice == nullptr || arguments.count != 1) return nullptr;
   while (voice->StatusGet() == kSoundPlayingOnce && !theSystemData.RequestPending() && !IsSkipping(engine)) {
     platform::Sleep(kPlayWaitStepMs);
   }
@@ -204,6 +213,7 @@ CommandResult CommandSoundPlayWait(ScriptEngine& engine, const CommandArguments&
 }
 
 CommandResult CommandSoundPlayCheck(ScriptEngine& engine, const CommandArguments& arguments) {
+  if (arguments.count != 1) return nullptr;
   classSound* voice = VoiceOf(engine, arguments);
   return IntegerResult(voice != nullptr ? voice->StatusGet() : kSoundStopped);
 }
@@ -219,8 +229,9 @@ CommandResult CommandSoundSilentSet(ScriptEngine& engine, const CommandArguments
 }
 
 CommandResult CommandSoundSilentGet(ScriptEngine& engine, const CommandArguments& arguments) {
+  if (arguments.count != 1) return nullptr;
   const classSoundGroup* group = engine.soundManager.GroupFind(SilentGroupOf(arguments.Int(0)));
-  return IntegerResult(arguments.count == 1 && group != nullptr && group->SilentGet() != 0 ? 1 : 0);
+  return IntegerResult(group != nullptr && group->SilentGet() != 0 ? 1 : 0);
 }
 
 CommandResult CommandSoundGroupSet(ScriptEngine& engine, const CommandArguments& arguments) {
@@ -230,7 +241,9 @@ CommandResult CommandSoundGroupSet(ScriptEngine& engine, const CommandArguments&
   return nullptr;
 }
 
+// Other counts give 0.
 CommandResult CommandSoundGroupVolumeSet(ScriptEngine& engine, const CommandArguments& arguments) {
+  if (!CountBetween(arguments, 1, 2)) return IntegerResult(0);
   return GroupSetting(
       engine, arguments, [](const classSoundGroup& group) { return group.VolumeGet(); },
       [](classSoundGroup& group, int32_t volume) { group.VolumeSet(volume); });

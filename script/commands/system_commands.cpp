@@ -83,8 +83,10 @@ std::array<uint8_t, 16> IdentifierOf(const CommandArguments& arguments) {
   return identifier;
 }
 
-// A part of the local time, 0 when the local time cannot be had.
-CommandResult LocalTimePart(uint32_t LocalDateTime::*part) {
+// A part of the local time, 0 when the local time cannot be had; nothing when given
+// arguments.
+CommandResult LocalTimePart(const CommandArguments& arguments, uint32_t LocalDateTime::*part) {
+  if (arguments.count != 0) return nullptr;
   LocalDateTime now{};
   return IntegerResult(GetLocalDateTime(now) ? static_cast<int32_t>(now.*part) : 0);
 }
@@ -100,20 +102,21 @@ CommandResult CommandDefaultKeyinSoundStopSet(ScriptEngine&, const CommandArgume
   return FlagResult(theSystemData.DefaultKeyinSoundStop == 0);
 }
 
-CommandResult CommandDefaultKeyinSoundStopGet(ScriptEngine&, const CommandArguments&) {
-  return FlagResult(theSystemData.DefaultKeyinSoundStop == 0);
+CommandResult CommandDefaultKeyinSoundStopGet(ScriptEngine&, const CommandArguments& arguments) {
+  return ValueIfNoArguments(arguments, FlagResult(theSystemData.DefaultKeyinSoundStop == 0));
 }
 
 CommandResult CommandAlreadyNoWaitModeSet(ScriptEngine& engine, const CommandArguments& arguments) {
   return SetFlagFromOptional(engine.alreadyNoWaitMode, arguments);
 }
 
-CommandResult CommandAlreadyNoWaitModeGet(ScriptEngine& engine, const CommandArguments&) {
-  return FlagResult(engine.alreadyNoWaitMode != 0);
+CommandResult CommandAlreadyNoWaitModeGet(ScriptEngine& engine, const CommandArguments& arguments) {
+  return ValueIfNoArguments(arguments, FlagResult(engine.alreadyNoWaitMode != 0));
 }
 
 // Text; caption, text; caption, text, type. A type with no box asks nothing.
 CommandResult CommandConfirmation(ScriptEngine&, const CommandArguments& arguments) {
+  if (arguments.count == 0) return nullptr;
   const char* first = arguments.TextOrNull(0);
   if (first == nullptr) return IntegerResult(0);
   if (arguments.count == 1) return AskGameWindow(MsgAskOkCancel, kConfirmCaption, first);
@@ -130,17 +133,17 @@ CommandResult CommandConfirmation(ScriptEngine&, const CommandArguments& argumen
   }
 }
 
-CommandResult CommandNowScriptStateGet(ScriptEngine&, const CommandArguments&) {
-  return IntegerResult(static_cast<int32_t>(AreaScriptFromChoice));
+CommandResult CommandNowScriptStateGet(ScriptEngine&, const CommandArguments& arguments) {
+  return ValueIfNoArguments(arguments, IntegerResult(static_cast<int32_t>(AreaScriptFromChoice)));
 }
 
-CommandResult CommandCursorShow(ScriptEngine&, const CommandArguments&) {
-  SendToGameWindow(MsgCursorShow);
+CommandResult CommandCursorShow(ScriptEngine&, const CommandArguments& arguments) {
+  if (arguments.count == 0) SendToGameWindow(MsgCursorShow);
   return nullptr;
 }
 
-CommandResult CommandCursorHide(ScriptEngine&, const CommandArguments&) {
-  SendToGameWindow(MsgCursorHide);
+CommandResult CommandCursorHide(ScriptEngine&, const CommandArguments& arguments) {
+  if (arguments.count == 0) SendToGameWindow(MsgCursorHide);
   return nullptr;
 }
 
@@ -168,12 +171,12 @@ CommandResult CommandCursorAutoHide(ScriptEngine&, const CommandArguments& argum
   return IntegerResult(theSystemData.CursorAutoHide);
 }
 
-CommandResult CommandMouseXPointGet(ScriptEngine&, const CommandArguments&) {
-  return IntegerResult(theGameWindow.PointerPosition().x);
+CommandResult CommandMouseXPointGet(ScriptEngine&, const CommandArguments& arguments) {
+  return ValueIfNoArguments(arguments, IntegerResult(theGameWindow.PointerPosition().x));
 }
 
-CommandResult CommandMouseYPointGet(ScriptEngine&, const CommandArguments&) {
-  return IntegerResult(theGameWindow.PointerPosition().y);
+CommandResult CommandMouseYPointGet(ScriptEngine&, const CommandArguments& arguments) {
+  return ValueIfNoArguments(arguments, IntegerResult(theGameWindow.PointerPosition().y));
 }
 
 CommandResult CommandMousePointSet(ScriptEngine&, const CommandArguments& arguments) {
@@ -201,22 +204,36 @@ CommandResult CommandExclusiveCheck(ScriptEngine&, const CommandArguments& argum
   return FlagResult(GuidEquals(IdentifierOf(arguments), Guid{}));
 }
 
-CommandResult CommandYear(ScriptEngine&, const CommandArguments&) { return LocalTimePart(&LocalDateTime::year); }
-CommandResult CommandMonth(ScriptEngine&, const CommandArguments&) { return LocalTimePart(&LocalDateTime::month); }
-CommandResult CommandDay(ScriptEngine&, const CommandArguments&) { return LocalTimePart(&LocalDateTime::day); }
-CommandResult CommandHour(ScriptEngine&, const CommandArguments&) { return LocalTimePart(&LocalDateTime::hour); }
-CommandResult CommandMinute(ScriptEngine&, const CommandArguments&) { return LocalTimePart(&LocalDateTime::minute); }
-CommandResult CommandSecond(ScriptEngine&, const CommandArguments&) { return LocalTimePart(&LocalDateTime::second); }
-CommandResult CommandMillisecond(ScriptEngine&, const CommandArguments&) {
-  return LocalTimePart(&LocalDateTime::millisecond);
+CommandResult CommandYear(ScriptEngine&, const CommandArguments& arguments) {
+  return LocalTimePart(arguments, &LocalDateTime::year);
 }
-CommandResult CommandWeek(ScriptEngine&, const CommandArguments&) { return LocalTimePart(&LocalDateTime::weekday); }
-
-CommandResult CommandPlayTime(ScriptEngine&, const CommandArguments&) {
-  return IntegerResult(static_cast<int32_t>(theSystemData.PlayTimeNow()));
+CommandResult CommandMonth(ScriptEngine&, const CommandArguments& arguments) {
+  return LocalTimePart(arguments, &LocalDateTime::month);
+}
+CommandResult CommandDay(ScriptEngine&, const CommandArguments& arguments) {
+  return LocalTimePart(arguments, &LocalDateTime::day);
+}
+CommandResult CommandHour(ScriptEngine&, const CommandArguments& arguments) {
+  return LocalTimePart(arguments, &LocalDateTime::hour);
+}
+CommandResult CommandMinute(ScriptEngine&, const CommandArguments& arguments) {
+  return LocalTimePart(arguments, &LocalDateTime::minute);
+}
+CommandResult CommandSecond(ScriptEngine&, const CommandArguments& arguments) {
+  return LocalTimePart(arguments, &LocalDateTime::second);
+}
+CommandResult CommandMillisecond(ScriptEngine&, const CommandArguments& arguments) {
+  return LocalTimePart(arguments, &LocalDateTime::millisecond);
+}
+CommandResult CommandWeek(ScriptEngine&, const CommandArguments& arguments) {
+  return LocalTimePart(arguments, &LocalDateTime::weekday);
 }
 
-CommandResult CommandPlayTimeReset(ScriptEngine&, const CommandArguments&) {
-  theSystemData.ResetPlayTime();
+CommandResult CommandPlayTime(ScriptEngine&, const CommandArguments& arguments) {
+  return ValueIfNoArguments(arguments, IntegerResult(static_cast<int32_t>(theSystemData.PlayTimeNow())));
+}
+
+CommandResult CommandPlayTimeReset(ScriptEngine&, const CommandArguments& arguments) {
+  if (arguments.count == 0) theSystemData.ResetPlayTime();
   return nullptr;
 }

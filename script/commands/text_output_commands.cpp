@@ -24,6 +24,7 @@ CommandResult CommandNameOut(ScriptEngine& engine, const CommandArguments& argum
 }
 
 CommandResult CommandLF(ScriptEngine& engine, const CommandArguments& arguments) {
+  if (arguments.count > 1) return nullptr;
   classGraphicLayer* layer = arguments.count == 0 ? TextWindowLayer(engine) : EngineLayer(engine, arguments.Int(0));
   if (layer != nullptr) layer->NewLine();
   return nullptr;

@@ -63,7 +63,7 @@ bool IsWindowForm(const CommandArguments& arguments) { return arguments.count ==
 // The picture fonts are drawn by the frame thread.
 void LoadPictureFont(const CommandArguments& arguments, bool (*load)(const char*)) {
   const char* file = arguments.TextOrNull(0);
-  if (file == nullptr) return;
+  if (file == nullptr || arguments.count != 1) return;
   std::lock_guard lock(ScreenLock);
   load(file);
 }
@@ -71,7 +71,7 @@ void LoadPictureFont(const CommandArguments& arguments, bool (*load)(const char*
 // A glyph of a picture font, put into the text window with the layer's `put`.
 void PutPictureFontChar(ScriptEngine& engine, const CommandArguments& arguments,
                         bool (classGraphicLayer::*put)(int32_t)) {
-  if (!HasInteger(arguments, 0)) return;
+  if (!HasInteger(arguments, 0) || arguments.count != 1) return;
   classGraphicLayer* layer = TextWindowLayer(engine);
   if (layer == nullptr) return;
   (layer->*put)(arguments.Int(0));
@@ -107,7 +107,7 @@ CommandResult CommandDefaultTextWindowGroup(ScriptEngine&, const CommandArgument
 
 CommandResult CommandWindowNameSet(ScriptEngine&, const CommandArguments& arguments) {
   const char* title = arguments.TextOrNull(0);
-  if (title == nullptr) return nullptr;
+  if (title == nullptr || arguments.count != 1) return nullptr;
   for (int attempt = 0; attempt < kWindowTitleTries; ++attempt) {
     if (theGameWindow.SetTitle(title)) break;
   }

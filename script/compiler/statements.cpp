@@ -25,10 +25,10 @@ bool IsVariableName(std::string_view name) { return IsIntVarName(name) || IsStri
 
 // Where the right-hand side of an assignment that starts at `at` ends: at a statement
 // separator, a comma or a brace outside groups and quotes, at the end, at a name that is
-// no command or variable, or at a command or variable name whose nearest character
-// before it, blanks aside, is no expression operator. Numbers and texts never end it.
-// A parenthesised group ends in ")", an operator, so a name may follow it; a bracketed
-// group, a text, "&", "|" and "!" end in none.
+// no command or variable, or at a command or variable name whose nearest token before
+// it, blanks aside, is no expression operator. Numbers and texts never end it.
+// A parenthesised or bracketed group is one token, no operator, so a name after a call
+// or a group starts the next statement, as one after a text, "&", "|" or "!" does.
 size_t RightHandSideEnd(std::string_view text, size_t at) {
   bool afterOperator = true;  // the "=" itself
   while (at < text.size()) {
@@ -40,7 +40,7 @@ size_t RightHandSideEnd(std::string_view text, size_t at) {
       end = QuotedEnd(text, at);
     } else if (c == '(' || c == '[') {
       end = GroupEnd(text, at, c, c == '(' ? ')' : ']');
-      operatorLast = IsOperatorCharacter(text[end - 1]);
+      operatorLast = false;
     } else if (!IsSeparator(c)) {
       end = NameEnd(text, at);
       const std::string_view name = text.substr(at, end - at);

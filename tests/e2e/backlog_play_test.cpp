@@ -11,12 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demo_play.h"
 #include "mix_capture.h"
 #include "scene_frames.h"
 
+namespace backlog_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,6 +28,10 @@ constexpr uint32_t kVoiceIcon = 0x78C8FF;
 // The icons of the three voiced lines in the backlog window, one band each.
 constexpr FrameArea kIconBands[3] = {{16, 76, 52, 108}, {16, 146, 52, 178}, {16, 216, 52, 248}};
 constexpr char kSecondIcon[] = "click 33 162\n";
+// In each band the page reads as the screen did: the speaker's name (the name window's
+// colour) on its first line, the spoken line below it.
+constexpr uint32_t kNameColour = 0xFFE0A0;
+constexpr int32_t kNameLineHeight = 12;
 // Strips that the backlog window covers beside the character, who blinks.
 constexpr FrameArea kBesideTheCharacter[2] = {{0, 20, 230, 330}, {410, 20, 640, 330}};
 
@@ -96,6 +102,14 @@ class BacklogScenePlay : public e2e::DemoPlayTest, public ::testing::WithParamIn
     ASSERT_TRUE(e2e::WriteSystemDatWithGraphicMode(game(), GetParam()));
   }
   size_t Icons(size_t frame, int band) const { return e2e::CountNear(Frame(1, frame), kVoiceIcon, kIconBands[band]); }
+  // The name's pixels on the band's first line and below it.
+  std::pair<size_t, size_t> NameAboveAndBelow(size_t frame, int band) const {
+    const FrameArea& icon = kIconBands[band];
+    const int32_t split = icon.top + kNameLineHeight;
+    const e2e::FramePicture shown = Frame(1, frame);
+    return {e2e::CountNear(shown, kNameColour, {icon.left, icon.top, 300, split}),
+            e2e::CountNear(shown, kNameColour, {icon.left, split, 300, icon.bottom + 10})};
+  }
   size_t ChangedBesideTheCharacter(size_t frame) const {
     const e2e::FramePicture shown = Frame(1, frame);
     const e2e::FramePicture lastPage = Frame(1, kLastPage);
@@ -106,7 +120,7 @@ class BacklogScenePlay : public e2e::DemoPlayTest, public ::testing::WithParamIn
 
 TEST_P(BacklogScenePlay, TheSecondLinesIconReplaysItsVoiceAndTheSceneComesBack) {
   const fs::path capture = folder_.path() / "mix.wav";
-  PlayUntilHeard(1, Steps(), capture, kIconClicked - 1, kReplayHeard, std::chrono::seconds{240});
+  PlayUntilHeard(1, Steps(), capture, kIconClicked - 1, kReplayHeard, e2e::kRunLimit);
   ASSERT_GT(e2e::FramesIn(frames(1)).size(), kIconClicked) << "each step reached its wait";
 
   // The wheel opens the backlog window over the scene with the three voiced lines, an
@@ -114,6 +128,9 @@ TEST_P(BacklogScenePlay, TheSecondLinesIconReplaysItsVoiceAndTheSceneComesBack) 
   EXPECT_GT(ChangedBesideTheCharacter(kViewer), 50000u);
   for (int band = 0; band < 3; ++band) {
     EXPECT_GT(Icons(kViewer, band), 30u) << "line " << band + 1;
+    const auto [above, below] = NameAboveAndBelow(kViewer, band);
+    EXPECT_GT(above, 20u) << "line " << band + 1 << ": the speaker first";
+    EXPECT_EQ(below, 0u) << "line " << band + 1;
     EXPECT_GT(Icons(kViewerByButton, band), 30u) << "line " << band + 1;
     EXPECT_EQ(Icons(kLastPage, band), 0u);
   }
@@ -142,8 +159,7 @@ TEST_P(BacklogScenePlay, TheSecondLinesIconReplaysItsVoiceAndTheSceneComesBack) 
 }
 
 INSTANTIATE_TEST_SUITE_P(GraphicModes, BacklogScenePlay, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int32_t>& mode) {
-                           return std::string(e2e::GraphicModeName(mode.param));
-                         });
+                         e2e::GraphicModeParamName);
 
 }  // namespace
+}  // namespace backlog_play

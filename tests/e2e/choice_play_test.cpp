@@ -11,6 +11,7 @@
 
 #include "demo_play.h"
 
+namespace choice_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -114,3 +115,4 @@ TEST_F(ChoicePlay, TheWheelTurnedAwayPicksTheWheelItem) {
 }
 
 }  // namespace
+}  // namespace choice_play

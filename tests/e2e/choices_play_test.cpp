@@ -13,6 +13,7 @@
 #include "demo_play.h"
 #include "scene_frames.h"
 
+namespace choices_play {
 namespace {
 
 using e2e::FrameArea;
@@ -139,8 +140,7 @@ TEST_P(ChoicesScenePlay, BranchesDifferAndTheSecondPassShowsWhatWasTakenAndSkips
 }
 
 INSTANTIATE_TEST_SUITE_P(GraphicModes, ChoicesScenePlay, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int32_t>& mode) {
-                           return std::string(e2e::GraphicModeName(mode.param));
-                         });
+                         e2e::GraphicModeParamName);
 
 }  // namespace
+}  // namespace choices_play

@@ -85,11 +85,11 @@ class DemoPlayTest : public ::testing::Test {
   // Play number `play` of the copy: it must end by itself within the limit, with code
   // 0 and nothing from a sanitizer.
   GameRun Play(int play, const std::string& steps, const std::vector<std::string>& extraVariables = {},
-               std::chrono::seconds limit = std::chrono::seconds{90}) const;
+               std::chrono::seconds limit = kRunLimit) const;
   // The same of another game folder, with its frames in that folder.
   GameRun PlayIn(const std::filesystem::path& gameFolder, const std::string& steps,
                  const std::filesystem::path& framesFolder, const std::vector<std::string>& extraVariables = {},
-                 std::chrono::seconds limit = std::chrono::seconds{90}) const;
+                 std::chrono::seconds limit = kRunLimit) const;
   // Play number `play` with its mix captured into `capture`, ended from outside as the
   // desktop's session end does once the mix has gone on for `heard` past the mark of wait
   // `mark` (from 0); it must end cleanly as Play's.

@@ -27,12 +27,10 @@
 #include "graphics/surface.h"
 #include "support/archive_builder.h"
 
+namespace e2e_run {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Each run is a few seconds; this much means a wait that nothing answers.
-constexpr std::chrono::seconds kRunLimit{60};
 
 constexpr int32_t kGameWidth = e2e::kDemoWidth;
 constexpr int32_t kGameHeight = e2e::kDemoHeight;
@@ -179,13 +177,6 @@ void ExpectShowsAt(const Picture& frame, const Picture& background, std::span<co
 
 class DemoPlay : public e2e::DemoPlayTest {
  protected:
-  e2e::GameRun Play(int play, const std::string& steps, const std::vector<std::string>& extraVariables = {}) {
-    return e2e::DemoPlayTest::Play(play, steps, extraVariables, kRunLimit);
-  }
-  e2e::GameRun PlayIn(const fs::path& folder, const std::string& steps, const fs::path& framesFolder) {
-    return e2e::DemoPlayTest::PlayIn(folder, steps, framesFolder, {}, kRunLimit);
-  }
-
   // One frame before each step and one at exit, each a picture of the game.
   void ExpectFramesOfSteps(int play, size_t steps) {
     const std::vector<fs::path> written = e2e::FramesIn(frames(play));
@@ -334,7 +325,7 @@ TEST_F(DemoPlay, NoStepsEndTheGameAtTheTitle) {
 }
 
 TEST_F(DemoPlay, BadStepLineRefusesToStart) {
-  const e2e::GameRun run = e2e::RunGame(game(), "click 1 2\nwheel\nkey 13\n", frames(1), kRunLimit);
+  const e2e::GameRun run = e2e::RunGame(game(), "click 1 2\nwheel\nkey 13\n", frames(1), e2e::kRunLimit);
   EXPECT_FALSE(run.timedOut);
   EXPECT_NE(run.exitCode, 0) << run.log;
   EXPECT_NE(run.log.find("line 2: 'wheel' takes 1 number(s), not 0"), std::string::npos) << run.log;
@@ -403,7 +394,7 @@ TEST_F(DemoPlay, Direct3DModeShowsTheGdiFramesWithinTolerance) {
 TEST_F(DemoPlay, AWaitNobodyAnswersEndsAtTheLimit) {
   const e2e::GameChild child = e2e::StartGame(game(), "none\n", frames(1));
   const fs::path firstFrame = frames(1) / TestFrames::FileName(1);
-  const auto startUpEnds = std::chrono::steady_clock::now() + kRunLimit;
+  const auto startUpEnds = std::chrono::steady_clock::now() + e2e::kRunLimit;
   while (!fs::exists(firstFrame) && std::chrono::steady_clock::now() < startUpEnds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -487,7 +478,7 @@ TEST_F(DemoPlay, StartRemovesTheTemporariesOfKilledSaves) {
 // read, so the play starts from the defaults and counts from 0 again.
 void TruncateSystemDat(const fs::path& game) {
   const quon_test::TempDir frames(false);
-  const e2e::GameRun run = e2e::RunGame(game, "", frames.path() / "frames", kRunLimit);
+  const e2e::GameRun run = e2e::RunGame(game, "", frames.path() / "frames", e2e::kRunLimit);
   ASSERT_EQ(run.exitCode, 0) << run.log;
   ASSERT_GT(fs::file_size(game / "System.dat"), 8u);
   fs::resize_file(game / "System.dat", 8);
@@ -525,3 +516,4 @@ INSTANTIATE_TEST_SUITE_P(DemoPlay, DamagedDemoPlay, ::testing::ValuesIn(kDamageC
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace e2e_run

@@ -16,6 +16,11 @@
 
 namespace e2e {
 
+// How long a run of the built program may take before it is ended by force as a fault: a
+// play of a few scenes under the sanitizers on a loaded two-core machine takes a minute or
+// two, the 3D mode on a software rasteriser the longest.
+inline constexpr std::chrono::seconds kRunLimit{240};
+
 // The demo's files without its generator.
 void CopyDemo(const std::filesystem::path& to);
 

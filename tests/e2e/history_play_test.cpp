@@ -20,6 +20,7 @@
 #include "mix_capture.h"
 #include "sound_files.h"
 
+namespace history_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -225,7 +226,7 @@ TEST_F(HistoryPlay, VoicedPageComesBackAsItWasAndItsIconReplaysItsVoiceOverTheDu
   const std::string steps = "click 300 200\nclick 300 200\nwheel 1\nwheel 1\nclick " + std::to_string(kIconX + 8) +
                             " " + std::to_string(kIconY + 4) + "\n" + e2e::ViewerWheelSteps(1, 2 * kReplayHeard);
   const fs::path capture = folder_.path() / "mix.wav";
-  const e2e::GameRun run = PlayUntilHeard(1, steps, capture, 5, kReplayHeard, std::chrono::seconds(120));
+  const e2e::GameRun run = PlayUntilHeard(1, steps, capture, 5, kReplayHeard, e2e::kRunLimit);
   ASSERT_FALSE(run.timedOut);
   EXPECT_FALSE(fs::exists(game() / "error.log")) << e2e::ReadFile(game() / "error.log");
 
@@ -290,3 +291,4 @@ TEST_F(HistoryPlay, VoicedPageComesBackAsItWasAndItsIconReplaysItsVoiceOverTheDu
 }
 
 }  // namespace
+}  // namespace history_play

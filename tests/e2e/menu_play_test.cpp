@@ -14,6 +14,7 @@
 #include "demo_play.h"
 #include "support/save_data_builder.h"
 
+namespace menu_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,7 +23,6 @@ using e2e::PopupMenuPick;
 using e2e::StepAt;
 using platform::Point;
 
-constexpr std::chrono::seconds kRunLimit{120};
 constexpr int32_t kGameWidth = e2e::kDemoWidth;
 constexpr int32_t kGameHeight = e2e::kDemoHeight;
 constexpr uint32_t kSceneA = 0xC03020;
@@ -85,7 +85,7 @@ TEST_F(MenuPlay, SaveLoadAndTitleThroughTheMenu) {
   steps += e2e::PopupMenuPick(kMenuAt, kTitleItem) + e2e::PopupMenuPick(kMenuAt, kTitleItem, -1, true);
   steps += "click 10 10\nclick 10 10\n";
 
-  const e2e::GameRun run = Play(1, steps, {"QUONGAME_BOX_ANSWERS=ok,ok,cancel,ok"}, kRunLimit);
+  const e2e::GameRun run = Play(1, steps, {"QUONGAME_BOX_ANSWERS=ok,ok,cancel,ok"}, e2e::kRunLimit);
 
   EXPECT_TRUE(fs::exists(game() / "savedata.001")) << "saved from the menu\n" << run.log;
   EXPECT_EQ(e2e::StoredGlobalFlag(game(), 3), 2) << "the title item ran the start script again\n" << run.log;
@@ -237,3 +237,4 @@ TEST_F(MenuScenePlay, TitleAndEndItemsAskFirst) {
 }
 
 }  // namespace
+}  // namespace menu_play

@@ -18,6 +18,7 @@
 #include "support/cursor_writer.h"
 #include "support/save_data_builder.h"
 
+namespace menu_scenario_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -198,3 +199,4 @@ TEST_F(MenuScenarioPlay, SaveLoadTitleAndEndThroughTheMenuAndTheScript) {
 }
 
 }  // namespace
+}  // namespace menu_scenario_play

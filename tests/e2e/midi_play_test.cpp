@@ -16,6 +16,7 @@
 #include "recording_fit.h"
 #include "sound_files.h"
 
+namespace midi_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -80,3 +81,4 @@ TEST_F(MidiScenePlay, TheTunePlaysItsMelodyUntilTheStopLeavesSilence) {
 }
 
 }  // namespace
+}  // namespace midi_play

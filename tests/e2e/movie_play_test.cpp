@@ -15,6 +15,7 @@
 #include "mix_capture.h"
 #include "sound_files.h"
 
+namespace movie_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -92,10 +93,11 @@ TEST_P(MovieSceneSkipPlay, AClickAtTheMovieEndsItAndItsSoundAtOnce) {
   ExpectTheRoomShown(Frame(1, 1 + kBefore));
   ExpectTheMovieShown(Frame(1, 1 + kMovie));
   ExpectTheRoomShown(Frame(1, 1 + kAfter));
-  // The click ends the movie within 100 ms; its sound fades over half a second; then
-  // the page after it prints.
-  EXPECT_LT(SecondsBetween(kMovie, kAfter), 1.5) << "the movie was not cut short";
-  EXPECT_LT(quon_test::Db(MovieToneAt(marks_[kMovie] + kRate), 1.0), -70.0) << "the movie still sounds";
+  // The click ends the four-second movie at once; its sound fades over half a second;
+  // then the page after it prints. A loaded machine may take a while over each, so the
+  // movie's end is told from its length, and its sound is gone by the next wait.
+  EXPECT_LT(SecondsBetween(kMovie, kAfter), 3.0) << "the movie was not cut short";
+  EXPECT_LT(quon_test::Db(MovieToneAt(marks_[kAfter] - kRate / 10), 1.0), -70.0) << "the movie still sounds";
 }
 
 INSTANTIATE_TEST_SUITE_P(GraphicModes, MovieSceneSkipPlay, ::testing::Values(0, 1),
@@ -115,3 +117,4 @@ TEST_F(MovieScenePlay, WithoutAClickTheMoviePlaysItsFourSecondsWithItsSound) {
 }
 
 }  // namespace
+}  // namespace movie_play

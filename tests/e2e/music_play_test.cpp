@@ -19,6 +19,7 @@
 #include "recording_fit.h"
 #include "sound_files.h"
 
+namespace music_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -165,3 +166,4 @@ TEST_F(MusicScenePlay, TheMusicFadesInLoopsDucksUnderVoicesNotEffectsAndFadesToS
 }
 
 }  // namespace
+}  // namespace music_play

@@ -11,6 +11,7 @@
 #include "demo_play.h"
 #include "scene_frames.h"
 
+namespace name_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,9 +71,21 @@ TEST_P(NameScenePlay, TheNameTypedIsShownKeptAndOfferedAgain) {
   EXPECT_EQ(e2e::Differing(Frame(3, 6), Frame(1, 7), kAboveTextWindow), 0u);
 }
 
+// The box starts with its caret before the default: a name composed there stands before
+// it, the default moved on, and the commit leaves the box as the composition showed it.
+// Frames: 2 the default, 3 the composition open, 4 committed.
+TEST_P(NameScenePlay, ANameComposedOverTheDefaultStandsBeforeIt) {
+  Play(1, std::string(kPage) + "compose \xe3\x81\x8b\xe3\x81\xaa\nthen type \xe3\x81\x8b\xe3\x81\xaa\n" +
+              kThenOk + kPage + kPage);
+  const std::string composed = "\x82\xA9\x82\xC8" + kDefault;  // かなソラ
+  EXPECT_EQ(e2e::StoredGlobalString(game(), 10), std::optional<std::string>(composed));
+  EXPECT_GT(e2e::Differing(Frame(1, 3), Frame(1, 2), kField), 300u) << "the composition shows";
+  EXPECT_GT(BoxText(1, 3), BoxText(1, 2) + 60) << "beside the default, not over it";
+  EXPECT_LT(e2e::Differing(Frame(1, 3), Frame(1, 4), kField), 150u) << "the same text, the underline and caret aside";
+}
+
 INSTANTIATE_TEST_SUITE_P(GraphicModes, NameScenePlay, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int32_t>& mode) {
-                           return std::string(e2e::GraphicModeName(mode.param));
-                         });
+                         e2e::GraphicModeParamName);
 
 }  // namespace
+}  // namespace name_play

@@ -23,11 +23,11 @@
 #include "graphics/surface.h"
 #include "support/picture_writer.h"
 
+namespace particle_play {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::chrono::seconds kRunLimit{90};
 constexpr int32_t kGameWidth = 640;
 constexpr int32_t kGameHeight = 480;
 constexpr std::array<uint32_t, 3> kSnow = quon_test::kParticleColour;
@@ -174,7 +174,7 @@ TEST_P(ParticlePlay, FlakesFallAndBlossomsGoWithTheirLayers) {
   ASSERT_TRUE(e2e::WriteSystemDatWithGraphicMode(game(), GetParam()));
 
   const e2e::GameRun run = Play(1, "click 320 240\nclick 320 240\nclick 320 240\nclick 320 240\n",
-                                {"QUONGAME_TEST_FROZEN_FRAMES=" + frozenFrames().string()}, kRunLimit);
+                                {"QUONGAME_TEST_FROZEN_FRAMES=" + frozenFrames().string()}, e2e::kRunLimit);
   ASSERT_FALSE(run.timedOut);
   EXPECT_FALSE(fs::exists(game() / "error.log")) << e2e::ReadFile(game() / "error.log");
 
@@ -201,3 +201,4 @@ INSTANTIATE_TEST_SUITE_P(GraphicModes, ParticlePlay, ::testing::Values(0, 1),
                          });
 
 }  // namespace
+}  // namespace particle_play

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "demo_play.h"
+#include "scene_frames.h"
 #include "transition_patterns.h"
 
+namespace particles_scene_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,6 +105,7 @@ TEST_P(ParticlesScenePlay, SnowAndPetalsFallAndGoWhenStopped) {
   EXPECT_NE(midway.front(), midway.back()) << "the flakes moved during the crossfade";
 }
 
-INSTANTIATE_TEST_SUITE_P(GraphicModes, ParticlesScenePlay, ::testing::Values(0, 1), e2e::GraphicModeName);
+INSTANTIATE_TEST_SUITE_P(GraphicModes, ParticlesScenePlay, ::testing::Values(0, 1), e2e::GraphicModeParamName);
 
 }  // namespace
+}  // namespace particles_scene_play

@@ -14,11 +14,11 @@
 #include "sound_files.h"
 #include "support/save_data_builder.h"
 
+namespace save_load_play {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::chrono::seconds kRunLimit{90};
 constexpr int32_t kGameWidth = e2e::kDemoWidth;
 constexpr int32_t kGameHeight = e2e::kDemoHeight;
 
@@ -82,7 +82,7 @@ class SaveLoadPlay : public e2e::DemoPlayTest {
 };
 
 TEST_F(SaveLoadPlay, TheLoadedGameIsTheSavedOne) {
-  const e2e::GameRun run = Play(1, "click 10 10\nclick 10 10\n", {}, kRunLimit);
+  const e2e::GameRun run = Play(1, "click 10 10\nclick 10 10\n", {}, e2e::kRunLimit);
   EXPECT_EQ(e2e::StoredGlobalFlag(game(), 1), 1) << run.log;
   EXPECT_EQ(e2e::StoredGlobalFlag(game(), 9), 0) << "the load ended the changed pass";
   EXPECT_EQ(e2e::StoredGlobalFlag(game(), 2), 11) << "Flag[1] of the save";
@@ -103,3 +103,4 @@ TEST_F(SaveLoadPlay, TheLoadedGameIsTheSavedOne) {
 }
 
 }  // namespace
+}  // namespace save_load_play

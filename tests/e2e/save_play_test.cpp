@@ -14,6 +14,7 @@
 #include "graphics/surface.h"
 #include "support/save_data_builder.h"
 
+namespace save_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,3 +79,4 @@ TEST_F(SavePlay, AScriptSavesASlotAndDrawsItsThumbnail) {
 }
 
 }  // namespace
+}  // namespace save_play

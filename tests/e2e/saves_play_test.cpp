@@ -12,6 +12,7 @@
 #include "graphics/surface.h"
 #include "support/save_data_builder.h"
 
+namespace saves_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,3 +96,4 @@ INSTANTIATE_TEST_SUITE_P(SavesScenePlay, SavesScenePlay, ::testing::ValuesIn(e2e
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace saves_play

@@ -4,9 +4,12 @@
 // picture and the pixels in them near a colour, since the 3D mode filters and blends a
 // little differently from the software mode.
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "game_run.h"
 
@@ -52,5 +55,9 @@ inline size_t Differing(const FramePicture& a, const FramePicture& b, const Fram
 
 // The name of a play's graphic mode, for the test names.
 inline const char* GraphicModeName(int32_t mode) { return mode == 0 ? "Software" : "Direct3D"; }
+// The same as the name of a test's instance for a graphic mode.
+inline std::string GraphicModeParamName(const ::testing::TestParamInfo<int32_t>& mode) {
+  return GraphicModeName(mode.param);
+}
 
 }  // namespace e2e

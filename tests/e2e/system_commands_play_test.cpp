@@ -13,11 +13,10 @@
 #include "demo_play.h"
 #include "support/archive_builder.h"
 
+namespace system_commands_play {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::chrono::seconds kRunLimit{60};
 
 // With the text speed taken as 2^32 - 5 ms, the text would keep the run for weeks.
 constexpr char kScript[] = R"(
@@ -61,7 +60,7 @@ class SystemCommandsPlay : public e2e::DemoPlayTest {
 };
 
 TEST_F(SystemCommandsPlay, TheScriptsResultsAreStoredAndNothingLeavesTheGameFolder) {
-  const e2e::GameRun run = Play(1, "", {"QUONGAME_BOX_ANSWERS=yes"}, kRunLimit);
+  const e2e::GameRun run = Play(1, "", {"QUONGAME_BOX_ANSWERS=yes"}, e2e::kRunLimit);
 
   const std::string systemDat = e2e::ReadFile(game() / "System.dat");
   ASSERT_GE(systemDat.size(), 104u) << run.log;
@@ -85,3 +84,4 @@ TEST_F(SystemCommandsPlay, TheScriptsResultsAreStoredAndNothingLeavesTheGameFold
 }
 
 }  // namespace
+}  // namespace system_commands_play

@@ -13,6 +13,7 @@
 
 namespace fs = std::filesystem;
 
+namespace text_box_play {
 namespace {
 
 constexpr int kWidth = 640;
@@ -102,3 +103,4 @@ TEST_F(TextBoxPlay, ANameTypedThroughTheCompositionReadsBackAsShiftJis) {
 }
 
 }  // namespace
+}  // namespace text_box_play

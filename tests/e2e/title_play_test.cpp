@@ -10,6 +10,7 @@
 
 #include "demo_play.h"
 
+namespace title_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -117,3 +118,4 @@ TEST_F(TitlePlay, EndEndsTheGameWithBothFilesWritten) {
 }
 
 }  // namespace
+}  // namespace title_play

@@ -101,13 +101,9 @@ GameRun ScenePlay::PlayScene(const std::string& scene, size_t waits) const {
   std::string steps;
   for (size_t i = 0; i < waits; ++i) steps += "click 320 200\n";
   // 3D on a software rasteriser, with a picture written every 40 ms, is slow on a busy machine.
-  const GameRun run = Play(1, steps, {"QUONGAME_TEST_FROZEN_FRAMES=" + frozen().string()}, std::chrono::seconds{180});
+  const GameRun run = Play(1, steps, {"QUONGAME_TEST_FROZEN_FRAMES=" + frozen().string()}, kRunLimit);
   EXPECT_FALSE(std::filesystem::exists(game() / "error.log")) << ReadFile(game() / "error.log");
   return run;
-}
-
-std::string GraphicModeName(const ::testing::TestParamInfo<int32_t>& mode) {
-  return mode.param == 0 ? "Software" : "Direct3D";
 }
 
 TransitionFrame::TransitionFrame(const FramePicture& frame, const FramePicture& from, const FramePicture& to)

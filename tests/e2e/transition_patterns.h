@@ -28,8 +28,6 @@ class ScenePlay : public DemoPlayTest, public ::testing::WithParamInterface<int3
   GameRun PlayScene(const std::string& scene, size_t waits) const;
 };
 
-std::string GraphicModeName(const ::testing::TestParamInfo<int32_t>& mode);
-
 // Rows 0 to this (exclusive) lie above the demo's text window.
 constexpr int32_t kAboveTextWindow = 330;
 

@@ -16,11 +16,11 @@
 #include "demo_play.h"
 #include "support/picture_writer.h"
 
+namespace transition_play {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::chrono::seconds kRunLimit{120};
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
 
@@ -117,7 +117,7 @@ TEST_P(TransitionPlay, EachTransitionEndsOnTheNewScene) {
   std::string steps;
   for (size_t i = 0; i < kWaits; ++i) steps += "click 320 240\n";
   const auto start = std::chrono::steady_clock::now();
-  const e2e::GameRun run = Play(1, steps, {}, kRunLimit);
+  const e2e::GameRun run = Play(1, steps, {}, e2e::kRunLimit);
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(run.timedOut);
   EXPECT_FALSE(fs::exists(game() / "error.log")) << e2e::ReadFile(game() / "error.log");
@@ -139,3 +139,4 @@ INSTANTIATE_TEST_SUITE_P(GraphicModes, TransitionPlay, ::testing::Values(0, 1),
                          });
 
 }  // namespace
+}  // namespace transition_play

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "demo_play.h"
+#include "scene_frames.h"
 #include "transition_patterns.h"
 
+namespace transitions_scene_play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -84,6 +86,7 @@ TEST_P(TransitionsScenePlay, EachFamilyShowsItsPatternHalfWay) {
   EXPECT_TRUE(shakeSeen) << "the scene shook in none of the " << caught.size() << " frames caught";
 }
 
-INSTANTIATE_TEST_SUITE_P(GraphicModes, TransitionsScenePlay, ::testing::Values(0, 1), e2e::GraphicModeName);
+INSTANTIATE_TEST_SUITE_P(GraphicModes, TransitionsScenePlay, ::testing::Values(0, 1), e2e::GraphicModeParamName);
 
 }  // namespace
+}  // namespace transitions_scene_play

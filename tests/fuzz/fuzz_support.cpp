@@ -10,9 +10,21 @@
 
 namespace quon_fuzz {
 
+namespace {
+
+// Memory where the system has a folder of it: the readers sync what they write, which on
+// a disk costs more than the reading itself.
+std::filesystem::path ScratchParent() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
 const std::filesystem::path& ScratchFolder() {
   static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quon-fuzz-XXXXXX").string();
+    std::string pattern = (ScratchParent() / "quon-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     return std::filesystem::path(pattern);
   }();

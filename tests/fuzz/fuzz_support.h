@@ -7,8 +7,8 @@
 
 namespace quon_fuzz {
 
-// An empty folder under the temporary folder, made on the first call and removed with
-// everything in it when the process exits.
+// An empty folder in memory (/dev/shm, else under the temporary folder), made on the
+// first call and removed with everything in it when the process exits.
 const std::filesystem::path& ScratchFolder();
 
 // For its lifetime the folder is the current folder. The caller's is restored

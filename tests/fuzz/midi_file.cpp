@@ -1,16 +1,18 @@
-// Opens arbitrary bytes as a MIDI file and plays about a second of it through the
-// synthesiser into a device that the target pulls itself.
+// Checks arbitrary bytes as a MIDI file and opens them with the sequencer, which must
+// take exactly what the check takes and refuse the rest for the check's reason. Nothing
+// is played: the synthesiser's rendering is no part of the reading.
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "fuzz_support.h"
 #include "platform/media/audio_device.h"
 #include "platform/media/midi_sequencer.h"
 
 namespace {
 
 constexpr size_t kMaxInput = 1 << 20;
-constexpr int kBlocks = 44100 / platform::AudioDevice::kBlockFrames + 1;
+
+void Check(bool condition, const char* what) { quon_fuzz::Check(condition, "MIDI file", what); }
 
 }  // namespace
 
@@ -18,16 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   static platform::NullAudioDevice device;
   static platform::FluidMidiSequencer sequencer(device, platform::DefaultSoundFontPath(), false);
+  const std::string reason = platform::CheckMidiFile({data, size});
   const platform::MidiOpenResult opened = sequencer.Open({data, size});
-  if (opened.id == 0) return 0;
-  std::string error;
-  if (sequencer.Play(opened.id, nullptr, error)) {
-    std::vector<int16_t> block(platform::AudioDevice::kBlockFrames * 2);
-    for (int i = 0; i < kBlocks; ++i) {
-      sequencer.Step();
-      device.Render(block.data(), platform::AudioDevice::kBlockFrames);
-    }
+  if (!reason.empty()) {
+    Check(opened.id == 0 && opened.error == reason, "a file the check refuses was opened, or for another reason");
+    return 0;
   }
-  sequencer.Close(opened.id);
+  Check(opened.id != 0, "a file the check takes was refused");
+  Check(sequencer.Close(opened.id), "an open piece does not close");
   return 0;
 }

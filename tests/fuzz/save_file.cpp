@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr size_t kMaxInput = 1 << 20;
+// A save of many layers is larger than 1 MB.
+constexpr size_t kMaxInput = 4 << 20;
 constexpr char kSlotFile[] = "savedata.001";
 
 void Check(bool condition, const char* what) { quon_fuzz::Check(condition, "save file", what); }

@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr size_t kMaxInput = 1 << 20;
+// A save of many layers is larger than 1 MB.
+constexpr size_t kMaxInput = 4 << 20;
 constexpr char kSlotFile[] = "savedata.001";
 constexpr int32_t kSentinel = 0x5A5A;
 

@@ -30,8 +30,9 @@ std::string ReadAll(const std::filesystem::path& path) {
 constexpr int32_t kCanvasFactor = 4;
 
 void CheckBounds(const SystemData& data, const SystemData& defaults, size_t fileSize) {
-  // The auto wait's 1000 ms is the longest default wait.
-  Check(data.TextSpeed >= 0 && data.TextSpeed <= defaults.AutoSpeed, "a text speed beyond the longest wait");
+  // The auto wait's 1000 ms is the longest default wait. A negative speed is kept, as
+  // TextSpeedSet keeps one: text output takes it as no wait.
+  Check(data.TextSpeed <= defaults.AutoSpeed, "a text speed beyond the longest wait");
   Check(data.TransitionMode >= -1 && data.TransitionMode <= 2, "an effect quality out of range");
   Check(data.GraphicMode == 0 || data.GraphicMode == 1, "a graphic mode out of range");
   const Size2 screen = defaults.WindowSize;

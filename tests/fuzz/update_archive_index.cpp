@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(archive.entries.size() == archive.records.size(), "entries and records differ");
   if (!archive.Intact()) Check(archive.entries.empty(), "a damaged archive with entries");
   std::vector<uint8_t> bytes;
-  for (const updater::ArchiveEntry& entry : archive.entries) {
+  // ReadFile loads the index afresh (this one was read directly), which rebuilds entries.
+  const std::vector<updater::ArchiveEntry> entries = archive.entries;
+  for (const updater::ArchiveEntry& entry : entries) {
     if (!entry.matchable) continue;
     Check(static_cast<uint64_t>(entry.dataOffset) + entry.dataSize <= size, "an entry outside the file");
     Check(archive.ReadFile(entry.name.c_str(), bytes), "a matchable entry cannot be read");

@@ -57,10 +57,8 @@ TEST(MutexName, CurrentFolderInShiftJisForm) {
   EXPECT_LE(name.size(), kMutexNameBytes);
 }
 
-using Lock = ::InstanceLock;
-
 // Lock files go to a private runtime folder of the test's own.
-class InstanceLock : public ::testing::Test {
+class InstanceLockTest : public ::testing::Test {
  protected:
   std::string LockPath(const std::string& name) const {
     return (runtime_.path() / LockFileName(name)).string();
@@ -70,22 +68,22 @@ class InstanceLock : public ::testing::Test {
   quon_test::ScopedVariable runtimeVariable_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
 };
 
-TEST_F(InstanceLock, OneHolderPerName) {
-  Lock first;
-  Lock second;
-  Lock other;
-  ASSERT_EQ(first.Acquire("Global\\QuonSystemRunning-_a"), Lock::Result::Taken);
-  EXPECT_EQ(second.Acquire("Global\\QuonSystemRunning-_a"), Lock::Result::HeldElsewhere);
+TEST_F(InstanceLockTest, OneHolderPerName) {
+  InstanceLock first;
+  InstanceLock second;
+  InstanceLock other;
+  ASSERT_EQ(first.Acquire("Global\\QuonSystemRunning-_a"), InstanceLock::Result::Taken);
+  EXPECT_EQ(second.Acquire("Global\\QuonSystemRunning-_a"), InstanceLock::Result::HeldElsewhere);
   EXPECT_FALSE(second.Held());
-  EXPECT_EQ(other.Acquire("Global\\QuonSystemRunning-_b"), Lock::Result::Taken);
+  EXPECT_EQ(other.Acquire("Global\\QuonSystemRunning-_b"), InstanceLock::Result::Taken);
   first.Release();
-  EXPECT_EQ(second.Acquire("Global\\QuonSystemRunning-_a"), Lock::Result::Taken);
+  EXPECT_EQ(second.Acquire("Global\\QuonSystemRunning-_a"), InstanceLock::Result::Taken);
 }
 
-TEST_F(InstanceLock, PrivateFileNotInherited) {
+TEST_F(InstanceLockTest, PrivateFileNotInherited) {
   const std::string name = "Global\\QuonSystemRunning-_home/x";
-  Lock lock;
-  ASSERT_EQ(lock.Acquire(name), Lock::Result::Taken);
+  InstanceLock lock;
+  ASSERT_EQ(lock.Acquire(name), InstanceLock::Result::Taken);
   EXPECT_NE(fcntl(lock.DescriptorForTest(), F_GETFD) & FD_CLOEXEC, 0);
   struct stat info;
   ASSERT_EQ(lstat(LockPath(name).c_str(), &info), 0);
@@ -93,24 +91,24 @@ TEST_F(InstanceLock, PrivateFileNotInherited) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-TEST_F(InstanceLock, LeftOverFileIsReused) {
+TEST_F(InstanceLockTest, LeftOverFileIsReused) {
   const std::string name = "Global\\QuonSystemRunning-_left";
   runtime_.Write(LockFileName(name), "");
-  Lock lock;
-  EXPECT_EQ(lock.Acquire(name), Lock::Result::Taken);
+  InstanceLock lock;
+  EXPECT_EQ(lock.Acquire(name), InstanceLock::Result::Taken);
 }
 
-TEST_F(InstanceLock, SymbolicLinkNotFollowed) {
+TEST_F(InstanceLockTest, SymbolicLinkNotFollowed) {
   const std::string name = "Global\\QuonSystemRunning-_link";
   const std::filesystem::path target = runtime_.path() / "target";
   std::filesystem::create_symlink(target, LockPath(name));
-  Lock lock;
-  EXPECT_EQ(lock.Acquire(name), Lock::Result::Unguarded);
+  InstanceLock lock;
+  EXPECT_EQ(lock.Acquire(name), InstanceLock::Result::Unguarded);
   EXPECT_FALSE(lock.Held());
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 
-TEST_F(InstanceLock, SharedRuntimeFolderRefused) {
+TEST_F(InstanceLockTest, SharedRuntimeFolderRefused) {
   std::filesystem::permissions(runtime_.path(), std::filesystem::perms::all);
   const std::optional<std::string> folder = LockFolder();
   ASSERT_TRUE(folder.has_value());
@@ -121,7 +119,7 @@ TEST_F(InstanceLock, SharedRuntimeFolderRefused) {
   EXPECT_EQ(info.st_mode & 022, 0u);
 }
 
-TEST_F(InstanceLock, FileNameStableAndDistinct) {
+TEST_F(InstanceLockTest, FileNameStableAndDistinct) {
   EXPECT_EQ(LockFileName("Global\\QuonSystemRunning-_a"), LockFileName("Global\\QuonSystemRunning-_a"));
   EXPECT_NE(LockFileName("Global\\QuonSystemRunning-_a"), LockFileName("Global\\QuonSystemRunning-_b"));
   EXPECT_EQ(LockFileName("x").find('/'), std::string::npos);

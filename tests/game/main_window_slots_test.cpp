@@ -17,6 +17,7 @@
 #include "platform/core/file.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
+#include "script/command_call.h"
 #include "script/game_thread_parking.h"
 #include "script/game_window_fixture.h"
 #include "script/save_data.h"
@@ -234,6 +235,25 @@ TEST_F(SaveMenuWatcherTest, LabelsFollowTheSaveFolder) {
   ASSERT_NE(theSaveMenuWatcher.thread, nullptr);
   EXPECT_FALSE(theSaveMenuWatcher.thread->Running()) << "stopped, not left waiting for a change";
   theSystemData.SaveDataDirectory.reset();
+}
+
+// The watcher reads each save as it appears while the script deletes it at once: every
+// save and every delete goes through, and no file is left.
+TEST_F(SaveMenuWatcherTest, SavesAndDeletesGoThroughWhileTheWatcherReads) {
+  ASSERT_TRUE(created_);
+  ASSERT_TRUE(LabelShown(EmptySaveSlotLabel(1))) << "the watcher runs";
+  CommandCaller call(*engine_);
+  int savesMissing = 0;
+  int deletesUndone = 0;
+  for (int run = 0; run < 200; ++run) {
+    call("SaveDataSave", {2});
+    if (!SaveSlotExists(2)) ++savesMissing;
+    call("SaveDataDelete", {2});
+    if (call("SaveDataCheck", {2}) != 0) ++deletesUndone;
+  }
+  EXPECT_EQ(savesMissing, 0);
+  EXPECT_EQ(deletesUndone, 0);
+  EXPECT_FALSE(SaveSlotExists(2));
 }
 
 }  // namespace

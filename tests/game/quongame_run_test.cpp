@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/instance_lock.h"
+#include "game/win_main.h"
 #include "platform/core/path.h"
 #include "support/already_data_builder.h"
 #include "support/child_process.h"
@@ -26,9 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using ProgramRun = quon_test::ChildRun;
-
-// What a run returns when the game could not run.
-constexpr int kCouldNotRun = 1;
 
 ProgramRun RunQuongame(const fs::path& folder) {
   const quon_test::TempDir logs(false);
@@ -60,7 +58,7 @@ std::string MutexNameOf(const fs::path& folder) {
 TEST(QuongameRun, EmptyFolderLeavesSystemDatAndFails) {
   const quon_test::TempDir game(false);
   const ProgramRun run = RunQuongame(game.path());
-  EXPECT_EQ(run.exitCode, kCouldNotRun) << run.log;
+  EXPECT_EQ(run.exitCode, kGameCouldNotRun) << run.log;
   EXPECT_NE(run.log.find("message box \"File Access Error\" [abort retry ignore]: ignore"), std::string::npos)
       << run.log;
   EXPECT_TRUE(game.Exists("System.dat"));
@@ -75,7 +73,7 @@ TEST(QuongameRun, AlreadyDatRewrittenByteForByte) {
   game.Write("Already.dat", image);
   const ino_t before = quon_test::PinnedInode(game.path() / "Already.dat");
   const ProgramRun run = RunQuongame(game.path());
-  EXPECT_EQ(run.exitCode, kCouldNotRun) << run.log;  // no start script
+  EXPECT_EQ(run.exitCode, kGameCouldNotRun) << run.log;  // no start script
   EXPECT_NE(quon_test::InodeOf(game.path() / "Already.dat"), before);  // replaced, not left alone
   EXPECT_EQ(game.Read("Already.dat"), image);
 }
@@ -138,12 +136,12 @@ TEST(QuongameRun, SecondCopyRefusedOnlyInTheSameFolder) {
   ASSERT_EQ(held.Acquire(MutexNameOf(game.path())), InstanceLock::Result::Taken);
 
   const ProgramRun refused = RunQuongame(game.path());
-  EXPECT_EQ(refused.exitCode, kCouldNotRun);
+  EXPECT_EQ(refused.exitCode, kGameCouldNotRun);
   EXPECT_NE(refused.log.find("message box \"２重起動 Error\""), std::string::npos) << refused.log;
   EXPECT_EQ(game.Read("System.dat"), "old");
 
   const ProgramRun other = RunQuongame(elsewhere.path());
-  EXPECT_EQ(other.exitCode, kCouldNotRun) << other.log;  // it ran, and found no start script
+  EXPECT_EQ(other.exitCode, kGameCouldNotRun) << other.log;  // it ran, and found no start script
   EXPECT_TRUE(elsewhere.Exists("System.dat"));
 }
 
@@ -169,7 +167,7 @@ TEST_P(QuongameRunUnwritable, RefusesUnlessQuiet) {
   }
   const ProgramRun run = RunQuongame(game.path());
   fs::permissions(game.path(), fs::perms::owner_all);
-  EXPECT_EQ(run.exitCode, kCouldNotRun) << run.log;  // refused, or no start script
+  EXPECT_EQ(run.exitCode, kGameCouldNotRun) << run.log;  // refused, or no start script
   if (test.quiet) {
     EXPECT_FALSE(BoxAboutSystemDat(run.log)) << run.log;
   } else {

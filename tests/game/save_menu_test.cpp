@@ -159,8 +159,9 @@ TEST_F(SaveMenuTest, PopMenuOpensTheSaveMenuAndParksTheGameThreadForItsPick) {
   theMainWindow.engine = nullptr;
 }
 
-// Inside a choice the menu saves the select-point save, in a sub-menu script the
-// snapshot: only the comment changes. Without the file the slot is left as it was.
+// Inside a choice and in a sub-menu script the menu saves the select-point save, while
+// SaveDataSave in a sub-menu script saves the snapshot: only the comment changes.
+// Without the file the slot is left as it was.
 TEST_F(SaveMenuTest, ChoiceAndSubMenuSaveTheStateBefore) {
   ASSERT_TRUE(created_);
   SaveDataBuilder selectPoint, snapshot, old;
@@ -188,13 +189,14 @@ TEST_F(SaveMenuTest, ChoiceAndSubMenuSaveTheStateBefore) {
 
   frame->systemScript = 1;
   EXPECT_TRUE(MenuSaveSlot(*engine_, 2, "menu"));
-  EXPECT_TRUE(sameBody(Slot(2), snapshot.Build()));
+  EXPECT_TRUE(sameBody(Slot(2), selectPoint.Build()));
+  EXPECT_EQ(CommentOf(Slot(2)), "menu");
   call_("SaveDataSave", {6, "script"});
   EXPECT_TRUE(sameBody(Slot(6), snapshot.Build()));
   EXPECT_EQ(CommentOf(Slot(6)), "script");
 
   folder_.Write("savedata.007", old.Build());
-  std::filesystem::remove(folder_.path() / kSnapshotName);
+  std::filesystem::remove(folder_.path() / "savedata.000");
   EXPECT_FALSE(MenuSaveSlot(*engine_, 7, "menu"));
   EXPECT_EQ(Slot(7), old.Build());
   stop = true;

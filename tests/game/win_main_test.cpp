@@ -31,8 +31,6 @@ using quon_test::ModesOf;
 using quon_test::WinMainTest;
 
 constexpr char kQuietIni[] = "FileWriteFalseContinue=1\r\n";
-// What a run returns when the game could not run.
-constexpr int kCouldNotRun = 1;
 
 bool LockIsFree() {
   InstanceLock lock;
@@ -68,7 +66,7 @@ TEST_P(StartUpTable, RefusesOrRuns) {
     ASSERT_EQ(other.Acquire(CurrentMutexName()), InstanceLock::Result::Taken);
   }
 
-  EXPECT_EQ(RunWinMain(), test.refusal ? kCouldNotRun : 0);
+  EXPECT_EQ(RunWinMain(), test.refusal ? kGameCouldNotRun : 0);
 
   if (test.refusal) {
     ASSERT_FALSE(boxes.Boxes().empty());
@@ -123,7 +121,7 @@ class StartUp : public WinMainTest {};
 
 TEST_F(StartUp, WriteTestRefusalReleasesTheLock) {
   MakeSystemDatUnwritable();
-  EXPECT_EQ(RunWinMain(), kCouldNotRun);
+  EXPECT_EQ(RunWinMain(), kGameCouldNotRun);
   const auto refusals = BoxesCaptioned("SystemFile Write Error");
   ASSERT_EQ(refusals.size(), 1u);
   EXPECT_EQ(refusals[0].request.flags, platform::MB_OK | platform::MB_ICONHAND);
@@ -138,7 +136,7 @@ TEST_F(StartUp, SecondCopyTouchesNothing) {
   const ino_t before = quon_test::PinnedInode("Already.dat");
   InstanceLock other;
   ASSERT_EQ(other.Acquire(CurrentMutexName()), InstanceLock::Result::Taken);
-  EXPECT_EQ(RunWinMain(), kCouldNotRun);
+  EXPECT_EQ(RunWinMain(), kGameCouldNotRun);
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_EQ(platform::ShiftJisToUtf8(boxes.Boxes()[0].request.text),
             "同一アプリケーションが既に起動されています");
@@ -228,7 +226,7 @@ uint32_t NoStartScript(classThread*) {
 
 TEST_F(Shutdown, GameThreadThatFoundNothingToPlayFailsTheRun) {
   theGameThread.procedure = NoStartScript;
-  EXPECT_EQ(RunWinMain(), kCouldNotRun);
+  EXPECT_EQ(RunWinMain(), kGameCouldNotRun);
   EXPECT_TRUE(dir.Exists("System.dat"));
 }
 
@@ -406,7 +404,7 @@ TEST_F(Shutdown, SendsAfterTheQuitGetZeroAndTheThreadEnds) {
 
 TEST_F(Shutdown, NoGameThreadEndsTheRunInsteadOfWaiting) {
   theGameThread.procedure = nullptr;
-  EXPECT_EQ(RunWinMain(), kCouldNotRun);
+  EXPECT_EQ(RunWinMain(), kGameCouldNotRun);
   EXPECT_EQ(theSystemData.AppClosing, 1);
   EXPECT_TRUE(dir.Exists("System.dat"));
 }

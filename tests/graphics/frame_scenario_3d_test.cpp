@@ -22,8 +22,8 @@
 
 namespace {
 
+using quon_test::Distance;
 using Scene = quon_test::FrameScenarioScene;
-constexpr int kSide = Scene::kSide;
 
 // The device's sepia: the grey of the texel times the tint, rounded to the nearest level
 // as the target stores it. The software filter has its own offsets and truncates.
@@ -42,26 +42,12 @@ std::vector<uint32_t> DeviceSepia(const std::vector<uint32_t>& pixels) {
   return filtered;
 }
 
-// The largest difference of one channel between two frames.
-int Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  EXPECT_EQ(a.size(), b.size());
-  int most = 0;
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int one = static_cast<int>(a[i] >> shift & 0xFF);
-      const int other = static_cast<int>(b[i] >> shift & 0xFF);
-      most = std::max(most, std::abs(one - other));
-    }
-  }
-  return most;
-}
-
 // The software scenario's scene, shown through the device: System.dat of an earlier run
 // asks for graphic mode 1, the program starts with it, and the frame thread draws each
 // change on the driver the test runs on.
 class FrameScenario3D : public quon_test::DeviceFixture {
  protected:
-  FrameScenario3D() : DeviceFixture(kSide) {}
+  FrameScenario3D() : DeviceFixture(Scene::kSide) {}
   void TearDown() override {
     DeviceFixture::TearDown();
     window_.layers.reset();  // before the sheet its sprite draws from
@@ -88,7 +74,7 @@ class FrameScenario3D : public quon_test::DeviceFixture {
     ASSERT_NO_FATAL_FAILURE(Start(graphicMode));
     ASSERT_NE(theDirect3D, nullptr) << "no OpenGL 3.3 core context here";
     std::printf("GL renderer: %s\n", theDirect3D->Renderer().c_str());
-    ASSERT_TRUE(CreateDevice(kSide, kSide));
+    ASSERT_TRUE(CreateDevice(Scene::kSide, Scene::kSide));
     ASSERT_TRUE(Direct3DMode());
   }
 
@@ -97,9 +83,9 @@ class FrameScenario3D : public quon_test::DeviceFixture {
   std::vector<uint32_t> SoftwareFrame(int32_t last) {
     std::lock_guard screen(ScreenLock);
     classSurface frame;
-    quon_test::Paint(frame, kSide, kSide, std::vector<uint32_t>(kSide * kSide, 0));
+    quon_test::Paint(frame, Scene::kSide, Scene::kSide, std::vector<uint32_t>(Scene::kSide * Scene::kSide, 0));
     auto& list = static_cast<classGraphicLayerList&>(*window_.layers);
-    EXPECT_TRUE(list.Compose(frame, {0, 0, kSide, kSide}, last, INT32_MIN, kComposeSoftware));
+    EXPECT_TRUE(list.Compose(frame, {0, 0, Scene::kSide, Scene::kSide}, last, INT32_MIN, kComposeSoftware));
     return quon_test::Colours(frame);
   }
   void SetScene(bool sepia, double spriteTransparency) {
@@ -172,8 +158,8 @@ TEST_F(FrameScenario3D, AFrameDrawsAgainOnlyTheMarkedRectangle) {
     list.InvalidateAll();
   });
   std::vector<uint32_t> background;
-  for (int y = 0; y < kSide; ++y) {
-    for (int x = 0; x < kSide; ++x) background.push_back(Scene::BackgroundAt(x, y));
+  for (int y = 0; y < Scene::kSide; ++y) {
+    for (int x = 0; x < Scene::kSide; ++x) background.push_back(Scene::BackgroundAt(x, y));
   }
   ASSERT_EQ(Shown(), background);
 
@@ -183,12 +169,12 @@ TEST_F(FrameScenario3D, AFrameDrawsAgainOnlyTheMarkedRectangle) {
   });
   std::vector<uint32_t> expected = background;
   for (int y = 0; y < 4; ++y) {
-    for (int x = 4; x < kSide; ++x) expected[y * kSide + x] = 0;
+    for (int x = 4; x < Scene::kSide; ++x) expected[y * Scene::kSide + x] = 0;
   }
   EXPECT_EQ(Shown(), expected);
 
   change([&] { list.InvalidateAll(); });
-  EXPECT_EQ(Shown(), std::vector<uint32_t>(kSide * kSide, 0));
+  EXPECT_EQ(Shown(), std::vector<uint32_t>(Scene::kSide * Scene::kSide, 0));
 }
 
 // The rectangles are the scene's: with the camera away from the rest, and for the frame
@@ -209,11 +195,11 @@ TEST_F(FrameScenario3D, ACameraAwayFromTheRestDrawsWholeFrames) {
     list.FindLayer(Scene::kSepiaLayer)->Visible = 0;
     list.CameraX = 2;
   });
-  EXPECT_EQ(Shown()[5 * kSide + 5], Scene::BackgroundAt(3, 5)) << "the picture moved two pixels right";
+  EXPECT_EQ(Shown()[5 * Scene::kSide + 5], Scene::BackgroundAt(3, 5)) << "the picture moved two pixels right";
   change([&] { list.CameraX = 0; });
   std::vector<uint32_t> background;
-  for (int y = 0; y < kSide; ++y) {
-    for (int x = 0; x < kSide; ++x) background.push_back(Scene::BackgroundAt(x, y));
+  for (int y = 0; y < Scene::kSide; ++y) {
+    for (int x = 0; x < Scene::kSide; ++x) background.push_back(Scene::BackgroundAt(x, y));
   }
   EXPECT_EQ(Shown(), background);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kSide = 4;
+constexpr int kFrameSide = 4;
 
 // Records the ticks; moves when told to.
 class CountingLayers : public WindowLayers {
@@ -41,7 +41,7 @@ class CountingLayers : public WindowLayers {
 
 class FrameThreadTest : public quon_test::FrameThreadFixture {
  protected:
-  FrameThreadTest() : FrameThreadFixture(kSide) {}
+  FrameThreadTest() : FrameThreadFixture(kFrameSide) {}
   std::unique_ptr<WindowLayers> MakeLayers() override { return std::make_unique<CountingLayers>(); }
   CountingLayers& layers() { return static_cast<CountingLayers&>(*window_.layers); }
 };

@@ -78,7 +78,7 @@ class LayerSave : public ::testing::Test {
   }
   // The block at, read and restored into the layer.
   void Load(classGraphicLayer& layer, uint32_t at) {
-    const std::optional<LayerSection> section = ReadLayerSection(RecordReader(image_), at);
+    const std::optional<LayerSection> section = ReadLayerSection(quon_test::ExactImage(image_).Reader(), at);
     ASSERT_TRUE(section.has_value());
     layer.LoadState(*section);
   }
@@ -540,12 +540,12 @@ TEST_F(LayerSaveClamp, AtMostAThousandSpriteRecordsAreRead) {
   Patch(at + 4, static_cast<int32_t>(image_.size()));
   for (const int32_t count : {1001, INT32_MAX}) {
     Patch(at + 112, count);
-    const std::optional<LayerSection> section = ReadLayerSection(RecordReader(image_), at);
+    const std::optional<LayerSection> section = ReadLayerSection(quon_test::ExactImage(image_).Reader(), at);
     ASSERT_TRUE(section.has_value()) << count;
     EXPECT_EQ(section->sprites.size(), 1000u) << count;
   }
   Patch(at + 112, -4);
-  EXPECT_TRUE(ReadLayerSection(RecordReader(image_), at)->sprites.empty());
+  EXPECT_TRUE(ReadLayerSection(quon_test::ExactImage(image_).Reader(), at)->sprites.empty());
 }
 
 // Numbers the parse cannot judge: a restored layer with them ticks and draws without
@@ -625,8 +625,8 @@ TEST_F(LayerSaveClamp, DamagedBlocksAreRefusedWithoutReadingOutside) {
     EXPECT_FALSE(ReadLayerSection(quon_test::ExactImage(damaged).Reader(), at).has_value());
   }
   quon_test::ExpectEveryCutRefused(
-      good, [&](const RecordReader& image) { return ReadLayerSection(image, at).has_value(); });
-  EXPECT_TRUE(ReadLayerSection(RecordReader(good), at).has_value());
+      good, [&](RecordReader& image) { return ReadLayerSection(image, at).has_value(); });
+  EXPECT_TRUE(ReadLayerSection(quon_test::ExactImage(good).Reader(), at).has_value());
 }
 
 }  // namespace

@@ -20,24 +20,15 @@
 
 namespace {
 
-constexpr int kSide = 64;
+using quon_test::Distance;
+
+constexpr int kParticleSide = 64;
 
 uint32_t seed = 1;
 // A generator of its own, so that no other use of the frame thread's changes the scene.
 int SeededDraw() {
   seed = seed * 214013u + 2531011u;
   return static_cast<int>(seed >> 16 & 0x7FFF);
-}
-
-int Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  EXPECT_EQ(a.size(), b.size());
-  int most = 0;
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    for (int shift = 0; shift < 24; shift += 8) {
-      most = std::max(most, std::abs(static_cast<int>(a[i] >> shift & 0xFF) - static_cast<int>(b[i] >> shift & 0xFF)));
-    }
-  }
-  return most;
 }
 
 // Pixels of the frame in one of the flakes' colours.
@@ -51,7 +42,7 @@ int FlakePixels(const std::vector<uint32_t>& frame) {
 // the device.
 class Particles3D : public quon_test::DeviceFixture {
  protected:
-  Particles3D() : DeviceFixture(kSide) {}
+  Particles3D() : DeviceFixture(kParticleSide) {}
   void TearDown() override {
     SetParticleDrawForTest(nullptr);
     ResetParticleState();
@@ -62,11 +53,11 @@ class Particles3D : public quon_test::DeviceFixture {
   std::unique_ptr<WindowLayers> MakeLayers() override {
     auto list = std::make_unique<classGraphicLayerList>();
     std::vector<uint32_t> background;
-    for (int y = 0; y < kSide; ++y) {
-      for (int x = 0; x < kSide; ++x) background.push_back(static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y));
+    for (int y = 0; y < kParticleSide; ++y) {
+      for (int x = 0; x < kParticleSide; ++x) background.push_back(static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y));
     }
     classGraphicLayer* back = list->CreateLayer(0);
-    quon_test::Paint(back->Image, kSide, kSide, background);
+    quon_test::Paint(back->Image, kParticleSide, kParticleSide, background);
     back->Visible = 1;
     list->CreateLayer(1);
     list->CreateLayer(2);
@@ -74,7 +65,7 @@ class Particles3D : public quon_test::DeviceFixture {
     EXPECT_TRUE(ParticleImage.Decode(reinterpret_cast<const uint8_t*>(qng.data()), qng.size()));
     EffectLayerTable[0] = 2;
     EffectLayerTable[1] = 1;
-    ParticleArea = {0, 0, kSide, kSide};
+    ParticleArea = {0, 0, kParticleSide, kParticleSide};
     ParticleInterval = 40;
     ParticleCountdown = 0;
     ParticleMode = kParticlesSnow;
@@ -88,9 +79,9 @@ class Particles3D : public quon_test::DeviceFixture {
   std::vector<uint32_t> SoftwareFrame() {
     std::lock_guard screen(ScreenLock);
     classSurface frame;
-    quon_test::Paint(frame, kSide, kSide, std::vector<uint32_t>(kSide * kSide, 0));
+    quon_test::Paint(frame, kParticleSide, kParticleSide, std::vector<uint32_t>(kParticleSide * kParticleSide, 0));
     auto& list = static_cast<classGraphicLayerList&>(*window_.layers);
-    EXPECT_TRUE(list.Compose(frame, {0, 0, kSide, kSide}, INT32_MAX, INT32_MIN, kComposeSoftware));
+    EXPECT_TRUE(list.Compose(frame, {0, 0, kParticleSide, kParticleSide}, INT32_MAX, INT32_MIN, kComposeSoftware));
     return quon_test::Colours(frame);
   }
 
@@ -100,7 +91,7 @@ class Particles3D : public quon_test::DeviceFixture {
 TEST_F(Particles3D, FlakesFallAlikeOnBothPaths) {
   ASSERT_NO_FATAL_FAILURE(Start(1));
   ASSERT_NE(theDirect3D, nullptr) << "no OpenGL 3.3 core context here";
-  ASSERT_TRUE(CreateDevice(kSide, kSide));
+  ASSERT_TRUE(CreateDevice(kParticleSide, kParticleSide));
   ASSERT_TRUE(Direct3DMode());
   uint32_t now = 0;
   std::vector<uint32_t> previous;

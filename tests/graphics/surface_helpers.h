@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -58,5 +60,17 @@ inline std::vector<uint32_t> Colours(const classSurface& surface) {
 }
 
 inline uint32_t Grey(uint32_t level) { return level * 0x010101u; }
+
+// The largest difference of one channel between two frames; 256 for frames of other sizes.
+inline int Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size()) return 256;
+  int most = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      most = std::max(most, std::abs(static_cast<int>(a[i] >> shift & 0xFF) - static_cast<int>(b[i] >> shift & 0xFF)));
+    }
+  }
+  return most;
+}
 
 }  // namespace quon_test

@@ -201,18 +201,6 @@ class TransitionDeviceFixture : public TransitionFixture {
   std::unique_ptr<platform::GraphicsDevice> parked_;
 };
 
-// The largest difference of one channel between two frames; 256 for frames of other sizes.
-inline int Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  if (a.size() != b.size()) return 256;
-  int most = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    for (int shift = 0; shift < 24; shift += 8) {
-      most = std::max(most, std::abs(static_cast<int>(a[i] >> shift & 0xFF) - static_cast<int>(b[i] >> shift & 0xFF)));
-    }
-  }
-  return most;
-}
-
 // What the software path shows from each sleep of a run on: (ms since its start, picture
 // top row first).
 using Timeline = std::vector<std::pair<uint64_t, std::vector<uint32_t>>>;

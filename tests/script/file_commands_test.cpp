@@ -103,7 +103,7 @@ TEST_F(FileCommands, FileExtractWritesTheEntryOnlyInsideTheGameFolder) {
       {"rooted", {a, std::string("\\x.txt")}, 0, nullptr, std::nullopt},
       {"drive", {a, std::string("C:x.txt")}, 0, "C:x.txt", std::nullopt},
       {"one argument, no folder", {a}, 0, "dir", std::nullopt},
-      {"no arguments", {}, 0, nullptr, std::nullopt},
+      {"no arguments", {}, -1, nullptr, std::nullopt},
       {"path of another kind", {a, 5}, 0, nullptr, std::nullopt},
       {"three arguments", {a, std::string("out\\c.txt"), 1}, -1, "out/c.txt", std::nullopt},
   };
@@ -248,7 +248,7 @@ TEST_F(FileCommands, FileExistCheckFindsFilesByNameOrPattern) {
   for (const auto& [name, expected] : cases) {
     EXPECT_EQ(call("FileExistCheck", {std::string(name)}), expected) << name;
   }
-  EXPECT_EQ(call("FileExistCheck"), 0);
+  EXPECT_EQ(call("FileExistCheck"), std::nullopt);
   EXPECT_EQ(call("FileExistCheck", {3}), 0);
 }
 
@@ -257,7 +257,7 @@ TEST_F(FileCommands, FileExistCheckFromQNCAsksTheArchives) {
   EXPECT_EQ(call("FileExistCheckFromQNC", {std::string("DIR\\A.TXT")}), 1);
   EXPECT_EQ(call("FileExistCheckFromQNC", {std::string("empty.txt")}), 1);
   EXPECT_EQ(call("FileExistCheckFromQNC", {std::string("out\\old.txt")}), 0) << "a file on disk only";
-  EXPECT_EQ(call("FileExistCheckFromQNC"), 0);
+  EXPECT_EQ(call("FileExistCheckFromQNC"), std::nullopt);
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -318,12 +318,12 @@ TEST_F(Execute, NamesOutsideTheGameFolderStartNothing) {
       {std::string("manual\\index.html"), std::string("..")},
       {std::string("manual\\index.html"), std::string("nowhere")},
       {std::string("-x")},
-      {},
       {7},
   };
   for (const std::vector<Argument>& arguments : refused) {
     EXPECT_EQ(call("Execute", arguments), 0) << arguments.size();
   }
+  EXPECT_EQ(call("Execute"), std::nullopt);
   EXPECT_TRUE(Started().empty());
 }
 

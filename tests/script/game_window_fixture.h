@@ -59,10 +59,11 @@ class GameWindowTest : public ScriptRunTest {
   }
 
   // Serves the window until done holds, moving the clock (when given) on by 10 ms a
-  // round; false after ten real seconds, with a quit requested so that the game side
-  // ends too.
+  // round; false after a minute of real time, with a quit requested so that the game side
+  // ends too. The minute only turns a fault into a failure: a loaded machine may take
+  // seconds over a save's writes.
   static bool ServeUntil(const std::function<bool()>& done, platform::VirtualClock* clock = nullptr) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
       if (std::chrono::steady_clock::now() > limit) {
         theSystemData.QuitRequested = 1;

@@ -27,8 +27,6 @@ namespace {
 
 constexpr int32_t kLayer = 20;
 constexpr int32_t kShownLayer = 30;
-// Long enough for any command here to end on its own; a hang shows as a failure.
-constexpr auto kEnds = std::chrono::seconds(10);
 
 CommandArguments Integers(std::initializer_list<int32_t> values) { return IntegerArguments(values); }
 
@@ -451,7 +449,7 @@ TEST_P(FrameWaits, WaitForTheNextFrameAsTheRuleSays) {
     EXPECT_EQ(done.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     clock.Advance(classFrameThread::kPeriodMs);
   }
-  const bool ended = done.wait_for(kEnds) == std::future_status::ready;
+  const bool ended = done.wait_for(kWaitEnds) == std::future_status::ready;
   if (!ended) clock.Advance(classFrameThread::kPeriodMs);
   EXPECT_TRUE(ended);
 }
@@ -632,7 +630,7 @@ class LayerWaits : public GraphicLayerCommands {
 
   // True when the command ended without the clock moving; else it is ended by a request.
   bool EndsAtOnce(std::future<void>& done) {
-    const bool ended = done.wait_for(kEnds) == std::future_status::ready;
+    const bool ended = done.wait_for(kWaitEnds) == std::future_status::ready;
     if (!ended) theSystemData.QuitRequested = 1;
     while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.Advance(100);
     return ended;

@@ -178,7 +178,7 @@ TEST_F(HistoryTest, StoreTakesVisibleTextBreaksAndGlyphsRelativeToTheTextRectang
   const int32_t layers[] = {kTextLayer};
   EXPECT_TRUE(HistoryStore(*engine_, layers));
   const std::vector<PageSeen> expected = {{{{kTextLayer, 3, 12, 4, 'A', 0, 2, 0x123456},
-                                            {kTextLayer, 7, 0, 0, 0, 0, 0, 0},
+                                            {kTextLayer, 7, 36, 4, 0, 0, 0, 0},
                                             {kTextLayer, 5, 0, 28, 0, 0, 17, 0x123456}},
                                            "v1.ogg\tv2.ogg"}};
   EXPECT_EQ(Pages(*engine_), expected);

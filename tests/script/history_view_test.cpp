@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "command_call.h"
+#include "game_window_fixture.h"
 #include "game/main_window.h"
 #include "graphics/font_slot_interface.h"
 #include "graphics/graphic_layer.h"
@@ -34,8 +38,8 @@
 namespace quon_test {
 namespace {
 
-constexpr int32_t kTextLayer = 10;
-constexpr int32_t kNameLayer = 11;
+constexpr int32_t kViewTextLayer = 10;
+constexpr int32_t kViewNameLayer = 11;
 constexpr int32_t kWindowLayer = 12;
 constexpr int32_t kAreaLayer = 20;
 constexpr int32_t kCellLayer = 21;
@@ -87,6 +91,41 @@ const SelectArea* AreaOf(const classSelecter& selecter, int32_t id, int32_t kind
   return nullptr;
 }
 
+// A page of one line of characters on the text window; with a name, the name window's
+// line first.
+void AddHistoryPage(ScriptEngine& engine, const std::string& line, std::string voice = {},
+                    const std::string& name = {}) {
+  std::vector<HistoryPiece> pieces;
+  auto put = [&](int32_t layer, const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      HistoryPiece& piece = pieces.emplace_back();
+      piece.layer = layer;
+      piece.kind = kHistoryTextKind;
+      piece.x = static_cast<int32_t>(12 * i);
+      piece.character[0] = static_cast<uint8_t>(text[i]);
+      piece.color = 0xFFFFFF;
+    }
+  };
+  put(kViewNameLayer, name);
+  put(kViewTextLayer, line);
+  auto owned = std::make_unique<HistoryPiece[]>(pieces.size());
+  std::copy(pieces.begin(), pieces.end(), owned.get());
+  HistoryAppend(engine.history.ring, std::move(owned), static_cast<int32_t>(pieces.size()), std::move(voice));
+}
+
+// The visible characters of a layer, top to bottom, left to right.
+std::string Shown(const classGraphicLayer& layer) {
+  std::vector<const classSprite*> shown;
+  for (int32_t i = 0; i < layer.SpriteCount; ++i) {
+    const classSprite* sprite = layer.Sprites[i];
+    if (sprite != nullptr && sprite->Kind == SpriteText && sprite->Visible == 1) shown.push_back(sprite);
+  }
+  std::stable_sort(shown.begin(), shown.end(), [](auto* a, auto* b) { return a->Y < b->Y; });
+  std::string text;
+  for (const classSprite* sprite : shown) text += static_cast<char>(sprite->Char[0]);
+  return text;
+}
+
 // Text layers 10 (text window) and 11 (name window) in one group, the history window
 // layer 12, an area layer and a picture of three cells.
 class HistoryViewTest : public ScriptRunTest {
@@ -94,10 +133,10 @@ class HistoryViewTest : public ScriptRunTest {
   HistoryViewTest() {
     SetKeyWaitHost(&host_);
     SetFontSlotRenderer(&renderer_);
-    text_ = list_.CreateLayer(kTextLayer);
+    text_ = list_.CreateLayer(kViewTextLayer);
     text_->TextRect = {10, 100, 600, 200};
     text_->SetVisible(1);
-    name_ = list_.CreateLayer(kNameLayer);
+    name_ = list_.CreateLayer(kViewNameLayer);
     name_->TextRect = {10, 60, 200, 90};
     window_ = list_.CreateLayer(kWindowLayer);
     window_->TextRect = {0, 0, 400, 60};
@@ -109,8 +148,8 @@ class HistoryViewTest : public ScriptRunTest {
     cells.groupFirstRecord = {0, 1, 2};
     cells.groupRecordCount = {1, 1, 1};
     engine_->layerList = &list_;
-    BindTextWindowLayer(*engine_, kTextLayer);
-    theSystemData.DefaultTextWindowGroup = {2, {kTextLayer, kNameLayer}};
+    BindTextWindowLayer(*engine_, kViewTextLayer);
+    theSystemData.DefaultTextWindowGroup = {2, {kViewTextLayer, kViewNameLayer}};
   }
   ~HistoryViewTest() override {
     SetKeyWaitHost(nullptr);
@@ -127,38 +166,8 @@ class HistoryViewTest : public ScriptRunTest {
     theMainWindow.popupMenu = nullptr;
   }
 
-  // A page of one line of characters on the text window; with a name, the name window's
-  // line first.
   void AddPage(const std::string& line, std::string voice = {}, const std::string& name = {}) {
-    std::vector<HistoryPiece> pieces;
-    auto put = [&](int32_t layer, const std::string& text) {
-      for (size_t i = 0; i < text.size(); ++i) {
-        HistoryPiece& piece = pieces.emplace_back();
-        piece.layer = layer;
-        piece.kind = kHistoryTextKind;
-        piece.x = static_cast<int32_t>(12 * i);
-        piece.character[0] = static_cast<uint8_t>(text[i]);
-        piece.color = 0xFFFFFF;
-      }
-    };
-    put(kNameLayer, name);
-    put(kTextLayer, line);
-    auto owned = std::make_unique<HistoryPiece[]>(pieces.size());
-    std::copy(pieces.begin(), pieces.end(), owned.get());
-    HistoryAppend(engine_->history.ring, std::move(owned), static_cast<int32_t>(pieces.size()), std::move(voice));
-  }
-
-  // The visible characters of a layer, top to bottom, left to right.
-  static std::string Shown(const classGraphicLayer& layer) {
-    std::vector<const classSprite*> shown;
-    for (int32_t i = 0; i < layer.SpriteCount; ++i) {
-      const classSprite* sprite = layer.Sprites[i];
-      if (sprite != nullptr && sprite->Kind == SpriteText && sprite->Visible == 1) shown.push_back(sprite);
-    }
-    std::stable_sort(shown.begin(), shown.end(), [](auto* a, auto* b) { return a->Y < b->Y; });
-    std::string text;
-    for (const classSprite* sprite : shown) text += static_cast<char>(sprite->Char[0]);
-    return text;
+    AddHistoryPage(*engine_, line, std::move(voice), name);
   }
 
   // What the text window shows at each wait.
@@ -688,6 +697,117 @@ TEST_F(HistoryReplayTest, MissingFilesAndPicturesStillOpenAndLeave) {
   HistoryView(*engine_);
   EXPECT_EQ(host_.waits, 3);
   EXPECT_EQ(text_->Visible, 1);
+}
+
+// Passes the waits to the real selecter; the screen and the frames are left alone.
+class SelecterWaitHost : public KeyWaitHost {
+ public:
+  SelecterOutcome Wait(classSelecter& selecter, std::optional<uint32_t> timeoutMs) override {
+    timed = timeoutMs.has_value();
+    ++waits;
+    return KeyWaitHost::Wait(selecter, timeoutMs);
+  }
+  void UpdateScreen() override {}
+  void WaitFrame() override {}
+
+  // Of the last wait begun.
+  std::atomic<bool> timed{false};
+  std::atomic<int> waits{0};
+};
+
+// The viewer on the real game window with the real selecter, on the virtual clock: the
+// test thread serves the window while the viewer runs as on the game thread. Ten pages
+// A to J; the back button, HistoryPrev, covers (0, 0) to (50, 40).
+class HeldBacklogButton : public GameWindowTest {
+ protected:
+  HeldBacklogButton()
+      : created_(CreateGameWindow(window_test::kWidth, window_test::kHeight,
+                                  std::make_unique<window_test::FakeLayers>())) {
+    SetKeyWaitHost(&host_);
+    SetFontSlotRenderer(&renderer_);
+    text_ = list_.CreateLayer(kViewTextLayer);
+    text_->TextRect = {10, 100, 600, 200};
+    text_->SetVisible(1);
+    list_.CreateLayer(kAreaLayer)->SetVisible(1);
+    engine_->layerList = &list_;
+    BindTextWindowLayer(*engine_, kViewTextLayer);
+    theSystemData.DefaultTextWindowGroup = {1, {kViewTextLayer}};
+    engine_->areas.System(SystemArea::HistoryPrev) = {1, kAreaLayer, 0, 0, 50, 40, -1, 0, 0,
+                                                     -1, -1,         0, -1, -1, -1, -1, 0};
+    for (const char* page : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}) AddHistoryPage(*engine_, page);
+  }
+  ~HeldBacklogButton() override {
+    EndViewer();
+    SetKeyWaitHost(nullptr);
+    SetFontSlotRenderer(nullptr);
+    engine_->layerList = nullptr;
+    engine_->textWindowLayer = nullptr;
+    theSystemData.DefaultTextWindowGroup = {};
+  }
+
+  static SDL_Event Motion(int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    return event;
+  }
+
+  // Whatever the test saw, the viewer ends: a quit request, which any message brings to
+  // its wait.
+  void EndViewer() {
+    if (!viewer_.valid()) return;
+    theSystemData.QuitRequested = 1;
+    while (viewer_.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+      clock_.Advance(100);
+      Push(Motion(300, 300));
+      platform::DispatchAll();
+    }
+    viewer_.get();
+    theSystemData.QuitRequested = 0;
+  }
+
+  // The page shown once the viewer waits on the clock: the repeat it waits for is not
+  // due yet.
+  std::string ShownWhileWaitingOnTheClock() {
+    EXPECT_TRUE(clock_.AwaitWaiters(1)) << "no repeat is waited for";
+    return Shown(*text_);
+  }
+
+  bool created_ = false;
+  platform::ScopedVirtualClock clock_;
+  SelecterWaitHost host_;
+  SizeOnlyRenderer renderer_;
+  classGraphicLayerList list_;
+  classGraphicLayer* text_ = nullptr;
+  std::future<void> viewer_;
+};
+
+// Held down, the back button steps a page at the press, again 500 ms later and then
+// every 33 ms; let go, it stops.
+TEST_F(HeldBacklogButton, StepsPagesWhileHeldOnTheVirtualClock) {
+  ASSERT_TRUE(created_);
+  viewer_ = std::async(std::launch::async, [this] { HistoryView(*engine_); });
+  ASSERT_TRUE(ServeUntil(Hooked));
+  EXPECT_EQ(Shown(*text_), "J");
+  Push(Motion(5, 5));
+  Push(Button(true));
+  platform::DispatchAll();
+  EXPECT_EQ(ShownWhileWaitingOnTheClock(), "I");
+  clock_.Advance(499);
+  EXPECT_EQ(ShownWhileWaitingOnTheClock(), "I") << "a click steps once";
+  clock_.Advance(1);
+  EXPECT_EQ(ShownWhileWaitingOnTheClock(), "H");
+  for (const char* page : {"G", "F", "E"}) {
+    clock_.Advance(33);
+    EXPECT_EQ(ShownWhileWaitingOnTheClock(), page);
+  }
+  Push(Button(false));
+  platform::DispatchAll();
+  const int waits = host_.waits;
+  clock_.Advance(33);
+  ASSERT_TRUE(ServeUntil([&] { return host_.waits > waits && !host_.timed && Hooked(); }));
+  EXPECT_EQ(Shown(*text_), "E") << "let go, the button repeats no more";
 }
 
 }  // namespace

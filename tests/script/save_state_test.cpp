@@ -59,8 +59,10 @@ std::string Dump(ScriptEngine& engine) {
   for (int i = 0; i < kScriptFlagCount; ++i) {
     if (engine.Flag[i] != 0) out << "Flag[" << i << "]=" << engine.Flag[i] << "\n";
   }
+  // No text and the empty text read alike.
   for (int i = 0; i < kScriptStringCount; ++i) {
-    if (const char* text = engine.String[i].Get()) out << "String[" << i << "]=" << Hex(text) << "\n";
+    const char* text = engine.String[i].Get();
+    if (text != nullptr && text[0] != '\0') out << "String[" << i << "]=" << Hex(text) << "\n";
   }
   for (const ScriptFrame* frame = engine.frameBottom; frame != nullptr; frame = frame->callee) {
     out << "frame " << (frame->fileName.Get() ? frame->fileName.Get() : "-") << " ip " << frame->ip << " next "
@@ -228,8 +230,8 @@ TEST_F(SaveStateTest, WrittenBlockLayout) {
   const uint32_t start = 1000;
   const std::vector<uint8_t> image = WrittenBlock(start);
   const uint32_t flags = start + 348;
-  const uint32_t strings = flags + 262144;  // "" then "text"
-  const uint32_t directory = strings + 1 + 5;
+  const uint32_t strings = flags + 262144;  // "text" alone
+  const uint32_t directory = strings + 5;
   const uint32_t sound = 0;
   const uint32_t frameAt = directory + 524288;
   const struct {
@@ -287,8 +289,8 @@ TEST_F(SaveStateTest, WrittenBlockLayout) {
   for (const auto& field : fields) EXPECT_EQ(At(image, start + field.offset), field.value) << field.what;
   EXPECT_EQ(At(image, flags), 5u);
   EXPECT_EQ(At(image, flags + 4 * 65535), 0xFFFFFFFFu);
-  EXPECT_EQ(At(image, directory), strings) << "an empty text is a text";
-  EXPECT_EQ(At(image, directory + 4), 1u);
+  EXPECT_EQ(At(image, directory), 0u) << "an empty text is written as none";
+  EXPECT_EQ(At(image, directory + 4), 0u);
   EXPECT_EQ(At(image, directory + 8), 0u) << "a variable without text";
   EXPECT_EQ(TextAt(image, At(image, directory + 56), At(image, directory + 60)), std::string("text\0", 5));
   EXPECT_EQ(TextAt(image, At(image, start + 292), 6), std::string("v1\tv2\0", 6));
@@ -407,7 +409,7 @@ TEST_F(SaveStateTest, RoundTripIntoAChangedEngine) {
   EXPECT_EQ(engine_->Flag[8], 1) << "the script went on";
   EXPECT_EQ(theSystemData.GlobalFlag[0], 1);
   // What the dump says in words.
-  EXPECT_NE(dumps[0].find("String[1]=\n"), std::string::npos) << "an empty text stays a text";
+  EXPECT_EQ(engine_->String[1].Get(), nullptr) << "the empty text at the save comes back as none";
   EXPECT_NE(dumps[0].find("kind 11"), std::string::npos) << dumps[0];
   EXPECT_NE(dumps[0].find("kind 12"), std::string::npos);
   EXPECT_NE(dumps[0].find("layer 5 visible 1 at 10,20"), std::string::npos);
@@ -554,7 +556,7 @@ TEST_F(SaveStateTest, FreshLoadPutsIpOnAnInstructionStart) {
   const struct {
     int32_t saved;
     int32_t restored;
-  } cases[] = {{0, 0}, {1, 4}, {2, 4}, {4, 4}, {5, 7}, {7, 7}, {8, 10}, {10, 10}, {500, 10}, {-1, 10}};
+  } cases[] = {{0, 0}, {1, 4}, {2, 4}, {4, 4}, {5, 7}, {7, 7}, {8, 10}, {10, 10}, {500, 10}};
   for (const auto& c : cases) {
     SaveDataBuilder save;
     save.stateBlock.emplace().frames.push_back(
@@ -568,6 +570,82 @@ TEST_F(SaveStateTest, FreshLoadPutsIpOnAnInstructionStart) {
     EXPECT_STREQ(frame.temps[1].text.Get(), "t");
     EXPECT_EQ(frame.operands[temp0].kind, ScriptOperandKind::IntegerTemporary);
     EXPECT_EQ(frame.operands[temp1].kind, ScriptOperandKind::TextTemporary);
+  }
+}
+
+// A frame section that stores the writer's script, with the record fields given.
+FrameSectionBuilder StoredFrame(const QnsWriter& writer, std::map<uint32_t, uint32_t> fields) {
+  FrameSectionBuilder frame;
+  frame.fileName = "c.qns";
+  frame.code = writer.code;
+  for (const ScriptOperand& operand : writer.operands) {
+    frame.operands.push_back({static_cast<uint32_t>(operand.kind), operand.nameOffset, operand.valueOffset,
+                              operand.extra});
+  }
+  frame.data = writer.pool;
+  frame.fields = std::move(fields);
+  return frame;
+}
+
+// A stored frame goes on only where its code goes: every code word an operand or, behind
+// a command, an argument count with its arguments inside the code; ip and next inside
+// the code or at its end. A frame that a load would end at once is refused before the
+// running game changes. Without stored code only a negative place is known to be wrong.
+TEST_F(SaveStateTest, FramesThatWouldEndAtOnceAreRefused) {
+  const auto wait = [](uint32_t count) {
+    QnsWriter writer;
+    const uint32_t command = writer.Command("Wait");
+    const uint32_t seven = writer.IntConstant(7);
+    writer.Emit(command);
+    writer.Emit(count);
+    for (uint32_t i = 0; i < count; ++i) writer.Emit(seven);
+    return writer;
+  };
+  const QnsWriter one = wait(1);  // 3 words, 2 operands
+  const auto withWord = [&](size_t at, uint32_t word) {
+    QnsWriter changed = one;
+    changed.code[at] = word;
+    return changed;
+  };
+  const struct {
+    const char* what;
+    FrameSectionBuilder frame;
+    bool taken;
+  } cases[] = {
+      {"at the start", StoredFrame(one, {}), true},
+      {"ip and next at the end", StoredFrame(one, {{40, 3}, {44, 3}}), true},
+      {"a count that is no operand but fits", StoredFrame(wait(2), {}), true},
+      {"code word 0xFFFF", StoredFrame(withWord(2, 0xFFFF), {}), false},
+      {"0xFFFF as the count", StoredFrame(withWord(1, 0xFFFF), {}), false},
+      {"a count one past the code", StoredFrame(withWord(1, 2), {}), false},
+      {"ip 0x7FFFFFFF", StoredFrame(one, {{40, 0x7FFFFFFF}}), false},
+      {"ip -5", StoredFrame(one, {{40, static_cast<uint32_t>(-5)}}), false},
+      {"ip past the end", StoredFrame(one, {{40, 4}}), false},
+      {"next -1", StoredFrame(one, {{44, 0xFFFFFFFF}}), false},
+      {"next past the end", StoredFrame(one, {{44, 4}}), false},
+      {"fresh, ip -1", {"c.qns", {}, {}, {}, {}, {{40, 0xFFFFFFFF}}}, false},
+      {"fresh, next -1", {"c.qns", {}, {}, {}, {}, {{44, 0xFFFFFFFF}}}, false},
+      {"fresh, ip and next past the code", {"c.qns", {}, {}, {}, {}, {{40, 500}, {44, 500}}}, true},
+  };
+  folder_.Write("c.qns", one.Bytes());
+  for (const auto& c : cases) {
+    engine_->Flag[3] = 3;
+    ASSERT_TRUE(ScriptFramePushFile(*engine_, "c.qns"));
+    SaveDataBuilder save;
+    save.stateBlock.emplace().frames.push_back(c.frame);
+    folder_.Write("savedata.007", save.Build());
+    const std::string before = Dump(*engine_);
+    EXPECT_EQ(SaveSlotLoadable(7), c.taken) << c.what;
+    EXPECT_EQ(SaveDataReadSlot(7, *engine_), c.taken) << c.what;
+    if (!c.taken) {
+      EXPECT_EQ(Dump(*engine_), before) << c.what;
+      continue;
+    }
+    ASSERT_NE(engine_->frameTop, nullptr) << c.what;
+    const ScriptFrame& frame = *engine_->frameTop;
+    EXPECT_LE(frame.ip, frame.codeCount) << c.what;
+    EXPECT_LE(frame.next, frame.codeCount) << c.what;
+    while (engine_->frameTop != nullptr) ScriptFramePop(*engine_, engine_->frameTop);
   }
 }
 

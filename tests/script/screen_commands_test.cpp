@@ -145,15 +145,16 @@ TEST_F(ScreenCommands, TransitionFormsAndSkipping) {
 }
 
 // After loading a save made during a freeze, the next DrawStart or Transition plays
-// type 1 with its default whatever its arguments, once.
+// type 1 with its default, whatever the transition's arguments, once.
 TEST_F(ScreenCommands, PendingLoadTransitionIsPlayedOnce) {
-  for (const std::string command : {"DrawStart", "Transition"}) {
+  const std::pair<std::string, std::vector<Argument>> calls[] = {{"DrawStart", {}}, {"Transition", {1, 10, 0}}};
+  for (const auto& [command, arguments] : calls) {
     SCOPED_TRACE(command);
     theMainWindow.transitionRunning = 1;
     RestoreLoadTransition(*engine_, DrawingFrozenForSave());
     EXPECT_EQ(engine_->loadTransitionPending, 1);
     const uint64_t before = clock_.Raw();
-    call_(command, {1, 10, 0});
+    call_(command, arguments);
     EXPECT_EQ(clock_.Raw() - before, 16u * 50u);
     EXPECT_EQ(engine_->loadTransitionPending, 0);
     EXPECT_EQ(theMainWindow.transitionRunning, 0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@
 #include "support/temp_dir.h"
 
 namespace quon_test {
+
+// How long a test lets a wait of the engine take to end by itself: only a fault takes
+// that long, however loaded the machine.
+inline constexpr auto kWaitEnds = std::chrono::seconds(60);
 
 void ResetRunFlags();
 

@@ -64,7 +64,6 @@ class FakeChoiceHost : public KeyWaitHost {
 
   SelecterOutcome Wait(classSelecter& selecter, std::optional<uint32_t> timeoutMs) override {
     timeouts.push_back(timeoutMs);
-    waitStarts.push_back(clock_.NowMs());
     if (onWait) onWait(selecter);
     if (outcomes.empty()) {
       if (timeoutMs) {
@@ -92,7 +91,6 @@ class FakeChoiceHost : public KeyWaitHost {
   std::deque<SelecterOutcome> outcomes;
   std::function<void(classSelecter&)> onWait;
   std::vector<std::optional<uint32_t>> timeouts;
-  std::vector<uint64_t> waitStarts;
   std::vector<std::pair<int32_t, int32_t>> transitions;
   int frameWaits = 0;
   int snapshots = 0;

@@ -211,6 +211,60 @@ TEST_F(SelectTest, MouseItemsTakeTheirFlagsCellsAndStates) {
   EXPECT_TRUE(BoxTexts().empty());
 }
 
+// The hover items highlight and never decide: disabled hover rectangles that the keys
+// pass over, shown selected while the pointer is on them. IndicateUsualTimeCase's
+// picture starts after its delay: an empty frame of that long comes first.
+TEST_F(SelectTest, HoverItemsHighlightAndNeverDecide) {
+  UseLayers();
+  struct Seen {
+    SelectArea area;
+    SpriteLook normal;
+    SpriteLook selected;
+    std::vector<FrameRecord> frames;
+  };
+  std::vector<Seen> areas;
+  host_.outcomes = {Decided(3)};
+  host_.onWait = [&](classSelecter& selecter) {
+    if (!areas.empty()) return;
+    for (const SelectArea* area = selecter.first; area != nullptr; area = area->next) {
+      const classSprite* selected = area->selectedSprite;
+      areas.push_back({*area, LookOf(area->normalSprite, false), LookOf(selected, false),
+                       selected != nullptr ? selected->Frames : std::vector<FrameRecord>{}});
+    }
+  };
+  Run("MouseSelect() {\n"
+      "  IndicateCase(0, 0, 9, 9, 31, 32, 1, 2, 0, 1, 7) {\n  }\n"
+      "  IndicateUsualCase(31, 32, 3, 4, 2, 8) {\n  }\n"
+      "  IndicateUsualTimeCase(250, 31, 32, 5, 6, 1) {\n  }\n"
+      "  MouseCase(20, 0, 29, 9) {\n    Flag[1] = 1;\n  }\n"
+      "}\n");
+  ASSERT_EQ(areas.size(), 4u);
+  const AreaRect everywhere{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  const AreaRect rects[3] = {{0, 0, 9, 9}, everywhere, everywhere};
+  for (int i = 0; i < 3; ++i) {
+    const SelectArea& hover = areas[i].area;
+    EXPECT_EQ(hover.id, i);
+    EXPECT_EQ(hover.kind, AreaHover) << i;
+    EXPECT_EQ(hover.disabled, 1) << i;
+    EXPECT_EQ(hover.skipInNavigation, 1) << i;
+    EXPECT_TRUE(SameRect(hover.rect, rects[i])) << i;
+  }
+  EXPECT_EQ(areas[0].normal, (SpriteLook{1, 2, -1, 0, 1}));
+  EXPECT_EQ(areas[0].selected, (SpriteLook{1, 2, -1, 1, 0}));
+  EXPECT_EQ(areas[0].area.selectSound, 7);
+  EXPECT_EQ(areas[1].normal, SpriteLook{}) << "a selected sprite alone";
+  EXPECT_EQ(areas[1].selected, (SpriteLook{3, 4, -1, 2, 0}));
+  EXPECT_EQ(areas[1].area.selectSound, 8);
+  EXPECT_EQ(areas[2].selected.visible, 1);
+  ASSERT_EQ(areas[2].frames.size(), 2u);
+  EXPECT_EQ(areas[2].frames[0].duration, 250);
+  EXPECT_EQ(areas[2].frames[0].w, 0) << "the delay shows nothing";
+  EXPECT_EQ(areas[2].frames[1].x, 8) << "then the group's own frame";
+  EXPECT_EQ(areas[2].frames[1].duration, 100);
+  EXPECT_EQ(areas[2].area.selectSound, kNoAreaSound) << "no sound given";
+  EXPECT_EQ(engine_->Flag[1], 1);
+}
+
 TEST_F(SelectTest, MissingLayersShowTheirBoxesOnlyForTheItemsThatReportThem) {
   UseLayers();
   host_.outcomes = {Decided(0)};

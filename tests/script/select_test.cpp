@@ -316,6 +316,176 @@ TEST_F(SelectTest, AnItemWhoseLayerAnInterruptDeletedStillDecides) {
   EXPECT_EQ(engine_->Flag[1], 1);
 }
 
+constexpr int32_t kTextLayer = 33;
+
+// A choice that finds drawing frozen appears by a transition: the first one right after
+// a load, else the one SelectTransitionSet gave; without the freeze by none. A frame
+// passes before the wait, and after it unless the script froze drawing itself.
+TEST_F(SelectTest, TheChoiceAppearsByItsTransitionOnlyFromFrozenDrawing) {
+  UseLayers();
+  struct Case {
+    const char* name;
+    const char* freeze;
+    uint8_t loadPending;
+    const char* transition;
+    std::vector<std::pair<int32_t, int32_t>> transitions;
+    int frameWaits;
+  };
+  const Case cases[] = {
+      {"right after a load", "DrawStop();\n", 1, "SelectTransitionSet(5, 300);\n", {{1, -1}}, 1},
+      {"type and duration", "DrawStop();\n", 0, "SelectTransitionSet(5, 300);\n", {{5, 300}}, 1},
+      {"type alone", "DrawStop();\n", 0, "SelectTransitionSet(4);\n", {{4, -1}}, 1},
+      {"type 0", "DrawStop();\n", 0, "SelectTransitionSet();\n", {}, 1},
+      {"drawing not frozen", "", 1, "SelectTransitionSet(5, 300);\n", {}, 2},
+  };
+  for (const Case& c : cases) {
+    host_.transitions.clear();
+    host_.frameWaits = 0;
+    engine_->loadTransitionPending = c.loadPending;
+    host_.outcomes = {Decided(0)};
+    RunChoice(std::string(c.transition) + c.freeze + "Select() {\n  Case(\"a\") {\n  }\n}\n");
+    theGameWindow.transitionRunning = 0;
+    EXPECT_EQ(host_.transitions, c.transitions) << c.name;
+    EXPECT_EQ(host_.frameWaits, c.frameWaits) << c.name;
+    EXPECT_EQ(engine_->loadTransitionPending, c.transitions.empty() ? c.loadPending : 0) << c.name;
+  }
+}
+
+// The system functions decided in a choice (ids after its one item: backlog 1, window
+// erase 2, skip 3, auto 4, already-read skip 5) run only while the text window shows,
+// and the choice waits again. With AlreadySkipModeCancelLKey set already-read skip is
+// off again at once, whether or not it ran; auto and already-read skip clear the
+// highlight.
+TEST_F(SelectTest, SystemFunctionsRunWhileTheTextWindowShowsAndTheChoiceWaitsAgain) {
+  UseLayers();
+  classGraphicLayer* text = list_.CreateLayer(kTextLayer);
+  BindTextWindowLayer(*engine_, kTextLayer);
+  const TextWindowGroup group = theSystemData.DefaultTextWindowGroup;
+  theSystemData.DefaultTextWindowGroup = {1, {kTextLayer}};
+  engine_->selectFunctionMask = kWaitBacklogArea | kWaitWindowErase | kWaitSkipArea | kWaitAutoArea | kWaitAlreadySkipArea;
+  struct Case {
+    const char* name;
+    int32_t id;
+    bool textShown;
+    uint8_t alreadyCancel;
+    int historyViews;
+    bool erased;  // the text window hidden for a wait of its own
+    uint8_t skip;
+    uint8_t autoMode;
+    uint8_t already;
+    bool highlightCleared;
+  };
+  const Case cases[] = {
+      {"backlog", 1, true, 1, 1, false, 0, 0, 0, false},
+      {"backlog, no text window", 1, false, 1, 0, false, 0, 0, 0, false},
+      {"window erase", 2, true, 1, 0, true, 0, 0, 0, false},
+      {"skip", 3, true, 1, 0, false, 1, 0, 0, false},
+      {"skip, no text window", 3, false, 1, 0, false, 0, 0, 0, false},
+      {"auto", 4, true, 1, 0, false, 0, 1, 0, true},
+      {"already-read skip, cancelled", 5, true, 1, 0, false, 0, 0, 0, true},
+      {"already-read skip", 5, true, 0, 0, false, 0, 0, 1, true},
+      {"already-read skip, no text window", 5, false, 0, 0, false, 0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SystemData& data = theSystemData;
+    data.SkipMode = data.AutoMode = data.AlreadySkipMode = 0;
+    data.AlreadySkipModeCancelLKey = c.alreadyCancel;
+    text->SetVisible(c.textShown ? 1 : 0);
+    host_.historyViews = 0;
+    host_.timeouts.clear();
+    host_.outcomes = {Decided(c.id)};
+    if (c.erased) host_.outcomes.push_back(Decided(0));
+    host_.outcomes.push_back(Decided(0));
+    std::vector<uint8_t> textVisible;
+    bool highlighted = false;
+    host_.onWait = [&](classSelecter& selecter) {
+      textVisible.push_back(text->Visible);
+      if (textVisible.size() == 1) selecter.current = selecter.FindArea(0);
+      highlighted = selecter.current != nullptr;
+    };
+    Run("Select() {\n  Case(\"a\") {\n    Flag[1] = 1;\n  }\n}\n");
+    const uint8_t shown = c.textShown ? 1 : 0;
+    const std::vector<uint8_t> expected =
+        c.erased ? std::vector<uint8_t>{1, 0, 1} : std::vector<uint8_t>{shown, shown};
+    EXPECT_EQ(textVisible, expected) << c.name;
+    EXPECT_EQ(engine_->Flag[1], 1) << c.name;
+    EXPECT_EQ(host_.historyViews, c.historyViews) << c.name;
+    EXPECT_EQ(data.SkipMode, c.skip) << c.name;
+    EXPECT_EQ(data.AutoMode, c.autoMode) << c.name;
+    EXPECT_EQ(data.AlreadySkipMode, c.already) << c.name;
+    EXPECT_EQ(highlighted, !c.highlightCleared) << c.name;
+  }
+  theSystemData.DefaultTextWindowGroup = group;
+}
+
+// An area script decided in a choice runs as a system script with the choice waiting
+// below it, and the choice runs again when it ends; the area of a record whose script
+// is empty only highlights. Ids: the item 0, the area scripts' mark 1, the records
+// from 2.
+TEST_F(SelectTest, AnAreaScriptRunsAboveTheChoiceWhichThenRunsAgain) {
+  UseLayers();
+  engine_->selectFunctionMask = kWaitAreaScripts;
+  const AreaRecord area{1, kItemLayer, 0, 0, 50, 50, -1, 0, 0, -1, -1, 0, -1, -1, -1, -1, 0};
+  AreaScriptRecord& leaves = engine_->areas.scripts.FindOrAppend(1);
+  leaves.area = area;
+  leaves.SetScript("area.qns");
+  AreaScriptRecord& highlights = engine_->areas.scripts.FindOrAppend(2);
+  highlights.area = area;
+  highlights.SetScript("");
+  TimeBlocks();
+  static uint8_t systemScriptInArea = 0;
+  SetCommandHandlerForTest(timerStartRow_, [](ScriptEngine& engine, const CommandArguments&) -> CommandResult {
+    systemScriptInArea = engine.frameTop->systemScript;
+    return nullptr;
+  });
+  WriteScript("area.qns", "TimerStart();\nFlag[7] = NowScriptStateGet();\n");
+  host_.outcomes = {Decided(3), Decided(2), Decided(0)};
+  RunChoice("Select() {\n  Case(\"a\") {\n    Flag[1] = 1;\n  }\n}\n");
+  const std::vector<AreaSeen> expected = {
+      {-1, AreaRectangle, false}, {0, AreaRectangle, true}, {2, AreaRectangle, false}, {3, AreaHover, false}};
+  EXPECT_EQ(areas_, expected);
+  EXPECT_EQ(host_.timeouts.size(), 3u) << "the empty script's area decided nothing";
+  EXPECT_EQ(host_.snapshots, 1);
+  EXPECT_EQ(systemScriptInArea, 1);
+  EXPECT_EQ(engine_->Flag[7], 1) << "entered from a choice";
+  EXPECT_EQ(host_.selectPointSaves, 2) << "the choice ran again";
+  EXPECT_EQ(engine_->Flag[1], 1);
+}
+
+// Select with SelectOption1 starts on its whole-screen area, so that no item is
+// highlighted; MouseSelect with SelectOption2 on its first item, and with a second
+// argument n on the item n - 1 where there is one.
+TEST_F(SelectTest, TheStartingHighlightFollowsTheOptionsAndTheSecondArgument) {
+  const std::string items = " {\n  MouseCase(0, 0, 9, 9) {\n  }\n  MouseCase(10, 0, 19, 9) {\n  }\n}\n";
+  struct Case {
+    std::string script;
+    uint8_t option1;
+    uint8_t option2;
+    std::optional<int32_t> highlighted;
+  };
+  const std::string select = "Select() {\n  Case(\"a\") {\n  }\n  Case(\"b\") {\n  }\n}\n";
+  const Case cases[] = {
+      {select, 1, 0, -1},
+      {select, 0, 1, std::nullopt},
+      {"MouseSelect()" + items, 0, 1, 0},
+      {"MouseSelect()" + items, 1, 0, std::nullopt},
+      {"MouseSelect(0, 2)" + items, 0, 0, 1},
+      {"MouseSelect(0, 9)" + items, 0, 1, 0},
+      {"MouseSelect(0, -3)" + items, 0, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    theSystemData.SelectOption1 = c.option1;
+    theSystemData.SelectOption2 = c.option2;
+    std::optional<int32_t> highlighted;
+    host_.outcomes = {Decided(0)};
+    host_.onWait = [&](classSelecter& selecter) {
+      if (selecter.current != nullptr) highlighted = selecter.current->id;
+    };
+    Run(c.script);
+    EXPECT_EQ(highlighted, c.highlighted) << c.script << int{c.option1} << int{c.option2};
+  }
+}
+
 // The player's messages given straight to the selecter a choice built, as its hook gets
 // them; the wait then ends with what they decided.
 class SelectInputTest : public SelectTest {

@@ -25,8 +25,6 @@ namespace {
 constexpr int32_t kTarget = 20;
 constexpr int32_t kSource = 30;
 constexpr int32_t kId = 7;
-// Long enough for any wait here to end on its own; a hang shows as a failure.
-constexpr auto kEnds = std::chrono::seconds(10);
 
 // The cell groups of the source picture.
 enum Group : int32_t {
@@ -194,7 +192,7 @@ class MotionWaits : public SpriteCommands {
   }
   // True when the wait ended without the clock moving; else it is ended by a request.
   bool EndsAtOnce(std::future<bool>& done) {
-    const bool ended = done.wait_for(kEnds) == std::future_status::ready;
+    const bool ended = done.wait_for(kWaitEnds) == std::future_status::ready;
     if (!ended) theSystemData.QuitRequested = 1;
     while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_.Advance(10);
     return ended;
@@ -212,12 +210,12 @@ class MotionWaits : public SpriteCommands {
   platform::ScopedVirtualClock clock_;
 };
 
-struct AtOnceCase {
+struct SpriteAtOnceCase {
   const char* name;
   const char* script;
 };
 
-class MotionWaitsThatEndAtOnce : public MotionWaits, public testing::WithParamInterface<AtOnceCase> {};
+class MotionWaitsThatEndAtOnce : public MotionWaits, public testing::WithParamInterface<SpriteAtOnceCase> {};
 
 TEST_P(MotionWaitsThatEndAtOnce, DoNotPoll) {
   RunScript(GetParam().script);
@@ -227,14 +225,14 @@ TEST_P(MotionWaitsThatEndAtOnce, DoNotPoll) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MotionWaitsThatEndAtOnce,
-    testing::Values(AtOnceCase{"missingSprite", ""}, AtOnceCase{"modeZero", "SpriteCreateHide(20, 7, 0, 0, 30, 1);"},
-                    AtOnceCase{"loopOnOneFrame", "SpriteCreate(20, 7, 0, 0, 30, 0);"},
-                    AtOnceCase{"loopThatNeverTurnsToPlayOnce", "SpriteCreate(20, 7, 0, 0, 30, 1);"},
-                    AtOnceCase{"sourceDeleted", "SpriteCreate(20, 7, 0, 0, 30, 3); GraphicDelete(30);"},
+    testing::Values(SpriteAtOnceCase{"missingSprite", ""}, SpriteAtOnceCase{"modeZero", "SpriteCreateHide(20, 7, 0, 0, 30, 1);"},
+                    SpriteAtOnceCase{"loopOnOneFrame", "SpriteCreate(20, 7, 0, 0, 30, 0);"},
+                    SpriteAtOnceCase{"loopThatNeverTurnsToPlayOnce", "SpriteCreate(20, 7, 0, 0, 30, 1);"},
+                    SpriteAtOnceCase{"sourceDeleted", "SpriteCreate(20, 7, 0, 0, 30, 3); GraphicDelete(30);"},
                     // Frames on hidden sprites and layers stand still.
-                    AtOnceCase{"hiddenSprite", "SpriteCreate(20, 7, 0, 0, 30, 2); SpriteHide(20, 7);"},
-                    AtOnceCase{"hiddenLayer", "SpriteCreate(20, 7, 0, 0, 30, 2); GraphicHide(20);"}),
-    [](const testing::TestParamInfo<AtOnceCase>& info) { return std::string(info.param.name); });
+                    SpriteAtOnceCase{"hiddenSprite", "SpriteCreate(20, 7, 0, 0, 30, 2); SpriteHide(20, 7);"},
+                    SpriteAtOnceCase{"hiddenLayer", "SpriteCreate(20, 7, 0, 0, 30, 2); GraphicHide(20);"}),
+    [](const testing::TestParamInfo<SpriteAtOnceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MotionWaits, PlayOnceOnOneFrameEndsAtOnce) {
   RunScript("SpriteCreate(20, 7, 0, 0, 30, 0);");
@@ -350,7 +348,7 @@ TEST_F(SpriteMotionScenario, WaitEndsOnceTheLastCellIsPresented) {
     clock_.Advance(1);
     clock_.AwaitWaiters(1);
   }
-  ASSERT_EQ(done.wait_for(kEnds), std::future_status::ready);
+  ASSERT_EQ(done.wait_for(kWaitEnds), std::future_status::ready);
   ASSERT_EQ(shownAtTheEnd.size(), static_cast<size_t>(kSide * kSide));
   EXPECT_EQ(shownAtTheEnd[0] & 0xFFFFFF, kCellColours[2]);
   EXPECT_EQ(shownAtTheEnd[kSide + 3] & 0xFFFFFF, kCellColours[2]);

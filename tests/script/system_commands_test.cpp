@@ -164,7 +164,7 @@ struct ConfirmationCase {
   LRESULT answer;
   UINT box;  // 0: none
   const char* caption;
-  int32_t result;
+  std::optional<int32_t> result;  // nothing: no value
 };
 
 TEST_F(SystemCommands, ConfirmationAsksWithTheBoxOfItsType) {
@@ -181,7 +181,7 @@ TEST_F(SystemCommands, ConfirmationAsksWithTheBoxOfItsType) {
       {{caption, text, 3}, 1, 0, "", 0},
       {{caption, text, -1}, 1, 0, "", 0},
       {{caption, text, std::string("2")}, 1, MsgAskOkCancel, "Title", 1},
-      {{}, 1, 0, "", 0},
+      {{}, 1, 0, "", std::nullopt},
       {{7}, 1, 0, "", 0},
   };
   for (const ConfirmationCase& c : cases) {

@@ -119,6 +119,55 @@ TEST_F(TextBoxCommands, StrInReadsTheTextOfTheLayer) {
   EXPECT_EQ(StringOf(2), "kept") << "no argument: no value";
 }
 
+SDL_Event MouseEvent(uint32_t type, int x, int y) {
+  SDL_Event event{};
+  event.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    event.motion.state = SDL_BUTTON_LMASK;
+    event.motion.x = x;
+    event.motion.y = y;
+  } else {
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+  }
+  return event;
+}
+
+// A text wider than the box, typed to its end, is drawn scrolled: its end lies at about
+// three quarters of the box. Dragged from inside it, a move onto the text extends the
+// selection; a move past its drawn end is swallowed and selects nothing.
+TEST_F(TextBoxCommands, MovesPastTheDrawnTextAreSwallowed) {
+  ASSERT_TRUE(Run("TextBoxSet(100, 200, 300, 32, 255);"));
+  const platform::HWND game = theMainWindow.hwnd;
+  // Presses apart, so that none is a double click, which would select all.
+  struct Case {
+    int fromBoxX;
+    int toBoxX;
+    bool selects;
+  };
+  ASSERT_TRUE(platform::InjectClick(game, {250, 216}, platform::InjectedButton::Left));
+  platform::DispatchAll();
+  ASSERT_TRUE(platform::InjectText(game, "あいうえおかきくけこさしすせそたちつてと"));
+  platform::DispatchAll();
+  platform::ReadShownFrame(game);
+  for (const Case c : {Case{30, 200, true}, Case{60, 290, false}}) {
+    Push(MouseEvent(SDL_MOUSEBUTTONDOWN, 100 + c.fromBoxX, 216));
+    platform::DispatchAll();
+    Push(MouseEvent(SDL_MOUSEMOTION, 100 + c.toBoxX, 216));
+    platform::DispatchAll();
+    uint32_t start = 0;
+    uint32_t end = 0;
+    platform::SendMessage(Box(), platform::EM_GETSEL, reinterpret_cast<platform::WPARAM>(&start),
+                          reinterpret_cast<platform::LPARAM>(&end));
+    EXPECT_EQ(end > start, c.selects) << c.toBoxX << ": " << start << " to " << end;
+    Push(MouseEvent(SDL_MOUSEBUTTONUP, 100 + c.toBoxX, 216));
+    platform::DispatchAll();
+  }
+}
+
 // Records the key messages that reach the game window's hooks.
 class KeyRecorder : public classWindowMessageHook {
  public:

@@ -19,11 +19,13 @@
 #include "platform/core/last_error.h"
 #include "platform/ui/message_box.h"
 #include "support/already_data_builder.h"
+#include "support/box_answers.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using quon_test::AlreadyDataBuilder;
+using quon_test::Answers;
 using quon_test::TempDir;
 
 // A literal's bytes with its embedded zeros, without the terminating one.
@@ -34,15 +36,6 @@ std::string Raw(const char (&bytes)[N]) {
 
 std::string BlockBytes(AlreadyData& store, const char* name, uint32_t size) {
   return std::string(reinterpret_cast<const char*>(store.GetBlock(name, size)), size);
-}
-
-// Answers the boxes in the given order; a box beyond them is a failure.
-platform::MessageBoxResponder Answers(std::vector<int> answers) {
-  return [answers, next = size_t{0}](const platform::MessageBoxRequest&) mutable {
-    if (next < answers.size()) return answers[next++];
-    ADD_FAILURE() << "unexpected box";
-    return platform::IDCANCEL;
-  };
 }
 
 TEST(AlreadyDataBlocks, NameIgnoresCaseAndSizeMakesAnotherBlock) {

@@ -14,16 +14,12 @@
 #include "shell/volume_type.h"
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
+#include "system_data_defaults.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-std::unique_ptr<SystemData> FreshDefaults() {
-  auto data = std::make_unique<SystemData>();
-  data->SetDefaults(nullptr);
-  return data;
-}
+using quon_test::FreshDefaults;
 
 class DefaultIniTest : public ::testing::Test {
  protected:

@@ -9,8 +9,11 @@
 #include "platform/core/clock.h"
 #include "platform/core/last_error.h"
 #include "platform/ui/message_box.h"
+#include "support/box_answers.h"
 
 namespace {
+
+using quon_test::Answers;
 
 constexpr char kPath[] = "save\\Already.dat";
 
@@ -32,15 +35,6 @@ struct Attempts {
 };
 
 constexpr int kAlways = 1000;
-
-// Answers the boxes in the given order; a box beyond them is a failure.
-platform::MessageBoxResponder Answers(std::vector<int> answers) {
-  return [answers, next = size_t{0}](const platform::MessageBoxRequest&) mutable {
-    if (next < answers.size()) return answers[next++];
-    ADD_FAILURE() << "unexpected box";
-    return platform::IDCANCEL;
-  };
-}
 
 TEST(FileAccess, QuietGivesUpAfterOneTryWithoutBox) {
   platform::ScopedVirtualClock clock(0, 0, true);

@@ -8,24 +8,19 @@
 
 #include "platform/core/last_error.h"
 #include "platform/ui/message_box.h"
+#include "support/box_answers.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using platform::SeekOrigin;
+using quon_test::Answers;
 
 class FileReader : public ::testing::Test {
  protected:
   quon_test::TempDir dir_;
   classFileReader reader_;
 };
-
-// Answers the boxes in turn with the given answers.
-platform::MessageBoxResponder Answers(std::vector<int> answers) {
-  return [answers = std::move(answers), next = size_t{0}](const platform::MessageBoxRequest&) mutable {
-    return answers.at(next++);
-  };
-}
 
 TEST_F(FileReader, LimitBelowTheSizeFailsWithRetryBoxes) {
   dir_.Write("big.bin", std::string(100, 'x'));

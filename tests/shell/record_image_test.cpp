@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +58,6 @@ TEST(RecordReader, NoReadOutsideTheImage) {
 
 TEST(RecordReader, RecordsAreTakenAsFarAsTheirSizeSays) {
   std::vector<uint8_t> image(24, 0xAB);
-  const RecordReader reader(image);
   const struct {
     const char* what;
     uint32_t storedSize;
@@ -72,6 +73,7 @@ TEST(RecordReader, RecordsAreTakenAsFarAsTheirSizeSays) {
   };
   for (const auto& c : cases) {
     PutLe32(image.data() + 4, c.storedSize);
+    RecordReader reader(image);
     uint8_t copy[16];
     std::fill(std::begin(copy), std::end(copy), 0x55);
     ASSERT_EQ(reader.Record(4, copy), c.taken) << c.what;
@@ -80,12 +82,11 @@ TEST(RecordReader, RecordsAreTakenAsFarAsTheirSizeSays) {
     for (size_t i = 4; i < 16; ++i) EXPECT_EQ(copy[i], i < c.copied ? 0xAB : 0) << c.what << " byte " << i;
   }
   uint8_t copy[16];
-  EXPECT_FALSE(reader.Record(22, copy)) << "no room for the size field";
+  EXPECT_FALSE(RecordReader(image).Record(22, copy)) << "no room for the size field";
 }
 
 TEST(RecordReader, TextsNeedTheirNulInsideTheirLength) {
   const std::string bytes("\0abc\0de\0fgh", 11);
-  const RecordReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   const struct {
     uint64_t offset, length;
     std::optional<std::string> text;
@@ -94,7 +95,36 @@ TEST(RecordReader, TextsNeedTheirNulInsideTheirLength) {
       {1, 3, std::nullopt}, {8, 3, std::nullopt},  {8, 4, std::nullopt},  {5, 0, std::nullopt},
       {0xFFFFFFFF, 2, std::nullopt},                {11, 1, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(reader.Text(c.offset, c.length), c.text) << c.offset << "+" << c.length;
+  for (const auto& c : cases) {
+    RecordReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_EQ(reader.Text(c.offset, c.length), c.text) << c.offset << "+" << c.length;
+  }
+}
+
+// Texts, records and taken bytes together copy no more than the image holds, however
+// often they name one region; a read refused for its bounds costs nothing.
+TEST(RecordReader, CopiesDrawOnOneBudgetOfTheImageSize) {
+  std::vector<uint8_t> image(24, 0);
+  const std::string text = "abcdefg";
+  std::copy(text.begin(), text.end(), image.begin());
+  PutLe32(image.data() + 8, 8);
+  RecordReader reader(image);
+  EXPECT_EQ(reader.Text(0, 8), text);
+  EXPECT_EQ(reader.Take(30, 1), nullptr) << "outside the image";
+  EXPECT_EQ(reader.Text(0, 8), text) << "the same region again";
+  uint8_t record[8];
+  EXPECT_TRUE(reader.Record(8, record));
+  EXPECT_FALSE(reader.Record(8, record)) << "the budget is spent";
+  EXPECT_EQ(reader.Text(0, 8), std::nullopt);
+  EXPECT_EQ(reader.Take(0, 1), nullptr);
+  EXPECT_EQ(reader.Text(0, 0), "") << "no text costs nothing";
+  EXPECT_TRUE(reader.Contains(0, 24)) << "bounds checks and reads in place cost nothing";
+  EXPECT_EQ(reader.U32(8), 8u);
+
+  RecordReader fresh(image);
+  EXPECT_EQ(fresh.Take(0, 24), image.data()) << "the whole image once";
+  EXPECT_EQ(fresh.Take(0, 0), image.data());
+  EXPECT_EQ(fresh.Take(0, 1), nullptr);
 }
 
 }  // namespace

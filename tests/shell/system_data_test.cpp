@@ -20,14 +20,11 @@
 #include "shell/file_access.h"
 #include "support/archive_builder.h"
 #include "support/temp_dir.h"
+#include "system_data_defaults.h"
 
 namespace {
 
-std::unique_ptr<SystemData> FreshDefaults() {
-  auto data = std::make_unique<SystemData>();
-  data->SetDefaults(nullptr);
-  return data;
-}
+using quon_test::FreshDefaults;
 
 void ResetFontTable() {
   for (classFont& font : FontTable) font = classFont{};

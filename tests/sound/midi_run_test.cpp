@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::chrono::seconds kRunLimit{90};
 constexpr size_t kRate = 44100;
 constexpr size_t kWindow = kRate / 100;  // 10 ms
 constexpr char kScript[] =
@@ -51,7 +50,7 @@ class MidiRun : public ::testing::Test {
 
   void Play(const std::string& steps) {
     fs::create_directories(folder_.path() / "frames");
-    const e2e::GameRun run = e2e::RunGame(game(), steps, folder_.path() / "frames", kRunLimit,
+    const e2e::GameRun run = e2e::RunGame(game(), steps, folder_.path() / "frames", e2e::kRunLimit,
                                           {"QUONGAME_TEST_AUDIO=" + capture().string()});
     EXPECT_FALSE(run.timedOut) << run.log;
     EXPECT_EQ(run.exitCode, 0) << run.log;

@@ -21,6 +21,7 @@
 #include "platform/ui/ui_fixture.h"
 #include "script/command_call.h"
 #include "script/script_engine.h"
+#include "shell/volume_type.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_thread.h"
 #include "support/temp_dir.h"
@@ -196,6 +197,12 @@ TEST_F(MidiCommands, TheMusicFollowsTheMasterVolume) {
   EXPECT_EQ(fake_.volume, -5000) << "the linear curve";
   MidiVolumeApply(1000);
   EXPECT_EQ(fake_.volume, 0);
+  SetVoiceVolumeLogarithmic(true);
+  MidiVolumeApply(500);
+  EXPECT_EQ(fake_.volume, -1003) << "the logarithmic curve";
+  MidiVolumeApply(2000);
+  EXPECT_EQ(fake_.volume, 0) << "held to 1000";
+  SetVoiceVolumeLogarithmic(false);
 }
 
 // A game that plays only music: no voice, so no sound manager has registered with the
@@ -236,7 +243,8 @@ TEST_F(MidiCommands, TheMusicFollowsTheDesktopLocksFadeWithNoSoundManager) {
   theMasterVolume = {};
 }
 
-// The command plays its file whatever follows it; without a file it does nothing.
+// The command plays its one file; without a file, or with more arguments, it does
+// nothing, and MIDIStop with an argument stops nothing.
 TEST_F(MidiCommands, TheCommandsPlayTheirFileAndStop) {
   ScriptEngine engine;
   CommandCaller call(engine);
@@ -245,14 +253,17 @@ TEST_F(MidiCommands, TheCommandsPlayTheirFileAndStop) {
     std::vector<std::string> calls;
   } cases[] = {
       {{std::string("a.mid")}, {"open 1", "play 1"}},
-      {{std::string("b.mid"), 1}, {"stop 1", "close 1", "open 2", "play 2"}},
+      {{std::string("c.mid"), 1}, {}},
       {{}, {}},
+      {{std::string("b.mid")}, {"stop 1", "close 1", "open 2", "play 2"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(call("MIDIPlay", c.arguments), std::nullopt);
     EXPECT_EQ(fake_.Calls(), c.calls) << c.arguments.size();
   }
   EXPECT_EQ(MidiFile(), "b.mid");
+  EXPECT_EQ(call("MIDIStop", {1}), std::nullopt);
+  EXPECT_EQ(fake_.Calls(), std::vector<std::string>{});
   EXPECT_EQ(call("MIDIStop"), std::nullopt);
   EXPECT_EQ(fake_.Calls(), (std::vector<std::string>{"stop 2", "close 2"}));
   EXPECT_EQ(MidiDevice(), kNoMidiDevice);
@@ -359,12 +370,15 @@ TEST(MidiFileCheck, DamagedFilesAreRefusedBeforeTheyPlay) {
   std::string rmid = "RIFF" + std::string(4, '\0') + "RMID" + "data";
   const uint32_t size = static_cast<uint32_t>(good.size());
   rmid += std::string{static_cast<char>(size & 0xFF), static_cast<char>(size >> 8 & 0xFF), '\0', '\0'} + good;
+  // A chunk of odd length that ends the file: its pad byte would lie past the end.
+  const std::string oddLast = "RIFF" + std::string(4, '\0') + "RMID" + "LIST" + std::string("\x05\0\0\0", 4) + "abcde";
   const struct {
     std::string bytes;
     const char* verdict;
   } cases[] = {
       {good, ""},
       {rmid, ""},
+      {oddLast, "not a MIDI file"},
       {"RIFF", "not a MIDI file"},
       {"", "not a MIDI file"},
       {MidiChunk("MThd", "") + MidiChunk("MTrk", note), "damaged header chunk"},

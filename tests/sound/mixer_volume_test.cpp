@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <vector>
 
+#include "platform/core/key_value_store.h"
 #include "platform/media/audio_device.h"
 #include "platform/media/system_mixer.h"
 #include "support/temp_dir.h"
@@ -170,6 +172,26 @@ TEST_F(MixerVolumeTest, AnObjectWithoutALineReadsZeroAndWritesNothing) {
   wave.Set(700);
   EXPECT_TRUE(fake_.writes.empty());
   EXPECT_EQ(fake_.openNow, 0);
+}
+
+// A slider's every step sets the volume at once, and the settings file is written
+// once, when the mixer closes.
+TEST(ProgramMixer, TheSettingsFileIsWrittenWhenTheMixerClosesNotAtEveryStep) {
+  quon_test::TempDir dir(false);
+  const std::string store = (dir.path() / "settings").string();
+  auto mixer = platform::MakeProgramMixer(store);
+  const MixerHandle handle = mixer->Open(0, nullptr);
+  const uint32_t wave = mixer->Controls(handle, mixer->Source(handle, 0, 0)->lineId)->at(0).controlId;
+  for (const uint32_t value : {60000u, 40000u, 20000u}) {
+    EXPECT_TRUE(mixer->SetValue(handle, wave, value));
+    EXPECT_FLOAT_EQ(platform::AudioOutputGain(), static_cast<float>(value) / 65535.0f);
+    EXPECT_FALSE(std::filesystem::exists(store)) << "written at a step";
+  }
+  mixer->Close(handle);
+  platform::KeyValueStore written(store);
+  ASSERT_TRUE(written.Load());
+  EXPECT_EQ(written.GetNumber("Mixer\\WaveOut"), 20000u);
+  platform::SetAudioOutputGain(1.0f);
 }
 
 TEST(ProgramMixer, WaveOutIsTheWholeMixsGainAndBothVolumesAreKept) {

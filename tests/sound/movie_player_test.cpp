@@ -24,6 +24,14 @@ constexpr auto kRealLimit = std::chrono::seconds(20);
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+// The sum of the squares of the samples of both sides from the frame on, on a full scale
+// of 1: a mono sound spread over the two sides keeps its energy.
+double Energy(const std::vector<int16_t>& mix, size_t fromFrame) {
+  double energy = 0;
+  for (size_t i = 2 * fromFrame; i < mix.size(); ++i) energy += (mix[i] / 32768.0) * (mix[i] / 32768.0);
+  return energy;
+}
+
 struct ShownPicture {
   int frame;
   int64_t clock;
@@ -44,6 +52,7 @@ class MoviePlayerTest : public testing::Test {
     output.width = presenter_.Width();
     output.height = presenter_.Height();
     output.audio = &device_;
+    output.name = "clip.avi";
     output.picture = [this](const platform::MoviePictureFill& fill) {
       if (!presenter_.Draw(fill)) return false;
       const std::vector<uint32_t> pixels = presenter_.Pixels();
@@ -63,18 +72,48 @@ class MoviePlayerTest : public testing::Test {
   }
 
   // Renders until the movie completes; after each block waits for the picture due, so
-  // that the presentation keeps step with the pull.
-  int RenderToCompletion(MoviePlayer& player, int maxBlocks) {
+  // that the presentation keeps step with the pull. With timeFollowsMix the time source
+  // moves on with the mix, as a device's output does in real time; the pull then waits
+  // while the clock waits for the first sound, which a real output would not outrun.
+  // -1 when it has not completed after maxBlocks, or when the clock or a picture waited
+  // for does not come.
+  int RenderToCompletion(MoviePlayer& player, int maxBlocks, bool timeFollowsMix = false) {
     std::vector<int16_t> block(platform::AudioDevice::kBlockFrames * 2);
+    const uint64_t startMs = clock_.NowMs();
     for (int blocks = 0; blocks < maxBlocks; ++blocks) {
       if (player.WaitForCompletion(0)) return blocks;
+      const auto awaited = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (timeFollowsMix && player.AwaitingSound()) {
+        if (std::chrono::steady_clock::now() > awaited) return -1;
+        std::this_thread::yield();
+      }
       device_.Render(block.data(), platform::AudioDevice::kBlockFrames);
       mix_.insert(mix_.end(), block.begin(), block.end());
+      if (timeFollowsMix) {
+        const uint64_t mixMs = static_cast<uint64_t>(blocks + 1) * platform::AudioDevice::kBlockFrames * 1000 / 44100;
+        clock_.Advance(startMs + mixMs - clock_.NowMs());
+      }
       const int due = static_cast<int>(std::min<int64_t>(player.Position() / kTicksPerFrame, lastOnTime_));
       const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (LastShown() < due && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+      while (LastShown() < due) {
+        if (std::chrono::steady_clock::now() > limit) return -1;
+        std::this_thread::yield();
+      }
     }
     return -1;
+  }
+
+  // Every picture shown once, in order, while the clock stood between its time and the
+  // next picture's.
+  void ExpectEveryPictureOnTime() {
+    std::lock_guard lock(mutex_);
+    ASSERT_EQ(shown_.size(), static_cast<size_t>(spec_.frames));
+    for (size_t i = 0; i < shown_.size(); ++i) {
+      EXPECT_EQ(shown_[i].frame, static_cast<int>(i));
+      const int64_t due = static_cast<int64_t>(i) * kTicksPerFrame;
+      EXPECT_GE(shown_[i].clock, due) << "picture " << i;
+      EXPECT_LE(shown_[i].clock, due + kTicksPerFrame) << "picture " << i;
+    }
   }
 
   quon_test::TempDir folder_{false};
@@ -100,26 +139,120 @@ TEST_F(MoviePlayerTest, ShowsEveryPictureInOrderOnTheSoundClockOverTheTone) {
   ASSERT_TRUE(player->HasAudio());
   player->SetVisible(true);
   player->Run();
-  const int blocks = RenderToCompletion(*player, 400);
+  const int blocks = RenderToCompletion(*player, 400, true);
   ASSERT_GE(blocks, 0) << "the movie never completed";
   // 2 s of sound at 44100 Hz in blocks of 1024, and a little for the ring to run out.
   EXPECT_GE(blocks, 2 * 44100 / 1024);
   // A loaded machine may let the ring run dry now and then, which stretches the sound.
   EXPECT_LE(blocks, 2 * 2 * 44100 / 1024);
 
-  std::lock_guard lock(mutex_);
-  ASSERT_EQ(shown_.size(), static_cast<size_t>(spec_.frames));
+  ExpectEveryPictureOnTime();
   EXPECT_EQ(highBits_, 0u);
-  for (size_t i = 0; i < shown_.size(); ++i) {
-    EXPECT_EQ(shown_[i].frame, static_cast<int>(i));
-    const int64_t due = static_cast<int64_t>(i) * kTicksPerFrame;
-    EXPECT_GE(shown_[i].clock, due) << "picture " << i;
-    EXPECT_LE(shown_[i].clock, due + kTicksPerFrame) << "picture " << i;
+  // The mix holds the movie's 2 s of the tone once: a decoder that falls behind the pull
+  // leaves gaps of silence, but no sound is lost or played twice; the blocks that sound
+  // whole carry the tone.
+  const double seconds = static_cast<double>(spec_.frames) / spec_.fps;
+  const double toneEnergy = seconds * 44100 * spec_.toneAmplitude * spec_.toneAmplitude / 2;
+  EXPECT_NEAR(Energy(mix_, 0), toneEnergy, toneEnergy * 0.02);
+  const size_t block = platform::AudioDevice::kBlockFrames;
+  const double blockEnergy = toneEnergy / (seconds * 44100) * block;
+  size_t sounding = 0;
+  for (size_t at = 0; at + block <= mix_.size() / 2; at += block) {
+    const std::vector<int16_t> part(mix_.begin() + 2 * at, mix_.begin() + 2 * (at + block));
+    if (Energy(part, 0) < blockEnergy * 0.99) continue;
+    ++sounding;
+    EXPECT_GT(quon_test::ToneLevel(part.data(), block, 0, spec_.toneFrequency), 0.3) << "block " << at / block;
   }
-  // The middle second of the mix carries the tone.
-  const size_t second = 44100;
-  EXPECT_GT(quon_test::ToneLevel(mix_.data() + second / 2 * 2, second, 0, spec_.toneFrequency), 0.3);
+  EXPECT_GT(sounding, static_cast<size_t>(seconds * 44100 / block / 2));
   EXPECT_TRUE(player->WaitForCompletion(0));
+}
+
+// Sound that ends before the pictures, and sound that decodes to nothing: the pictures
+// keep their times, the clock going on from the time source where the sound left it, and
+// the movie ends with its last picture, not by the stall rule 2 s later; the mix holds
+// what sound there is once and silence after it, never a repeat. The pull outruns the
+// decoder now and then: a gap of silence then moves the sound on.
+TEST_F(MoviePlayerTest, PicturesKeepTheirTimesWhenTheSoundRunsOutOrNeverDecodes) {
+  constexpr int kSoundCutAt = 5;
+  const struct {
+    const char* name;
+    std::string bytes;
+    int soundPictures;  // the pictures the sound lasts for
+  } cases[] = {
+      {"sound cut", quon_test::WithSoundCutAt(clip_, kSoundCutAt), kSoundCutAt},
+      {"sound tagged MP3", quon_test::WithSoundTaggedMp3(clip_), 0},
+  };
+  const double pictureEnergy = 44100.0 / spec_.fps * spec_.toneAmplitude * spec_.toneAmplitude / 2;
+  const int lengthBlocks = spec_.frames * 44100 / spec_.fps / static_cast<int>(platform::AudioDevice::kBlockFrames);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(mutex_);
+      shown_.clear();
+    }
+    mix_.clear();
+    std::string error;
+    auto player = Open(Bytes(c.bytes), error);
+    ASSERT_TRUE(player) << error;
+    player->SetVisible(true);
+    player->Run();
+    const int blocks = RenderToCompletion(*player, 400, true);
+    ASSERT_GE(blocks, 0) << "the movie never completed";
+    EXPECT_LE(blocks, lengthBlocks * 105 / 100 + 2) << "ended late, by the stall rule";
+    ExpectEveryPictureOnTime();
+    const double soundEnergy = c.soundPictures * pictureEnergy;
+    EXPECT_NEAR(Energy(mix_, 0), soundEnergy, soundEnergy * 0.02);
+  }
+}
+
+// A damaged header may claim any sound; one no movie has is left out before the player
+// sets up its resampling for it, and the pictures play on the time source.
+TEST_F(MoviePlayerTest, ASoundStreamClaimingWhatNoMovieHasIsLeftOut) {
+  const struct {
+    uint16_t channels;
+    uint32_t rate;
+  } claims[] = {{9, 22050}, {1, 7999}, {1, 192001}, {1, 524288001}};
+  for (const auto& claim : claims) {
+    SCOPED_TRACE(testing::Message() << claim.channels << " channels at " << claim.rate << " Hz");
+    {
+      std::lock_guard lock(mutex_);
+      shown_.clear();
+    }
+    std::string error;
+    auto player = Open(Bytes(quon_test::WithSoundClaiming(clip_, claim.channels, claim.rate)), error);
+    ASSERT_TRUE(player) << error;
+    EXPECT_FALSE(player->HasAudio());
+    player->SetVisible(true);
+    player->Run();
+    ASSERT_GE(RenderToCompletion(*player, 400, true), 0) << "the movie never completed";
+    ExpectEveryPictureOnTime();
+  }
+}
+
+// FFmpeg's own messages never reach standard error: a movie it found damaged puts one
+// line there when it goes, an intact one none.
+TEST_F(MoviePlayerTest, ADamagedMovieLogsOneLine) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* log;
+  } cases[] = {
+      {"intact", clip_, ""},
+      {"sound tagged MP3", quon_test::WithSoundTaggedMp3(clip_), "clip.avi: damaged frames skipped\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    {
+      std::string error;
+      auto player = Open(Bytes(c.bytes), error);
+      ASSERT_TRUE(player) << error;
+      player->SetVisible(true);
+      player->Run();
+      EXPECT_GE(RenderToCompletion(*player, 400, true), 0);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
+  }
 }
 
 TEST_F(MoviePlayerTest, HiddenPicturesAreNotShownAndStopEndsAtOnce) {
@@ -245,7 +378,9 @@ TEST_F(MoviePlayerTest, NothingToShowOrHearFor2SecondsHasCompleted) {
   ASSERT_TRUE(player) << error;
   player->SetVisible(true);
   player->Run();
-  EXPECT_LT(RenderToCompletion(*player, 200), 0);
+  // With the time source standing still, a pull that outruns the decoder finds no sound
+  // and the clock stands too: the pull renders on until the sound has caught up.
+  EXPECT_LT(RenderToCompletion(*player, 1000), 0);
   EXPECT_EQ(LastShown(), spec_.frames - 2);
   clock_.Advance(1900);
   EXPECT_FALSE(player->WaitForCompletion(0));

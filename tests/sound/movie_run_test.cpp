@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::chrono::seconds kRunLimit{90};
 constexpr int kGameWidth = 640;
 constexpr int kGameHeight = 480;
 constexpr size_t kRate = 44100;
@@ -69,7 +68,7 @@ class MovieRun : public ::testing::Test {
     const fs::path stepsFile = folder_.path() / "steps";
     std::ofstream(stepsFile) << steps;
     fs::create_directories(frames());
-    const e2e::GameRun run = e2e::RunGame(game(), steps, frames(), kRunLimit,
+    const e2e::GameRun run = e2e::RunGame(game(), steps, frames(), e2e::kRunLimit,
                                           {"QUONGAME_TEST_AUDIO=" + capture().string()});
     EXPECT_FALSE(run.timedOut) << run.log;
     EXPECT_EQ(run.exitCode, 0) << run.log;

@@ -19,8 +19,6 @@
 namespace quon_test {
 namespace {
 
-const platform::PcmFormat kStereo16 = PcmFormatOf(2, 44100, 16);
-
 using Argument = std::variant<int32_t, const char*>;
 
 // A virtual clock whose sleeps move it on at once and are recorded; after the sleep
@@ -183,10 +181,11 @@ TEST_F(SoundCommands, GroupRowsReadAndSetAsTheirTablesSay) {
       {"SoundGroupVolumeSet", {99, 5}, 0},
       {"SoundGroupVolumeSet", {3, 1, 2}, 0},
       {"SoundGroupVolumeGet", {3}, 2000},
-      {"SoundGroupVolumeGet", {3, 1}, 0},
+      {"SoundGroupVolumeGet", {3, 1}, std::nullopt},
       {"SoundGroupVolumeGet", {99}, 0},
       {"SoundGroupSilentSet", {3}, 0},
       {"SoundGroupSilentSet", {3, 1}, 1},
+      {"SoundGroupSilentSet", {3, 0, 0}, std::nullopt},
       {"SoundGroupSilentGet", {3}, 1},
       {"SoundGroupSilentSet", {3, 2}, 0},
       {"SoundGroupSilentGet", {99}, 0},

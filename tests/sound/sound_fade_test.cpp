@@ -9,7 +9,6 @@
 namespace quon_test {
 namespace {
 
-const platform::PcmFormat kStereo16 = PcmFormatOf(2, 44100, 16);
 const double kVoiceTone = BinFrequency(10);
 const double kMusicTone = BinFrequency(40);
 constexpr double kAmplitude = 0.25;
@@ -214,7 +213,7 @@ TEST_F(Ducking, ASpokenVoicePullsTheMusicDownAndItComesBackAfter) {
   VoiceOf(10, "voice.wav").Play(0);
   EXPECT_LE(MsUntil(300, 400), 200u + kStepMs);
   const std::vector<int16_t> ducked = Run(1);
-  const int32_t device300 = static_cast<int32_t>(std::trunc(DeviceVolumeCurve(300, false)));
+  const int32_t device300 = *DeviceVolumeOf(300, false);
   EXPECT_NEAR(ToneLevel(ducked.data(), kBlock, 0, kMusicTone), fullLevel * std::pow(10.0, device300 / 2000.0),
               fullLevel * 0.02);
   EXPECT_GT(ToneLevel(ducked.data(), kBlock, 0, kVoiceTone), kAmplitude * 0.9);

@@ -114,4 +114,27 @@ double ToneLevel(const int16_t* interleaved, size_t frames, int channel, double 
   return 2 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(frames);
 }
 
+std::string WithLastGranule(std::string ogg, int64_t granule) {
+  constexpr size_t kHeaderBytes = 27;
+  constexpr size_t kGranuleAt = 6;
+  size_t last = std::string::npos;
+  size_t lastHeader = 0;
+  size_t lastBody = 0;
+  for (size_t at = 0; at + kHeaderBytes <= ogg.size() && ogg.compare(at, 4, "OggS") == 0;) {
+    const size_t segments = static_cast<uint8_t>(ogg[at + kHeaderBytes - 1]);
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += static_cast<uint8_t>(ogg[at + kHeaderBytes + i]);
+    last = at;
+    lastHeader = kHeaderBytes + segments;
+    lastBody = body;
+    at += lastHeader + body;
+  }
+  if (last == std::string::npos) return ogg;
+  for (size_t i = 0; i < 8; ++i) ogg[last + kGranuleAt + i] = static_cast<char>(granule >> (8 * i) & 0xFF);
+  ogg_page page{reinterpret_cast<unsigned char*>(ogg.data() + last), static_cast<long>(lastHeader),
+                reinterpret_cast<unsigned char*>(ogg.data() + last + lastHeader), static_cast<long>(lastBody)};
+  ogg_page_checksum_set(&page);
+  return ogg;
+}
+
 }  // namespace quon_test

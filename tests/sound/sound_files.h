@@ -16,6 +16,8 @@
 namespace quon_test {
 
 platform::PcmFormat PcmFormatOf(uint16_t channels, uint32_t rate, uint16_t bits);
+// 16-bit stereo at 44100 Hz, the format of most of the tests' sounds.
+inline const platform::PcmFormat kStereo16 = PcmFormatOf(2, 44100, 16);
 
 // A frequency that fills a block of 1024 frames at 44100 Hz with whole periods.
 constexpr double BinFrequency(int bin) { return bin * 44100.0 / 1024.0; }
@@ -32,6 +34,9 @@ using media_writer::EncodeOgg;
 std::string OggTone(uint16_t channels, uint32_t rate, double seconds, double frequency, double amplitude);
 // Every sample of the stream as ov_read gives them (16-bit, little-endian, signed).
 std::vector<int16_t> DecodeOgg(std::string_view bytes);
+// The stream with the granule position of its last page, the length it claims in
+// frames, set to the one given (its checksum made anew).
+std::string WithLastGranule(std::string ogg, int64_t granule);
 
 // The amplitude (1 = full scale) of the frequency in one channel of interleaved stereo
 // at 44100 Hz.

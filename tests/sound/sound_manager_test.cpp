@@ -12,8 +12,6 @@
 namespace quon_test {
 namespace {
 
-const platform::PcmFormat kStereo16 = PcmFormatOf(2, 44100, 16);
-
 std::vector<int32_t> IdsOf(const classSoundManager& manager) {
   std::vector<int32_t> ids;
   const classSound* previous = nullptr;
@@ -201,7 +199,7 @@ TEST_F(SoundManager, EleventhEffectPlaysOnTheFirstEffectVoice) {
     templates.back()->SourcesSet("hover.wav");
   }
   const uint32_t start = theSoundEffectRing.next;
-  for (classSound* voice : templates) SoundEffectPlay(voice);
+  for (classSound* voice : templates) SoundEffectPlay(*manager, voice->id);
   EXPECT_EQ(theSoundEffectRing.next, (start + 1) % 10);
   classSoundD5& reused = *theSoundEffectRing.voices[start];
   EXPECT_EQ(reused.id, 11);

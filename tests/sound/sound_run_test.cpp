@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "game_run.h"
+#include "mix_capture.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using quon_test::MarksIn;
 
-constexpr std::chrono::seconds kRunLimit{60};
 // The demo's start button on its title, then two waits of its first scene.
 constexpr char kSteps[] = "click 320 270\nclick 100 100\nkey 13\n";
 constexpr char kNoSoundBox[] = "message box \"\xe7\xa2\xba\xe8\xaa\x8d\"";  // 確認
@@ -26,13 +27,6 @@ uint32_t U32At(const std::string& bytes, size_t at) {
   uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
   return value;
-}
-
-std::vector<uint64_t> MarksIn(const fs::path& file) {
-  std::vector<uint64_t> marks;
-  std::ifstream in(file);
-  for (uint64_t mark; in >> mark;) marks.push_back(mark);
-  return marks;
 }
 
 class SoundRun : public ::testing::Test {
@@ -55,7 +49,7 @@ class SoundRun : public ::testing::Test {
                  "SDL_AUDIODRIVER=" + audioDriver);
     const quon_test::ChildProcess child =
         quon_test::StartChild(QUONGAME_BINARY, game(), environment, folder_.path() / "log");
-    const quon_test::ChildRun run = quon_test::FinishChild(child, kRunLimit);
+    const quon_test::ChildRun run = quon_test::FinishChild(child, e2e::kRunLimit);
     EXPECT_FALSE(run.timedOut) << run.log;
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_FALSE(e2e::HasSanitizerReport(run.log)) << run.log;

@@ -26,7 +26,6 @@ using quon_test::MarksIn;
 using quon_test::MixIn;
 using quon_test::MixPhase;
 
-constexpr std::chrono::seconds kRunLimit{90};
 const double kMusic = quon_test::BinFrequency(10);
 const double kVoice = quon_test::BinFrequency(23);
 const double kOther = quon_test::BinFrequency(16);
@@ -76,7 +75,7 @@ class SoundScenarioPlay : public ::testing::Test {
 TEST_F(SoundScenarioPlay, MusicAndVoiceThenTheFallThenSilenceBetweenTheMarks) {
   const fs::path capture = folder_.path() / "mix.wav";
   const e2e::GameRun run = e2e::RunGame(game(), "click 600 50\nclick 600 50\nclick 600 50\n", folder_.path() / "frames",
-                                        kRunLimit, {"QUONGAME_TEST_AUDIO=" + capture.string()});
+                                        e2e::kRunLimit, {"QUONGAME_TEST_AUDIO=" + capture.string()});
   ASSERT_FALSE(run.timedOut) << run.log;
   EXPECT_EQ(run.exitCode, 0) << run.log;
   EXPECT_FALSE(e2e::HasSanitizerReport(run.log)) << run.log;

@@ -17,8 +17,6 @@ namespace {
 
 using platform::PcmFormat;
 
-const PcmFormat kStereo16 = PcmFormatOf(2, 44100, 16);
-
 std::string U32(uint32_t value) {
   std::string out;
   for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);

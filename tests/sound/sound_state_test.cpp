@@ -13,7 +13,6 @@
 namespace quon_test {
 namespace {
 
-const platform::PcmFormat kStereo16 = PcmFormatOf(2, 44100, 16);
 // Where the tests' sections start: a save's sound section never starts at 0.
 constexpr uint32_t kStart = 50;
 
@@ -44,7 +43,7 @@ class SoundState : public SoundTest {
     RecordWriter out(image);
     uint32_t start = 0, count = 0;
     EXPECT_TRUE(from.StateSave(out, start, count));
-    const std::optional<SoundSection> section = ReadSoundSection(RecordReader(image), start, count);
+    const std::optional<SoundSection> section = ReadSoundSection(ExactImage(image).Reader(), start, count);
     EXPECT_TRUE(section.has_value());
     return section.value_or(SoundSection{});
   }
@@ -230,12 +229,13 @@ TEST_F(SoundState, DamagedSectionsAreRefusedWithoutReadingOutside) {
     EXPECT_FALSE(ReadSoundSection(ExactImage(damaged).Reader(), start, damagedCount).has_value());
   }
   ExpectEveryCutRefused(
-      good, [&](const RecordReader& image) { return ReadSoundSection(image, start, count).has_value(); });
-  const std::optional<SoundSection> read = ReadSoundSection(RecordReader(good), start, count);
+      good, [&](RecordReader& image) { return ReadSoundSection(image, start, count).has_value(); });
+  const std::optional<SoundSection> read = ReadSoundSection(ExactImage(good).Reader(), start, count);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->endOffset, size);
   EXPECT_EQ(read->voices[1].names, "once.wav");
-  EXPECT_TRUE(ReadSoundSection(RecordReader(good), 0xFFFFFFFF, 0).has_value()) << "no record, nothing to read";
+  EXPECT_TRUE(ReadSoundSection(ExactImage(good).Reader(), 0xFFFFFFFF, 0).has_value())
+      << "no record, nothing to read";
 }
 
 }  // namespace

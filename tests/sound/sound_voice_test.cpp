@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "sound/movie.h"
+#include "sound/ogg_decoder.h"
 #include "sound_fixture.h"
 
 namespace quon_test {
@@ -16,7 +20,6 @@ namespace {
 
 using platform::PcmFormat;
 
-const PcmFormat kStereo16 = PcmFormatOf(2, 44100, 16);
 const double kToneA = BinFrequency(10);
 const double kToneB = BinFrequency(20);
 const double kToneC = BinFrequency(40);
@@ -50,7 +53,7 @@ TEST_P(VoiceLevels, FollowTheDeviceVolumeAndKeepTheTone) {
   voice.Play(0);
   const std::vector<int16_t> mix = Run(12);
 
-  const double curve = test.volume == 1000 ? 0 : std::trunc(DeviceVolumeCurve(test.volume, test.logarithmic));
+  const double curve = *DeviceVolumeOf(test.volume, test.logarithmic);
   const double quantum = test.format.bitsPerSample == 8 ? 127.0 / 128 : 32767.0 / 32768;
   const double expected = kAmplitude * quantum * std::pow(10.0, curve / 2000);
   EXPECT_EQ(voice.buffer->GetVolume(), static_cast<int32_t>(curve));
@@ -90,10 +93,27 @@ struct DeviceVolumeCase {
   int32_t logarithmic;
 };
 
+// The one curve of the voices, the music and the movies: a volume outside 0..1000 has no
+// device volume; the music and the movies hold theirs to that range first.
+TEST(DeviceVolume, TheVoicesTheMusicAndTheMoviesShareOneCurve) {
+  for (const bool logarithmic : {false, true}) {
+    SCOPED_TRACE(logarithmic ? "logarithmic" : "linear");
+    EXPECT_EQ(DeviceVolumeOf(-1, logarithmic), std::nullopt);
+    EXPECT_EQ(DeviceVolumeOf(1001, logarithmic), std::nullopt);
+    SetMovieVolumeLogarithmic(logarithmic);
+    for (const int32_t volume : {-5, 0, 1, 10, 280, 500, 999, 1000, 2000}) {
+      EXPECT_EQ(MovieDeviceVolume(volume), DeviceVolumeOf(std::clamp(volume, 0, 1000), logarithmic)) << volume;
+    }
+  }
+  SetMovieVolumeLogarithmic(false);
+}
+
 class VolumeApplyTable : public SoundTest, public ::testing::WithParamInterface<DeviceVolumeCase> {};
 
 TEST_P(VolumeApplyTable, GivesTheCurvesDeviceVolume) {
   const DeviceVolumeCase& test = GetParam();
+  EXPECT_EQ(DeviceVolumeOf(test.effective, false), test.linear);
+  EXPECT_EQ(DeviceVolumeOf(test.effective, true), test.logarithmic);
   WriteFile("tone.wav", WaveFile(kStereo16, TonePcm(kStereo16, kToneA, 0.5, 4410)));
   classSoundD5& voice = VoiceOf(1, "tone.wav");
   voice.Play(1);
@@ -177,6 +197,35 @@ TEST_F(SoundVoice, StaticVoiceResumesWhereItStoppedAndReplaysFromTheStartWhenPla
   EXPECT_EQ(voice.playing, 1) << "played out, not stopped";
   voice.Play(0);
   EXPECT_EQ(LeftOf(Run(1), 0).front(), 0);
+}
+
+// An Ogg whose last page claims 19 minutes, as an edited granule does: the static voice
+// holds the sound that decodes and ends with it, not after 19 minutes of silence.
+TEST_F(SoundVoice, AnOggClaimingMoreThanItHoldsPlaysWhatItHoldsAndEnds) {
+  // Long enough for two pages of sound: the length is the last one's granule less the
+  // first one's.
+  const std::string ogg = OggTone(2, 44100, 2.0, kToneA, 0.5);
+  const std::string claiming = WithLastGranule(ogg, int64_t{44100} * 60 * 19);
+  OggMemoryStream stream;
+  ASSERT_TRUE(OggMemoryOpen(stream, reinterpret_cast<const uint8_t*>(claiming.data()),
+                            static_cast<uint32_t>(claiming.size())));
+  PcmFormat format;
+  int64_t claimed = 0;
+  OggMemoryFormatGet(stream, format, &claimed);
+  OggMemoryClose(stream);
+  ASSERT_EQ(claimed, int64_t{44100} * 60 * 19 * 4) << "the edit claims the 19 minutes";
+
+  WriteFile("claims.ogg", claiming);
+  classSoundD5& voice = VoiceOf(1, "claims.ogg");
+  voice.Play(0);
+  ASSERT_TRUE(voice.buffer);
+  // What decodes: the intact stream's sound, and the encoder's padding of its last
+  // packet (at most a Vorbis block), which the true granule would have cut.
+  const size_t intactBytes = DecodeOgg(ogg).size() * sizeof(int16_t);
+  EXPECT_GE(voice.buffer->Size(), intactBytes);
+  EXPECT_LE(voice.buffer->Size(), intactBytes + 8192 * 4);
+  Run(2 * 44100 / kBlock + 2);
+  EXPECT_EQ(voice.StatusGet(), kSoundStopped);
 }
 
 // The tone (A, B or C) that fills each block, "-" for silence, "?" for anything else.

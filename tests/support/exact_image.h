@@ -21,22 +21,23 @@ class ExactImage {
  public:
   // The first size bytes of image.
   ExactImage(const std::vector<uint8_t>& image, size_t size)
-      : bytes_(std::make_unique<uint8_t[]>(size)), size_(size) {
+      : bytes_(std::make_unique<uint8_t[]>(size)), reader_(bytes_.get(), size) {
     std::memcpy(bytes_.get(), image.data(), size);
   }
   explicit ExactImage(const std::vector<uint8_t>& image) : ExactImage(image, image.size()) {}
 
-  RecordReader Reader() const { return RecordReader(bytes_.get(), size_); }
+  // One reader for the image's one load.
+  RecordReader& Reader() { return reader_; }
 
  private:
   std::unique_ptr<uint8_t[]> bytes_;
-  size_t size_;
+  RecordReader reader_;
 };
 
 // reads(reader): whether the reader took the image. No image cut short of the good one
 // may be taken.
 inline void ExpectEveryCutRefused(const std::vector<uint8_t>& good,
-                                  const std::function<bool(const RecordReader&)>& reads) {
+                                  const std::function<bool(RecordReader&)>& reads) {
   for (size_t cut = 0; cut < good.size(); ++cut) {
     EXPECT_FALSE(reads(ExactImage(good, cut).Reader())) << "cut at " << cut;
   }

@@ -46,10 +46,23 @@ class BlockAt {
   uint32_t at_;
 };
 
+// A record of that size with its size field set, placed as a placeholder: its start.
+uint32_t PlaceRecord(BlockAt& block, std::string& record, uint32_t size) {
+  record.assign(size, '\0');
+  SetLe32At(record, 0, size);
+  return block.Add(record);
+}
+
+// The record written over its placeholder, with field 4 naming where the next section
+// starts.
+void CloseRecord(BlockAt& block, uint32_t start, std::string& record) {
+  SetLe32At(record, 4, block.Position());
+  block.Patch(start, record);
+}
+
 void BuildFrame(BlockAt& block, const FrameSectionBuilder& frame) {
-  const uint32_t start = block.Add(std::string(80, '\0'));
-  std::string record(80, '\0');
-  SetLe32At(record, 0, 80);
+  std::string record;
+  const uint32_t start = PlaceRecord(block, record, 80);
   for (const auto& [field, value] : frame.fields) SetLe32At(record, field, value);
   if (!frame.fileName.empty()) block.Text(frame.fileName, record, 8);
   if (!frame.code.empty()) {
@@ -77,8 +90,33 @@ void BuildFrame(BlockAt& block, const FrameSectionBuilder& frame) {
   for (const auto& value : values) {
     for (const uint32_t word : value) block.Le32(word);
   }
-  SetLe32At(record, 4, block.Position());
-  block.Patch(start, record);
+  CloseRecord(block, start, record);
+}
+
+void BuildVoice(BlockAt& block, const VoiceSectionBuilder& voice) {
+  std::string record;
+  const uint32_t start = PlaceRecord(block, record, 32);
+  SetLe32At(record, 8, static_cast<uint32_t>(voice.soundId));
+  block.Text(voice.names, record, 16);
+  CloseRecord(block, start, record);
+}
+
+void BuildLayer(BlockAt& block, const LayerSectionBuilder& layer) {
+  std::string record;
+  const uint32_t start = PlaceRecord(block, record, 304);
+  SetLe32At(record, 8, static_cast<uint32_t>(layer.number));
+  std::vector<std::string> sprites;
+  for (const SpriteRecordBuilder& sprite : layer.sprites) {
+    std::string bytes(120, '\0');
+    SetLe32At(bytes, 0, 120);
+    SetLe32At(bytes, 8, static_cast<uint32_t>(sprite.kind));
+    if (sprite.text) block.Text(*sprite.text, bytes, 112);
+    sprites.push_back(std::move(bytes));
+  }
+  SetLe32At(record, 108, block.Position());
+  SetLe32At(record, 112, static_cast<uint32_t>(sprites.size()));
+  for (const std::string& sprite : sprites) block.Add(sprite);
+  CloseRecord(block, start, record);
 }
 
 }  // namespace
@@ -125,6 +163,12 @@ std::string StateBlockBuilder::Build(uint32_t at) const {
   }
   SetLe32At(record, 272, block.Add(directory));
   SetLe32At(record, 276, 65536 * 8);
+  if (!voices.empty()) SetLe32At(record, 28, block.Position());
+  for (const VoiceSectionBuilder& voice : voices) BuildVoice(block, voice);
+  SetLe32At(record, 32, static_cast<uint32_t>(voices.size()));
+  if (!layers.empty()) SetLe32At(record, 36, block.Position());
+  for (const LayerSectionBuilder& layer : layers) BuildLayer(block, layer);
+  SetLe32At(record, 40, static_cast<uint32_t>(layers.size()));
   if (!frames.empty()) SetLe32At(record, 44, block.Position());
   for (const FrameSectionBuilder& frame : frames) BuildFrame(block, frame);
   SetLe32At(record, 48, static_cast<uint32_t>(frames.size()));

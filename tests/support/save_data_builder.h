@@ -31,13 +31,34 @@ struct FrameSectionBuilder {
   std::map<uint32_t, uint32_t> fields;
 };
 
+// One voice of the sound section: its record and the TAB-joined names behind it.
+struct VoiceSectionBuilder {
+  int32_t soundId = 0;
+  std::string names;
+};
+
+// A sprite record of a layer section: its kind and, for kind 3, the text behind it.
+struct SpriteRecordBuilder {
+  int32_t kind = 0;
+  std::optional<std::string> text;
+};
+
+// One layer section: the 304-byte record (number, sprite offset and count, end offset),
+// the sprites' texts, then their records.
+struct LayerSectionBuilder {
+  int32_t number = 0;
+  std::vector<SpriteRecordBuilder> sprites;
+};
+
 // A state block: the 348-byte record, the Flag array, the String texts and directory,
-// the frame sections and the texts of the record. Layer and sound sections are none.
+// the sound section, the layer sections, the frame sections and the texts of the record.
 struct StateBlockBuilder {
   // Record fields by offset that hold no offset or length of a part built here.
   std::map<uint32_t, uint32_t> fields;
   std::map<uint32_t, int32_t> flags;
   std::map<uint32_t, std::string> strings;
+  std::vector<VoiceSectionBuilder> voices;
+  std::vector<LayerSectionBuilder> layers;
   std::vector<FrameSectionBuilder> frames;
   std::optional<std::string> particleImage;
   std::optional<std::string> voiceText;

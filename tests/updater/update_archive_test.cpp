@@ -49,12 +49,17 @@ class UpdateArchive : public ::testing::Test {
     updater::ResetUpdaterForTest();
   }
 
-  // Puts the file of the current folder into the archive of the current folder.
-  bool Put(const std::string& source, const std::string& entry) {
+  // Puts the file of the current folder into the archive of the current folder, not
+  // yet committed.
+  static bool Stage(const std::string& source, const std::string& entry) {
     return updater::UpdateArchiveEntry("data01.qnc", source, entry);
   }
+  // The same, committed.
+  static bool Put(const std::string& source, const std::string& entry) {
+    return Stage(source, entry) && updater::SyncArchiveHeaders();
+  }
 
-  void ExpectBothRead(const std::string& name, const std::string& bytes) {
+  void ExpectBothRead(const std::string& name, const std::optional<std::string>& bytes) {
     SCOPED_TRACE(name);
     EXPECT_EQ(EngineRead("data01.qnc", name), bytes);
     EXPECT_EQ(UpdaterRead("data01.qnc", name), bytes);
@@ -94,7 +99,7 @@ TEST_F(UpdateArchive, ReplacementAppendsDataAndAWholeIndex) {
   EXPECT_EQ(updater::g_updatedCount.load(), 1);
 }
 
-TEST_F(UpdateArchive, AddsAppendNameDataAndIndexEachTime) {
+TEST_F(UpdateArchive, AddsCommittedOneByOneAppendNameDataAndIndexEachTime) {
   folder.Write("data01.qnc", quon_test::ArchiveOf({{"a.txt", "alpha"}}));
   folder.Write("one.txt", "first");
   folder.Write("two.txt", "second!");
@@ -114,6 +119,42 @@ TEST_F(UpdateArchive, AddsAppendNameDataAndIndexEachTime) {
   ExpectBothRead("SUB\\TWO.TXT", "second!");
   ExpectBothRead("a.txt", "alpha");
   EXPECT_EQ(updater::g_updatedCount.load(), 2);
+}
+
+// Entries put in one after the other and committed together: their names and data,
+// then one index. Until the commit the game reads the archive as it was.
+TEST_F(UpdateArchive, EntriesCommittedTogetherShareOneIndex) {
+  ArchiveBuilder builder;
+  builder.Add("a.txt", "alpha");
+  builder.Add("B.txt", "beta");
+  builder.Add("b.TXT", "the second of that name");
+  builder.AppendIndex();
+  const std::string before = builder.Bytes();
+  folder.Write("data01.qnc", before);
+  folder.Write("new_a.txt", "a longer alpha");
+  folder.Write("new_b.txt", "b, once");
+  folder.Write("new_b2.txt", "b, twice");
+  folder.Write("c.txt", "gamma");
+
+  ASSERT_TRUE(Stage("new_a.txt", "A.TXT"));
+  ASSERT_TRUE(Stage("new_b.txt", "b.txt"));
+  ASSERT_TRUE(Stage("c.txt", "c.txt"));
+  ASSERT_TRUE(Stage("new_b2.txt", "B.TXT")) << "an entry put in twice takes the later bytes";
+  EXPECT_EQ(folder.Read("data01.qnc").substr(0, 24), before.substr(0, 24)) << "nothing committed yet";
+  ExpectBothRead("a.txt", "alpha");
+  ExpectBothRead("c.txt", std::nullopt);
+  ASSERT_TRUE(updater::SyncArchiveHeaders());
+
+  const std::string after = folder.Read("data01.qnc");
+  ASSERT_EQ(after.size(), before.size() + 14 + 7 + (6 + 5) + 8 + 4 * 20);
+  EXPECT_EQ(U32At(after, 16), after.size() - 80);
+  EXPECT_EQ(U32At(after, 20), 80u);
+  ExpectBothRead("a.txt", "a longer alpha");
+  ExpectBothRead("b.txt", "b, twice");
+  ExpectBothRead("c.txt", "gamma");
+  // The second record of the name is never the one re-pointed.
+  EXPECT_EQ(after.substr(U32At(after, 16) + 40, 20), before.substr(U32At(before, 16) + 40, 20));
+  EXPECT_EQ(updater::g_updatedCount.load(), 4);
 }
 
 TEST_F(UpdateArchive, NothingToWriteLeavesTheFileAsItWas) {
@@ -138,6 +179,9 @@ TEST_F(UpdateArchive, NothingToWriteLeavesTheFileAsItWas) {
   }
 }
 
+// A failure while the entry is put in is false at once; one while it is committed makes
+// the commit false, and a second commit can still succeed. The entry stays as it was
+// until then.
 TEST_F(UpdateArchive, FailuresAreFalseAndChangeNoEntry) {
   const std::string before = quon_test::ArchiveOf({{"a.txt", "alpha"}});
   const struct {
@@ -145,11 +189,12 @@ TEST_F(UpdateArchive, FailuresAreFalseAndChangeNoEntry) {
     const char* source;
     platform::FileOp op;  // injected on the archive; Open also on a missing source
     uint32_t code;
+    bool failsAtCommit;
   } cases[] = {
-      {"missing source", "missing.txt", platform::FileOp::Open, 0},
-      {"short data write", "new.txt", platform::FileOp::Write, platform::ERROR_DISK_FULL},
-      {"sync fails", "new.txt", platform::FileOp::Sync, platform::ERROR_GEN_FAILURE},
-      {"archive does not open", "new.txt", platform::FileOp::Open, platform::ERROR_SHARING_VIOLATION},
+      {"missing source", "missing.txt", platform::FileOp::Open, 0, false},
+      {"short data write", "new.txt", platform::FileOp::Write, platform::ERROR_DISK_FULL, false},
+      {"archive does not open", "new.txt", platform::FileOp::Open, platform::ERROR_SHARING_VIOLATION, false},
+      {"sync fails", "new.txt", platform::FileOp::Sync, platform::ERROR_GEN_FAILURE, true},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.label);
@@ -158,7 +203,10 @@ TEST_F(UpdateArchive, FailuresAreFalseAndChangeNoEntry) {
     updater::ResetUpdaterForTest();
     if (test.code != 0) platform::InjectFileFault("data01.qnc", test.op, test.code, 1);
     platform::SetLastError(0);
-    EXPECT_FALSE(Put(test.source, "a.txt"));
+    EXPECT_EQ(Stage(test.source, "a.txt"), test.failsAtCommit);
+    if (test.failsAtCommit) {
+      EXPECT_FALSE(updater::SyncArchiveHeaders());
+    }
     EXPECT_NE(platform::GetLastError(), 0u);
     if (test.code != 0) {
       EXPECT_EQ(platform::GetLastError(), test.code);
@@ -166,7 +214,12 @@ TEST_F(UpdateArchive, FailuresAreFalseAndChangeNoEntry) {
     platform::ClearFileFaults();
     ExpectBothRead("a.txt", "alpha");
     EXPECT_EQ(folder.Read("data01.qnc").substr(0, 24), before.substr(0, 24));
-    EXPECT_EQ(updater::g_updatedCount.load(), 0);
+    if (test.failsAtCommit) {
+      EXPECT_TRUE(updater::SyncArchiveHeaders()) << "the entry is still held for a second commit";
+      ExpectBothRead("a.txt", "omega");
+    } else {
+      EXPECT_EQ(updater::g_updatedCount.load(), 0);
+    }
   }
 }
 
@@ -186,11 +239,13 @@ TEST_F(UpdateArchive, IndexSizeNotAMultipleOfTwentyKeepsWholeRecords) {
   ExpectBothRead("c.txt", "gamma");
 }
 
-TEST_F(UpdateArchive, RecordsOutsideTheFileAreKeptButNeverMatched) {
+// Records without a name are written back as they were and never matched.
+TEST_F(UpdateArchive, RecordsWithoutANameAreKeptButNeverMatched) {
   ArchiveBuilder builder;
   builder.Add("a.txt", "alpha", 5);
-  builder.AddRecord({0xFFFFFF00u, 6, 24, 5, 0xABCD});  // name outside
-  builder.AddRecord({24, 6, 0xFFFFFFF0u, 0x100, 0x1234});  // data outside
+  builder.AddRecord({24, 0, 24, 5, 0xABCD});  // name length 0
+  const uint32_t zero = builder.Append(std::string(1, '\0'));
+  builder.AddRecord({zero, 1, 24, 5, 0x1234});  // the name's first byte zero
   builder.AppendIndex();
   const std::string before = builder.Bytes();
   folder.Write("data01.qnc", before);
@@ -198,10 +253,9 @@ TEST_F(UpdateArchive, RecordsOutsideTheFileAreKeptButNeverMatched) {
 
   ASSERT_TRUE(Put("new.txt", "a.txt"));
   const std::string after = folder.Read("data01.qnc");
-  const uint32_t oldIndex = U32At(before, 16);
-  const uint32_t newIndex = U32At(after, 16);
-  EXPECT_EQ(after.substr(newIndex + 20, 40), before.substr(oldIndex + 20, 40));
+  EXPECT_EQ(after.substr(U32At(after, 16) + 20, 40), before.substr(U32At(before, 16) + 20, 40));
   ExpectBothRead("a.txt", "omega");
+  ExpectBothRead("", std::nullopt);
 
   updater::classArchive reader("data01.qnc", platform::PathRules::Game);
   reader.ReadIndex();
@@ -209,6 +263,63 @@ TEST_F(UpdateArchive, RecordsOutsideTheFileAreKeptButNeverMatched) {
   ASSERT_EQ(reader.entries.size(), 3u);
   EXPECT_FALSE(reader.entries[1].matchable);
   EXPECT_FALSE(reader.entries[2].matchable);
+}
+
+// A name kept up to its stated length when it has no zero byte there, as the game
+// reads it: the entry the game finds is the one replaced.
+TEST_F(UpdateArchive, ANameWithoutItsZeroByteIsTheOneTheGameFinds) {
+  ArchiveBuilder builder;
+  builder.Add("a.txt", "alpha");
+  builder.record(0).nameLength = 5;
+  builder.Add("a.txt", "second alpha");
+  builder.AppendIndex();
+  folder.Write("data01.qnc", builder.Bytes());
+  folder.Write("new.txt", "omega");
+  ExpectBothRead("A.txt", "alpha");
+  ASSERT_TRUE(Put("new.txt", "a.txt"));
+  ExpectBothRead("a.txt", "omega");
+}
+
+// A record whose name or data reach past the end of the file would take in bytes the
+// update appends, so that what the archive holds would change under the writer (an
+// entry put in could be shadowed by such a record and never read back): the archive
+// counts as damaged and is not written.
+TEST_F(UpdateArchive, RecordsReachingPastTheEndRefuseTheArchive) {
+  using Record = ArchiveBuilder::Record;
+  const struct {
+    const char* label;
+    Record (*record)(uint32_t end);  // from the end of the file
+  } cases[] = {
+      {"name past the end", [](uint32_t end) { return Record{end + 100, 6, 24, 5, 0}; }},
+      {"name at the end", [](uint32_t end) { return Record{end, 40, 2, 5, 0}; }},
+      {"name crossing the end", [](uint32_t end) { return Record{end - 3, 9, 24, 5, 0}; }},
+      {"data past the end", [](uint32_t end) { return Record{24, 6, end + 10, 4, 0}; }},
+      {"data crossing the end", [](uint32_t end) { return Record{24, 6, end - 2, 4, 0}; }},
+      {"data past 32 bits", [](uint32_t) { return Record{24, 6, 0xFFFFFFF0u, 0x100, 0}; }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.label);
+    ArchiveBuilder builder;
+    builder.Add("a.txt", "alpha");
+    // The index of two records comes last.
+    const uint32_t end = builder.Append("") + 2 * ArchiveBuilder::kRecordBytes;
+    builder.AddRecord(test.record(end));
+    builder.AppendIndex();
+    const std::string before = builder.Bytes();
+    ASSERT_EQ(before.size(), end);
+    folder.Write("data01.qnc", before);
+    folder.Write("fuzz.bin", "fuzz");
+    updater::ResetUpdaterForTest();
+
+    updater::classArchive reader("data01.qnc", platform::PathRules::Game);
+    reader.ReadIndex();
+    EXPECT_FALSE(reader.Intact());
+    EXPECT_TRUE(reader.entries.empty());
+    EXPECT_EQ(UpdaterRead("data01.qnc", "a.txt"), std::nullopt);
+    EXPECT_FALSE(Put("fuzz.bin", "fuzz.bin"));
+    EXPECT_EQ(platform::GetLastError(), platform::ERROR_FILE_CORRUPT);
+    EXPECT_EQ(folder.Read("data01.qnc"), before);
+  }
 }
 
 TEST_F(UpdateArchive, DamagedIndexesHoldNothing) {
@@ -232,13 +343,6 @@ TEST_F(UpdateArchive, DamagedIndexesHoldNothing) {
          builder.indexOffset = 0xFFFFFFF0u;
          return builder.Bytes();
        }()},
-      {"name without its zero byte", [] {
-         ArchiveBuilder builder;
-         builder.Add("a.txt", "alpha");
-         builder.record(0).nameLength = 5;
-         builder.AppendIndex();
-         return builder.Bytes();
-       }()},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.label);
@@ -246,10 +350,8 @@ TEST_F(UpdateArchive, DamagedIndexesHoldNothing) {
     folder.Write("new.txt", "omega");
     updater::ResetUpdaterForTest();
     EXPECT_EQ(UpdaterRead("data01.qnc", "a.txt"), std::nullopt);
-    if (test.bytes.size() < 24 || std::string(test.label).starts_with("index")) {
-      EXPECT_FALSE(Put("new.txt", "a.txt"));
-      EXPECT_EQ(folder.Read("data01.qnc"), test.bytes);
-    }
+    EXPECT_FALSE(Put("new.txt", "a.txt"));
+    EXPECT_EQ(folder.Read("data01.qnc"), test.bytes);
   }
 }
 
@@ -275,12 +377,13 @@ TEST_F(UpdateArchive, AnArchivePastFourGibibytesIsNotWritten) {
 TEST_F(UpdateArchive, ReadersMayOpenTheArchiveWhileItIsWritten) {
   folder.Write("data01.qnc", quon_test::ArchiveOf({{"a.txt", "alpha"}}));
   folder.Write("new.txt", "omega");
-  ASSERT_TRUE(Put("new.txt", "a.txt"));
-  // The writer keeps its handle for the header's sync; readers get in, writers do not.
-  ExpectBothRead("a.txt", "omega");
+  ASSERT_TRUE(Stage("new.txt", "a.txt"));
+  // The writer keeps its handle until the commit; readers get in, writers do not.
+  ExpectBothRead("a.txt", "alpha");
   EXPECT_FALSE(platform::File::OpenReadWrite("data01.qnc", platform::ShareMode::Shared).IsOpen());
   EXPECT_EQ(platform::GetLastError(), platform::ERROR_SHARING_VIOLATION);
   EXPECT_TRUE(updater::SyncArchiveHeaders());
+  ExpectBothRead("a.txt", "omega");
   EXPECT_TRUE(platform::File::OpenReadWrite("data01.qnc", platform::ShareMode::Shared).IsOpen());
 }
 

@@ -14,6 +14,7 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,7 @@ namespace fs = std::filesystem;
 constexpr const char* kArchives[] = {"data01.qnc", "data02.qnc"};
 constexpr const char* kFiles[] = {"c.bin", "new.bin", "r.bin", "fromp.bin"};
 constexpr const char* kEntries[] = {"x", "y", "z", "p1.bin", "added"};
+constexpr const char* kInstallerLog = "F\tinstalled.txt\n";
 
 std::string Bytes(size_t size, char seed) {
   std::string bytes(size, '\0');
@@ -61,6 +63,7 @@ void MakeFixture(const fs::path& root) {
                               quon_test::ArchiveOf({{"p1.bin", Bytes(1 << 20, 'p')},
                                                     {"p2.bin", Bytes(400000, 'q')},
                                                     {"fromp.bin", Bytes(100000, 'f')}}));
+  WriteFileAt(root / "install", "Setup.log", kInstallerLog);
   WriteFileAt(root / "install", "c.bin", Bytes(70000, 'C'));
   WriteFileAt(root / "install", "r.bin", Bytes(90000, 'R'));
   WriteFileAt(root / "install", "data01.qnc",
@@ -89,6 +92,7 @@ std::optional<std::string> UpdaterRead(const std::string& archive, const char* n
 struct InstallState {
   std::map<std::string, std::optional<std::string>> files;
   std::map<std::string, std::optional<std::string>> entries;  // "archive/entry"
+  std::string log;                                            // Setup.log
   std::set<std::string> others;                               // every other file's name
 };
 
@@ -105,11 +109,34 @@ InstallState StateOf(const fs::path& install) {
       state.entries[std::string(archive) + "/" + entry] = engine;
     }
   }
+  state.log = quon_test::ReadFile(install / "Setup.log");
   for (const auto& entry : fs::directory_iterator(install)) {
     const std::string name = entry.path().filename().string();
-    if (state.files.count(name) == 0 && name.find(".qnc") == std::string::npos) state.others.insert(name);
+    if (state.files.count(name) == 0 && name.find(".qnc") == std::string::npos && name != "Setup.log") {
+      state.others.insert(name);
+    }
   }
   return state;
+}
+
+// The installer's lines, then one for each file the update created, never a created
+// file without its line (a line for a file not yet there is harmless).
+void ExpectLogged(const InstallState& state, const InstallState& before, const fs::path& install) {
+  ASSERT_TRUE(state.log.starts_with(kInstallerLog)) << state.log;
+  std::set<std::string> created, logged;
+  for (const auto& [name, bytes] : before.files) {
+    if (!bytes) created.insert("F\t" + (install / name).string());
+  }
+  std::istringstream lines(state.log.substr(std::strlen(kInstallerLog)));
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(created.count(line), 1u) << "a line for no file the update creates: " << line;
+    logged.insert(line);
+  }
+  for (const auto& [name, bytes] : state.files) {
+    if (!before.files.at(name) && bytes) {
+      EXPECT_EQ(logged.count("F\t" + (install / name).string()), 1u) << name << " was created but not logged";
+    }
+  }
 }
 
 template <typename Map>
@@ -129,6 +156,7 @@ class UpdateCrash : public ::testing::Test {
     operations = std::atol(full.log.substr(full.log.rfind("operations ") + 11).c_str());
     before = StateOf(pristine.path() / "install");
     after = StateOf(work.path() / "full" / "install");
+    ExpectLogged(after, before, work.path() / "full" / "install");
   }
 
   static quon_test::ChildProcess Start(const fs::path& root, std::optional<long> dieAt) {
@@ -149,6 +177,7 @@ class UpdateCrash : public ::testing::Test {
     const InstallState now = StateOf(root / "install");
     ExpectEachOldOrNew(now.files, before.files, after.files, "file");
     ExpectEachOldOrNew(now.entries, before.entries, after.entries, "entry");
+    ExpectLogged(now, before, root / "install");
     const std::regex temporary(R"(\.replace-\d+-\d+\.tmp)");
     for (const std::string& other : now.others) EXPECT_TRUE(std::regex_match(other, temporary)) << other;
 
@@ -158,6 +187,7 @@ class UpdateCrash : public ::testing::Test {
     EXPECT_TRUE(finished.files == after.files) << "a whole run after the crash does not give the after state";
     EXPECT_TRUE(finished.entries == after.entries) << "a whole run after the crash does not give the after state";
     EXPECT_TRUE(finished.others.empty()) << "a whole run after the crash leaves " << *finished.others.begin();
+    ExpectLogged(finished, before, root / "install");
   }
 
   void Fresh(const fs::path& root) {
@@ -260,7 +290,7 @@ TEST_F(UpdateCrash, DataAndIndexAreSyncedBeforeEachHeaderWrite) {
       unsynced = true;
     }
   }
-  EXPECT_EQ(headers, 4);
+  EXPECT_EQ(headers, 2) << "one for each group of lines into one archive";
   EXPECT_EQ(archiveOps.back(), platform::FileOp::Sync) << "the last header is synced before the final box";
 }
 

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <semaphore>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
@@ -14,7 +20,9 @@
 #include "platform/ui/icon.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
+#include "updater/archive.h"
 #include "updater/update_worker.h"
+#include "updater_fixture.h"
 
 namespace {
 
@@ -80,9 +88,21 @@ class TestDialog : public updater::CUpdateDlg {
   void SetOwner(platform::HWND owner) { owner_ = owner; }
   void Close() override { ++closeRequests; }
   void EndModal() override { ++ends; }
+  void SetProgress(int32_t position) override {
+    std::lock_guard lock(progressMutex_);
+    progress_.push_back(position);
+  }
+  bool Progressed(int32_t position) {
+    std::lock_guard lock(progressMutex_);
+    return std::find(progress_.begin(), progress_.end(), position) != progress_.end();
+  }
 
   std::atomic<int> closeRequests{0};
   int ends = 0;
+
+ private:
+  std::mutex progressMutex_;
+  std::vector<int32_t> progress_;
 };
 
 class UpdateDialog : public ::testing::Test {
@@ -223,6 +243,134 @@ TEST_F(UpdateDialog, TheWindowShowsTheUpdatersIcon) {
   EXPECT_EQ(pixel(4, 4), 0x2B6E3Au) << "the ground";
   SDL_FreeSurface(picture);
   platform::DestroyWindow(owner);
+}
+
+// The real worker behind the dialog: the file observer holds it inside the second of
+// three lines, so that the player's Cancel comes while a line runs.
+struct HeldWorker {
+  static constexpr size_t kSecondLineBytes = 2000;
+  static constexpr size_t kThirdLineBytes = 3000;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool inSecondLine = false;
+  bool released = false;
+  bool thirdLineStarted = false;
+  pid_t thread = 0;
+};
+
+HeldWorker* held = nullptr;
+
+void HoldInTheSecondLine(const platform::FileOperation& operation) {
+  if (operation.op != platform::FileOp::Write || !operation.path.ends_with("data01.qnc")) return;
+  std::unique_lock lock(held->mutex);
+  held->thirdLineStarted |= operation.size == HeldWorker::kThirdLineBytes;
+  if (operation.size != HeldWorker::kSecondLineBytes) return;
+  held->thread = gettid();
+  held->inSecondLine = true;
+  held->changed.notify_all();
+  held->changed.wait(lock, [] { return held->released; });
+}
+
+// Whether the thread sleeps in the kernel, from its status in /proc.
+bool Sleeping(pid_t thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t name = text.rfind(')');
+  return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S';
+}
+
+class UpdateDialogWithWorker : public UpdateDialog {
+ protected:
+  UpdateDialogWithWorker() {
+    theUpdateThread.procedure = updater::UpdateThreadProc;
+    held = &hold;
+    folder.Write("a.txt", std::string(1000, 'a'));
+    folder.Write("b.txt", std::string(HeldWorker::kSecondLineBytes, 'b'));
+    folder.Write("c.txt", std::string(HeldWorker::kThirdLineBytes, 'c'));
+    folder.Write("data01.qnc", quon_test::ArchiveOf({{"a", "old"}, {"b", "old"}, {"c", "old"}}));
+    // The dialog's folder box is empty here: the archive lies in the update's folder.
+    folder.Write("UpDate.lst", "I\tdata01.qnc\ta.txt\ta\nI\tdata01.qnc\tb.txt\tb\nI\tdata01.qnc\tc.txt\tc\n");
+    platform::SetFileOperationObserver(HoldInTheSecondLine);
+  }
+  ~UpdateDialogWithWorker() override {
+    Release();
+    theUpdateThread.Wait();
+    platform::SetFileOperationObserver(nullptr);
+    held = nullptr;
+  }
+
+  // Presses run and waits until the worker is inside the second line.
+  void RunToTheSecondLine() {
+    dialog.OnRun();
+    std::unique_lock lock(hold.mutex);
+    hold.changed.wait(lock, [&] { return hold.inSecondLine; });
+  }
+
+  void Release() {
+    std::lock_guard lock(hold.mutex);
+    hold.released = true;
+    hold.changed.notify_all();
+  }
+
+  bool ThirdLineStarted() {
+    std::lock_guard lock(hold.mutex);
+    return hold.thirdLineStarted;
+  }
+
+  // The question's answer, given once the second line is done and the worker sleeps at
+  // its gate, or the third line has begun after all.
+  int AnswerAtTheGate(int answer) {
+    EXPECT_FALSE(g_cancelEvent.IsSet()) << "the gate is closed while the question is open";
+    Release();
+    const pid_t thread = [&] {
+      std::lock_guard lock(hold.mutex);
+      return hold.thread;
+    }();
+    // trunc(1000 / 3 x 1) once the second line is done.
+    while (!(dialog.Progressed(333) && Sleeping(thread)) && !ThirdLineStarted()) std::this_thread::yield();
+    EXPECT_FALSE(ThirdLineStarted()) << "the third line ran while the question was open";
+    return answer;
+  }
+
+  static std::optional<std::string> Entry(const char* name) {
+    updater::classArchive reader("data01.qnc", platform::PathRules::Game);
+    std::vector<uint8_t> bytes;
+    if (!reader.ReadFile(name, bytes)) return std::nullopt;
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  quon_test::TempDir folder;
+  HeldWorker hold;
+};
+
+TEST_F(UpdateDialogWithWorker, CancelAnsweredCancelResumesAfterTheLineItPaused) {
+  RunToTheSecondLine();
+  onCancelQuestion = [&] { return AnswerAtTheGate(platform::IDCANCEL); };
+  dialog.OnCancel();
+  theUpdateThread.Wait();
+  EXPECT_EQ(Questions(), 1);
+  EXPECT_EQ(asked.back().text, quon_test::kDoneUpdated);
+  EXPECT_EQ(Entry("a"), std::string(1000, 'a'));
+  EXPECT_EQ(Entry("b"), std::string(HeldWorker::kSecondLineBytes, 'b'));
+  EXPECT_EQ(Entry("c"), std::string(HeldWorker::kThirdLineBytes, 'c'));
+  EXPECT_EQ(updater::g_updatedCount.load(), 3);
+  EXPECT_EQ(dialog.closeRequests.load(), 1);
+}
+
+TEST_F(UpdateDialogWithWorker, CancelAnsweredOkKeepsTheLinesDoneAndStops) {
+  RunToTheSecondLine();
+  onCancelQuestion = [&] { return AnswerAtTheGate(platform::IDOK); };
+  dialog.OnCancel();
+  theUpdateThread.Wait();
+  EXPECT_TRUE(asked.back().text.starts_with(quon_test::kCancelledLead)) << asked.back().text;
+  EXPECT_EQ(Entry("a"), std::string(1000, 'a'));
+  EXPECT_EQ(Entry("b"), std::string(HeldWorker::kSecondLineBytes, 'b'));
+  EXPECT_EQ(Entry("c"), "old");
+  EXPECT_FALSE(ThirdLineStarted());
+  EXPECT_EQ(dialog.closeRequests.load(), 1);
+  dialog.OnCancel();  // the worker's WM_CLOSE
+  EXPECT_EQ(dialog.ends, 1);
 }
 
 TEST(UpdateDialogBrowse, ChosenFolderGetsASeparator) {

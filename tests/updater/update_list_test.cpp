@@ -40,7 +40,11 @@ TEST(UpdateListParse, LinesToOperations) {
       {"skipped lines before", "x\nC\n\nN\n", ListStatus::Read, 'N', ""},
       {"a zero byte ends the line", std::string("C a\0b", 5), ListStatus::Read, 'C', "a"},
       {"255 bytes", "C " + std::string(253, 'n'), ListStatus::Read, 'C', std::string(253, 'n')},
-      {"256 bytes", "C " + std::string(254, 'n'), ListStatus::Refused},
+      // A longer line is read as lines of 255 bytes: the rest of it is a line of its own.
+      {"256 bytes", "C " + std::string(253, 'n') + "x", ListStatus::Read, 'C', std::string(253, 'n')},
+      {"a long comment", "#" + std::string(600, 'x') + "\nC a\n", ListStatus::Read, 'C', "a"},
+      {"a long comment's rest", std::string(255, '#') + "R b\r\n", ListStatus::Read, 'R', "b"},
+      {"a long comment's rest refused", std::string(255, '#') + "C ..\\b\n", ListStatus::Refused},
       {"parent folder", "C ..\\x\n", ListStatus::Refused},
       {"parent folder inside", "C a/../../x\n", ListStatus::Refused},
       {"rooted", "C \\x\n", ListStatus::Refused},
@@ -72,18 +76,16 @@ TEST(UpdateListParse, LinesToOperations) {
   }
 }
 
-TEST(UpdateListParse, FiveHundredTwelveKeptLinesAtMost) {
+TEST(UpdateListParse, LinesPastTheFiveHundredTwelfthKeptAreIgnored) {
   std::string text;
   for (int i = 0; i < 512; ++i) text += "x skipped\nC f" + std::to_string(i) + "\n";
-  updater::UpdateListRecord list;
-  EXPECT_EQ(updater::ParseUpdateList(text, list).status, ListStatus::Read);
-  EXPECT_EQ(list.lineCount, 512);
-  EXPECT_EQ(list.lineNames[511], "f511");
-
-  const updater::ListResult more = updater::ParseUpdateList(text + "C f512\n", list);
-  EXPECT_EQ(more.status, ListStatus::Refused);
-  EXPECT_EQ(more.badLine, "C f512");
-  EXPECT_EQ(list.lineCount, 0);
+  for (const std::string& more : {std::string(), std::string("C f512\nC ..\\x\n" + std::string(300, 'I'))}) {
+    SCOPED_TRACE(more);
+    updater::UpdateListRecord list;
+    EXPECT_EQ(updater::ParseUpdateList(text + more, list).status, ListStatus::Read);
+    EXPECT_EQ(list.lineCount, 512);
+    EXPECT_EQ(list.lineNames[511], "f511");
+  }
 }
 
 TEST(UpdateListParse, RefusedLineIsNamed) {

@@ -82,8 +82,8 @@ TEST_F(UpdateProgram, RunClickedAndAnsweredOkUpdatesTheInstalledGame) {
   EXPECT_EQ(EngineEntry(install.path(), "data01.qnc", "x"), "x, updated");
   EXPECT_EQ(EngineEntry(install.path(), "data01.qnc", "fresh"), "fresh entry");
   EXPECT_EQ(EngineEntry(install.path(), "data01.qnc", "y"), "y stays");
-  EXPECT_EQ(install.Read("Setup.log"), "F\tinstalled.txt\nF\t" + installFolder + "new.txt\nF\t" + installFolder +
-                                           "sub\\added.txt\n")
+  const std::string shown = install.path().string() + "/";
+  EXPECT_EQ(install.Read("Setup.log"), "F\tinstalled.txt\nF\t" + shown + "new.txt\nF\t" + shown + "sub/added.txt\n")
       << "one line for each file the update made";
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -51,7 +52,7 @@ TEST_F(UpdateWorker, EveryAbortBeforeTheApplyPassChangesNothing) {
       {"empty list", "", quon_test::kListErrorLead},
       {"all lines skipped", "x a\nc b\nC\n", quon_test::kListErrorLead},
       {"a line leaving the folder", "C a.txt\nC ..\\b.txt\n", quon_test::kListErrorLead},
-      {"a line too long", "C a.txt\nC " + std::string(300, 'x') + "\n", quon_test::kListErrorLead},
+      {"a long line read as two", "C a.txt\nC " + std::string(300, 'x') + "\n", quon_test::kSourceMissingLead},
       {"missing source", "C a.txt\nC nothing.txt\n", quon_test::kSourceMissingLead},
       {"missing source in the archive and the folder", "P patch.qnc\nI data01.qnc none.txt\n",
        quon_test::kSourceMissingLead},
@@ -208,7 +209,7 @@ TEST_F(UpdateWorker, NewFilesAreLoggedOnlyWhereTheLogExists) {
     EXPECT_EQ(install.Read("new.txt"), "") << "an empty source makes an empty file";
     EXPECT_EQ(install.Exists("Setup.log"), test.logExists);
     if (test.logExists) {
-      EXPECT_EQ(install.Read("Setup.log"), test.logged ? "F\told\r\nF\t" + installFolder + "new.txt\n" : "F\told\r\n");
+      EXPECT_EQ(install.Read("Setup.log"), test.logged ? "F\told\r\nF\t" + shownFolder + "new.txt\n" : "F\told\r\n");
     }
   }
 }
@@ -241,7 +242,7 @@ TEST_F(UpdateWorker, FailedLineOffersRetryAndCancelKeepsTheLinesBefore) {
     EXPECT_EQ(asked[0].caption, test.caption);
     EXPECT_EQ(asked[0].flags, platform::MB_ICONERROR | platform::MB_RETRYCANCEL);
     EXPECT_EQ(asked[0].owner, nullptr);
-    EXPECT_TRUE(asked[0].text.find("\n\nfilename:" + installFolder) != std::string::npos) << asked[0].text;
+    EXPECT_TRUE(asked[0].text.find("\n\nfilename:" + shownFolder) != std::string::npos) << asked[0].text;
     EXPECT_TRUE(asked[0].text.find("\nerrorcode:") != std::string::npos);
     EXPECT_EQ(asked[1].text, asked[0].text) << "Retry tries the same line again";
     EXPECT_EQ(asked[2].caption, quon_test::kAbortCaption);
@@ -293,6 +294,105 @@ TEST_F(UpdateWorker, CancelRequestStopsBeforeTheNextLine) {
   EXPECT_EQ(updater::UpdateThreadProc(updater::theUpdateThread), 0u);
   EXPECT_TRUE(LastText().starts_with(quon_test::kCancelledLead));
   EXPECT_FALSE(install.Exists("a.txt"));
+}
+
+// Consecutive I lines into one archive put their data in and commit one index for all
+// of them; a line of another kind between them starts a new group.
+TEST_F(UpdateWorker, ConsecutiveLinesIntoOneArchiveShareOneIndex) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 20; ++i) entries.emplace_back("e" + std::to_string(i), "old " + std::to_string(i));
+  install.Write("data01.qnc", ArchiveOf(entries));
+  const size_t before = install.Read("data01.qnc").size();
+  std::string list;
+  size_t data = 0;
+  for (int i = 0; i < 10; ++i) {
+    const std::string bytes = "new bytes of " + std::to_string(i);
+    update.Write("s" + std::to_string(i), bytes);
+    list += "I\tdata01.qnc\ts" + std::to_string(i) + "\te" + std::to_string(i * 2) + "\n";
+    data += bytes.size();
+  }
+  update.Write("c.txt", "c");
+  update.Write("added", "an added entry");
+  list += "C\tc.txt\nI\tdata01.qnc\ts0\te19\nI\tdata01.qnc\tadded\n";
+  data += std::string("new bytes of 0").size() + std::string("added").size() + 1 + std::string("an added entry").size();
+  WriteList(list);
+
+  EXPECT_EQ(RunWorker(), 1u);
+  EXPECT_EQ(install.Read("data01.qnc").size(), before + data + 20 * 20 + 21 * 20) << "one index per group";
+  const quon_test::InFolder in(install.path());
+  for (int i = 0; i < 20; ++i) {
+    ::classArchive reader;
+    std::strcpy(reader.path, "data01.qnc");
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(reader.ReadFileToVector(("e" + std::to_string(i)).c_str(), bytes), 1);
+    const std::string expected = i == 19 ? "new bytes of 0"
+                                 : i % 2 == 0 ? "new bytes of " + std::to_string(i / 2)
+                                              : "old " + std::to_string(i);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected) << i;
+  }
+  EXPECT_EQ(InstalledEntry("data01.qnc", "added"), "an added entry");
+  EXPECT_EQ(updater::g_updatedCount.load(), 13);
+}
+
+// A cancel request seen in the middle of a group keeps what the lines before put in.
+TEST_F(UpdateWorker, CancelInAGroupCommitsTheLinesBefore) {
+  install.Write("data01.qnc", ArchiveOf({{"a", "old a"}, {"b", "old b"}}));
+  update.Write("a", "new a");
+  update.Write("b", "new b");
+  WriteList("I\tdata01.qnc\ta\nI\tdata01.qnc\tb\n");
+  // The request comes while the first line's data goes in.
+  platform::SetFileOperationObserver([](const platform::FileOperation& operation) {
+    if (operation.path.ends_with("data01.qnc")) updater::theUpdateThread.stop = 1;
+  });
+  EXPECT_EQ(RunWorker(), 0u);
+  platform::SetFileOperationObserver(nullptr);
+  EXPECT_TRUE(LastText().starts_with(quon_test::kCancelledLead));
+  EXPECT_EQ(InstalledEntry("data01.qnc", "a"), "new a");
+  EXPECT_EQ(InstalledEntry("data01.qnc", "b"), "old b");
+}
+
+// The install folder and the list's names meet in the paths the player reads with one
+// separator; a trail byte that equals the backslash stays as it is.
+TEST_F(UpdateWorker, PathsThePlayerReadsHaveOneSeparator) {
+  install.Write("Setup.log", "");
+  std::filesystem::create_directories(install.path() / "sub");
+  update.Write("sub/表.txt", "made");  // \x95\x5c in Shift-JIS
+  update.Write("nofolder/x.txt", "x");
+  WriteList("C\tsub\\\x95\x5c.txt\nC\tnofolder\\x.txt\n");
+  EXPECT_EQ(RunWorker(), 0u);
+  EXPECT_EQ(install.Read("Setup.log"), "F\t" + shownFolder + "sub/\x95\x5c.txt\n");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(asked[0].text.find("\nfilename:" + shownFolder + "nofolder/x.txt\n") != std::string::npos)
+      << asked[0].text;
+}
+
+// The line of a created file reaches the log before the file appears, once however
+// often the line is tried; a failed write is offered again, never copied past the box.
+TEST_F(UpdateWorker, ACreatedFileIsLoggedOnceBeforeItAppears) {
+  install.Write("Setup.log", "F\told\n");
+  update.Write("new.txt", "new");
+  WriteList("C\tnew.txt\n");
+  const std::string dest = (install.path() / "new.txt").string();
+  platform::InjectFileFault(dest.c_str(), platform::FileOp::Commit, platform::ERROR_DISK_FULL, 1,
+                            platform::PathRules::Player);
+  static std::string logAtCommit;
+  static std::filesystem::path log;
+  log = install.path() / "Setup.log";
+  logAtCommit.clear();
+  platform::SetFileOperationObserver([](const platform::FileOperation& operation) {
+    if (operation.op == platform::FileOp::Commit) logAtCommit = quon_test::ReadFile(log);
+  });
+  answers = {platform::IDRETRY, platform::IDOK};
+  EXPECT_EQ(RunWorker(), 1u);
+  platform::SetFileOperationObserver(nullptr);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].caption, "Copy File Access Error");
+  EXPECT_TRUE(asked[0].text.find("errorcode:70\n") != std::string::npos) << asked[0].text;
+  EXPECT_EQ(asked[1].text, quon_test::kDoneUpdated);
+  EXPECT_EQ(logAtCommit, "F\told\nF\t" + dest + "\n");
+  EXPECT_EQ(install.Read("Setup.log"), "F\told\nF\t" + dest + "\n");
+  EXPECT_EQ(install.Read("new.txt"), "new");
+  EXPECT_EQ(updater::g_updatedCount.load(), 1);
 }
 
 }  // namespace

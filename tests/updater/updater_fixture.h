@@ -75,7 +75,10 @@ class UpdaterTest : public ::testing::Test {
 
   TempDir update{true};
   TempDir install{false};
+  // As the edit box may hold it: Shift-JIS with backslashes.
   std::string installFolder;
+  // As the boxes and the log show it.
+  const std::string shownFolder = install.path().string() + "/";
   RecordingDialog dialog;
   std::deque<int> answers;
   std::vector<platform::MessageBoxRequest> asked;

@@ -152,6 +152,29 @@ TEST_F(AudioBufferTest, CursorsWrapWhileTheCountGoesOn) {
   EXPECT_EQ(cursors.write, cursors.play);
 }
 
+// A ring whose writer stopped writing: with silence behind it plays what was written
+// once and then silence, of either width; without, it plays the same sound again.
+TEST_F(AudioBufferTest, WithSilenceBehindARingPlaysItsSoundOnce) {
+  constexpr uint32_t kFrames = 1000;
+  for (const bool silenceBehind : {true, false}) {
+    SCOPED_TRACE(silenceBehind ? "silence behind" : "as written");
+    std::unique_ptr<AudioBuffer> buffer = Make(kStereo16, Ramp(kFrames));
+    ASSERT_TRUE(buffer->SetSilenceBehind(silenceBehind));
+    buffer->Play(true);
+    const std::vector<int16_t> left = Left(Render(3));
+    for (uint32_t i = 1; i < left.size(); ++i) {
+      ASSERT_EQ(left[i], static_cast<int16_t>(i < kFrames || !silenceBehind ? i % kFrames : 0)) << i;
+    }
+  }
+  const PcmFormat eightBit = PcmFormatOf(2, 44100, 8);
+  std::unique_ptr<AudioBuffer> buffer = Make(eightBit, std::string(2 * kFrames, '\xC0'));
+  buffer->SetSilenceBehind(true);
+  buffer->Play(true);
+  const std::vector<int16_t> left = Left(Render(3));
+  EXPECT_GT(left[kFrames - 1], 8000);
+  EXPECT_TRUE(std::all_of(left.begin() + kFrames, left.end(), [](int16_t sample) { return sample == 0; }));
+}
+
 TEST_F(AudioBufferTest, WritesWrapAtTheEnd) {
   std::unique_ptr<AudioBuffer> buffer = device.CreateBuffer(kStereo16, 16);
   const uint8_t bytes[8] = {1, 0, 2, 0, 3, 0, 4, 0};

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kBar = 1001;
 constexpr int kLabel = 1005;
-constexpr UINT kPing = WM_USER + 7;
 
 DialogTemplate TestTemplate() {
   DialogTemplate t;

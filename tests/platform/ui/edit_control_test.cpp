@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kScene = 0x204060;  // 0x00RRGGBB
-constexpr uint32_t kRed = 0x0000FF;    // COLORREF
+constexpr uint32_t kTextRed = 0x0000FF;    // COLORREF
 constexpr uint32_t kHighlight = 0xD77800;
 constexpr Rect kBox{100, 200, 400, 232};
 
@@ -37,7 +38,7 @@ class EditControlTest : public UiTest {
     ASSERT_NE(box_, nullptr);
     EditFont font{"IPAGothic", spec.height};
     SendMessage(box_, WM_SETFONT, reinterpret_cast<WPARAM>(&font), 0);
-    SendMessage(box_, EM_SETCOLORS, kRed, kHighlight);
+    SendMessage(box_, EM_SETCOLORS, kTextRed, kHighlight);
     SetFocus(box_);
     Draw();
   }
@@ -63,6 +64,25 @@ class EditControlTest : public UiTest {
     ASSERT_TRUE(InjectKey(parent_.handle(), key, true));
     ASSERT_TRUE(InjectKey(parent_.handle(), key, false));
     Draw();
+  }
+  void SetText(const char* sjis) {
+    SendMessage(box_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(sjis));
+    Draw();
+  }
+  void Compose(const std::string& utf8) {
+    ASSERT_TRUE(InjectComposition(parent_.handle(), utf8));
+  }
+  // Pixels of the box that differ, leaving out the underline's row and the columns
+  // around the given carets, where only one of the two pictures may show them.
+  static size_t Differing(const WindowPixels& a, const WindowPixels& b, std::vector<int> carets) {
+    size_t count = 0;
+    for (int y = kBox.top; y < kBox.bottom - 1; ++y) {
+      for (int x = kBox.left; x < kBox.right; ++x) {
+        const bool nearCaret = std::any_of(carets.begin(), carets.end(), [x](int c) { return x >= c - 2 && x <= c + 2; });
+        count += !nearCaret && a.pixels[y * a.width + x] != b.pixels[y * b.width + x];
+      }
+    }
+    return count;
   }
   static size_t Count(const WindowPixels& pixels, uint32_t rgb, const Rect& area) {
     size_t count = 0;
@@ -130,6 +150,72 @@ TEST_F(EditControlTest, CompositionIsDrawnUnderlinedAndTakesTheKeys) {
   Draw();
   EXPECT_EQ(Text(), "a\x8E\x52\x93\x63");
   EXPECT_GT(TextInputRect().left, before.left) << "the input method's rectangle follows the caret";
+}
+
+// The composition is shown where the caret stands, the text after it moved on: the
+// picture is that of the text with the composition in it, and the commit puts it there.
+// The caret is moved by the arrow keys or set, as a player or a script puts it.
+TEST_F(EditControlTest, CompositionIsShownInsertedAtTheCaret) {
+  struct Case {
+    const char* name;
+    const char* text;  // Shift-JIS
+    int rights;        // Right strokes from the start; -1: EM_SETSEL
+    uint32_t caret;    // bytes
+    const char* composed;
+    const char* result;  // Shift-JIS
+  };
+  const Case cases[] = {
+      {"in the middle, by the keys", "ABCD", 2, 2, "かな", "AB\x82\xA9\x82\xC8" "CD"},
+      {"in the middle, set", "ABCD", -1, 2, "かな", "AB\x82\xA9\x82\xC8" "CD"},
+      {"at the start", "\x83\x5C\x83\x89", 0, 0, "かな", "\x82\xA9\x82\xC8\x83\x5C\x83\x89"},  // ソラ
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetText(c.result);
+    const WindowPixels expected = Draw();
+    SetText(c.text);
+    if (c.rights < 0) SendMessage(box_, EM_SETSEL, c.caret, c.caret);
+    for (int i = 0; i < c.rights; ++i) Stroke(VK_RIGHT);
+    uint32_t start = 9;
+    uint32_t end = 9;
+    SendMessage(box_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, c.caret) << "without a selection both ends are the caret";
+    EXPECT_EQ(end, c.caret);
+    Compose(c.composed);
+    const WindowPixels composing = Draw();
+    // The caret that the text set at 0 may blink in the expected picture.
+    EXPECT_EQ(Differing(composing, expected, {kBox.left}), 0u);
+    EXPECT_GT(Count(composing, 0xFF0000, {kBox.left, kBox.bottom - 1, kBox.right, kBox.bottom}), 30u)
+        << "the composition is underlined";
+    Type(c.composed);
+    EXPECT_EQ(Text(), c.result);
+  }
+}
+
+// A composition wider than the box scrolls the box to keep its caret, at its end, in
+// view; the committed text stands where the composition stood.
+TEST_F(EditControlTest, ALongCompositionScrollsTheBoxToItsCaret) {
+  const std::string composed = "あいうえおかきくけこさしすせそ";
+  SetText("AB");
+  SendMessage(box_, EM_SETSEL, 2, 2);
+  Compose(composed);
+  const WindowPixels composing = Draw();
+  int underlineFrom = kBox.right;
+  int underlineTo = kBox.left;
+  for (int x = kBox.left; x < kBox.right; ++x) {
+    if (composing.pixels[(kBox.bottom - 1) * composing.width + x] != 0xFF0000) continue;
+    underlineFrom = std::min(underlineFrom, x);
+    underlineTo = std::max(underlineTo, x);
+  }
+  EXPECT_EQ(underlineFrom, kBox.left) << "the composition's start is scrolled off";
+  EXPECT_LT(underlineTo, kBox.right - 16) << "its end is in view, not cut at the edge";
+  EXPECT_GT(underlineTo, kBox.left + 150);
+  const int caret = TextInputRect().left;
+  EXPECT_NEAR(caret, underlineTo + 1, 1) << "the input method's rectangle at the composition's caret";
+  Type(composed);
+  EXPECT_EQ(Text().size(), 2 + 2 * 15u);
+  const WindowPixels after = Draw();
+  EXPECT_EQ(Differing(after, composing, {caret}), 0u);
 }
 
 TEST_F(EditControlTest, TextIsDrawnOnTheSceneWithTheSelectionColour) {

@@ -23,7 +23,6 @@ constexpr int kOne = 201;
 constexpr int kTwo = 202;
 constexpr int kGammaPosition = 2;
 constexpr Point kAt{100, 50};
-constexpr UINT kPing = WM_USER + 7;
 
 // A window that records what it is given and lets a test answer some of it.
 class MenuOwner {
@@ -104,6 +103,17 @@ SDL_Event ButtonEvent(HWND window, Point game, uint8_t button, bool down) {
   return event;
 }
 
+// Any thread: polls until the condition holds, for as long as a loaded machine may need,
+// so that a fault fails the test instead of hanging it. True when it held.
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // Any thread.
 void Push(SDL_Event& event) {
   SDL_PushEvent(&event);
@@ -136,7 +146,7 @@ class MenuTrackTest : public UiTest {
       drive();
       // A menu the steps should have closed is closed here, so that a fault fails the
       // test rather than hanging it. The loop ends soon after its last step.
-      for (int wait = 0; wait < 5000 && owner_.menuOpen; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      WaitFor([&] { return !owner_.menuOpen; });
       for (int level = 0; level < 3 && owner_.menuOpen; ++level) {
         leftOpen = true;
         Press(VK_ESCAPE);
@@ -160,7 +170,7 @@ class MenuTrackTest : public UiTest {
   TestMenu menu_;
 };
 
-struct KeyCase {
+struct MenuKeyCase {
   const char* name;
   std::vector<int> keys;
   std::vector<int> commands;
@@ -168,7 +178,7 @@ struct KeyCase {
 };
 
 TEST_F(MenuTrackTest, KeysMoveOpenCloseAndPick) {
-  const KeyCase cases[] = {
+  const MenuKeyCase cases[] = {
       {"nothing is selected at first", {VK_RETURN, VK_ESCAPE}, {}, 1},
       {"down selects the first", {VK_DOWN, VK_RETURN}, {kAlpha}, 1},
       {"up selects the last", {VK_UP, VK_RETURN}, {kDelta}, 1},
@@ -181,7 +191,7 @@ TEST_F(MenuTrackTest, KeysMoveOpenCloseAndPick) {
       {"escape closes one level, then the menu", {VK_UP, VK_UP, VK_RIGHT, VK_ESCAPE, VK_ESCAPE}, {}, 2},
       {"right on a plain item does nothing", {VK_DOWN, VK_RIGHT, VK_RETURN}, {kAlpha}, 1},
   };
-  for (const KeyCase& test : cases) {
+  for (const MenuKeyCase& test : cases) {
     SCOPED_TRACE(test.name);
     owner_.seen.clear();
     EXPECT_TRUE(Run([&] {
@@ -236,9 +246,7 @@ TEST_F(MenuTrackTest, ThePointerOpensSubMenusAndPicksOnlyPickableItems) {
     InjectMove(owner_.handle, Middle(top[0].items[kGammaPosition]));
     // A level opened by the pointer is told to its owner a frame after the move, and
     // only then takes the pointer; a click sooner would merge with the move.
-    for (int wait = 0; wait < 5000 && owner_.menusOpened < 2; ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    WaitFor([&] { return owner_.menusOpened >= 2; });
     openedOnHover = owner_.menusOpened.load();
     InjectClick(owner_.handle, Middle(open[1].items[1]), InjectedButton::Left);
     Settle();

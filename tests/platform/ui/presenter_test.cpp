@@ -15,8 +15,7 @@ namespace {
 
 using namespace platform;
 
-// Named for the suite; platform::Presenter is reached through the windows.
-class Presenter : public UiTest {};
+class PresenterTest : public UiTest {};
 
 // A bottom-up frame whose upright pixel (x, y) is ColourAt(x, y).
 uint32_t ColourAt(int x, int y) { return 0x00102030u + static_cast<uint32_t>(x * 0x010000 + y * 0x000100); }
@@ -37,7 +36,7 @@ std::vector<uint32_t> UprightPicture(int width, int height) {
   return picture;
 }
 
-TEST_F(Presenter, APictureIsShownUprightWithExactColours) {
+TEST_F(PresenterTest, APictureIsShownUprightWithExactColours) {
   RecordingWindow window(4, 3);
   ASSERT_NE(window.handle(), nullptr);
   const std::vector<uint32_t> frame = BottomUpFrame(4, 3);
@@ -50,7 +49,7 @@ TEST_F(Presenter, APictureIsShownUprightWithExactColours) {
   EXPECT_EQ(shown.pixels, UprightPicture(4, 3));
 }
 
-TEST_F(Presenter, ARectangleCopiesOnlyItselfAndIsClipped) {
+TEST_F(PresenterTest, ARectangleCopiesOnlyItselfAndIsClipped) {
   RecordingWindow window(4, 3);
   const std::vector<uint32_t> black(12, 0);
   const std::vector<uint32_t> frame = BottomUpFrame(4, 3);
@@ -87,7 +86,7 @@ struct MappingCase {
   Point game;
 };
 
-TEST_F(Presenter, ThePictureIsCentredWithItsAspectKeptAndPointsMapThroughIt) {
+TEST_F(PresenterTest, ThePictureIsCentredWithItsAspectKeptAndPointsMapThroughIt) {
   const MappingCase cases[] = {
       {1000, 480, {180, 0, 820, 480}, {180, 0}, {0, 0}},
       {1000, 480, {180, 0, 820, 480}, {819, 479}, {639, 479}},
@@ -116,7 +115,7 @@ TEST_F(Presenter, ThePictureIsCentredWithItsAspectKeptAndPointsMapThroughIt) {
   EXPECT_EQ(corner.y, 0);
 }
 
-TEST_F(Presenter, AWiderWindowShowsThePictureBetweenBlackBars) {
+TEST_F(PresenterTest, AWiderWindowShowsThePictureBetweenBlackBars) {
   RecordingWindow window;
   SDL_SetWindowSize(SdlWindowOf(window.handle()), 1000, 480);
   const std::vector<uint32_t> white(640 * 480, 0x00FFFFFF);
@@ -141,7 +140,7 @@ TEST_F(Presenter, AWiderWindowShowsThePictureBetweenBlackBars) {
   EXPECT_EQ(overlaid.right, 820);
 }
 
-TEST_F(Presenter, PresentAndPaintCompleteWhileAnotherThreadHoldsAnEngineLock) {
+TEST_F(PresenterTest, PresentAndPaintCompleteWhileAnotherThreadHoldsAnEngineLock) {
   RecordingWindow window(4, 3);
   RecursiveLock screenLock;
   std::promise<void> release;
@@ -168,7 +167,7 @@ TEST_F(Presenter, PresentAndPaintCompleteWhileAnotherThreadHoldsAnEngineLock) {
   holder.join();
 }
 
-TEST_F(Presenter, WaitVerticalBlankEndsWhenTheFrameIsDrawnOrAfterOneRefresh) {
+TEST_F(PresenterTest, WaitVerticalBlankEndsWhenTheFrameIsDrawnOrAfterOneRefresh) {
   RecordingWindow window(4, 3);
   const std::vector<uint32_t> frame = BottomUpFrame(4, 3);
   {
@@ -189,7 +188,7 @@ TEST_F(Presenter, WaitVerticalBlankEndsWhenTheFrameIsDrawnOrAfterOneRefresh) {
   }
 }
 
-TEST_F(Presenter, AGoneWindowTakesNoFrames) {
+TEST_F(PresenterTest, AGoneWindowTakesNoFrames) {
   auto window = std::make_unique<RecordingWindow>(4, 3);
   HWND handle = window->handle();
   window.reset();

@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Input = std::function<void(HWND)>;
+using DialogInput = std::function<void(HWND)>;
 
 void Click(HWND window, Point at) { ASSERT_TRUE(InjectClick(window, at, InjectedButton::Left)); }
 void DoubleClick(HWND window, Point at) {
@@ -55,7 +55,7 @@ class SaveFileDialogTest : public UiTest {
 
   // The chooser runs here, on the UI thread, as the window's message would run it, while
   // another thread gives it the input.
-  bool Run(SaveFileName& request, const Input& input) {
+  bool Run(SaveFileName& request, const DialogInput& input) {
     request.owner = window_.handle();
     std::atomic<bool> given{false};
     std::atomic<bool> returned{false};
@@ -76,7 +76,7 @@ class SaveFileDialogTest : public UiTest {
   }
 
   // The chosen path as a disk path, or nothing.
-  std::optional<fs::path> Choose(const std::string& suggested, const Input& input,
+  std::optional<fs::path> Choose(const std::string& suggested, const DialogInput& input,
                                  uint32_t flags = OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR | OFN_HIDEREADONLY) {
     SaveFileName request;
     request.title = "\x83\x74\x83\x40\x83\x43\x83\x8B";  // ファイル
@@ -113,7 +113,7 @@ TEST_F(SaveFileDialogTest, StartsAtTheSuggestedFolderAndEntersAFolderOfTheList) 
 TEST_F(SaveFileDialogTest, ATypedNameIsChosenInShiftJis) {
   struct Case {
     const char* name;
-    Input input;
+    DialogInput input;
     const char* expected;
   };
   const Case cases[] = {
@@ -154,7 +154,7 @@ TEST_F(SaveFileDialogTest, AnExistingFileIsAskedAboutFirst) {
   struct Case {
     const char* name;
     uint32_t flags;
-    Input input;
+    DialogInput input;
     std::optional<fs::path> expected;
   };
   const Case cases[] = {
@@ -187,11 +187,11 @@ TEST_F(SaveFileDialogTest, AnExistingFileIsAskedAboutFirst) {
 
 TEST_F(SaveFileDialogTest, CancelChoosesNothing) {
   const Point cancel = ui::Middle(layout_.cancel);
-  const Input cancels[] = {
+  const DialogInput cancels[] = {
       [&](HWND window) { Click(window, cancel); },
       [](HWND window) { Stroke(window, VK_ESCAPE); },
   };
-  for (const Input& input : cancels) EXPECT_EQ(Choose("out.txt", input), std::nullopt);
+  for (const DialogInput& input : cancels) EXPECT_EQ(Choose("out.txt", input), std::nullopt);
   EXPECT_FALSE(fs::exists(folder_.path() / "imgui.ini"));
 }
 

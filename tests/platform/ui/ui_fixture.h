@@ -99,4 +99,8 @@ class UiTest : public ::testing::Test {
   }
 };
 
+// A message of the tests' own, which a window's procedure counts: once one posted is
+// handled, the window's loop has taken what came before it.
+inline constexpr UINT kPing = WM_USER + 7;
+
 }  // namespace platform

@@ -16,15 +16,14 @@ namespace {
 
 using namespace platform;
 
-// Named for the suite; platform::Window is reached through the handles.
-class Window : public UiTest {};
+class WindowTest : public UiTest {};
 
 struct SizeCase {
   int width;
   int height;
 };
 
-TEST_F(Window, SizesThatMakeNoWindowFailCleanly) {
+TEST_F(WindowTest, SizesThatMakeNoWindowFailCleanly) {
   const SizeCase cases[] = {{0, 480},  {640, 0},  {-1, 480}, {640, -5}, {kMaxWindowSide + 1, 480},
                             {640, kMaxWindowSide + 1}, {100000, 100000}, {INT32_MIN, INT32_MIN}};
   for (const SizeCase& size : cases) {
@@ -39,7 +38,7 @@ TEST_F(Window, SizesThatMakeNoWindowFailCleanly) {
   }
 }
 
-TEST_F(Window, CreationPassesTheParameterAndCanBeRefused) {
+TEST_F(WindowTest, CreationPassesTheParameterAndCanBeRefused) {
   struct Outcome {
     LRESULT ncCreateAnswer;
     LRESULT createAnswer;
@@ -81,7 +80,7 @@ TEST_F(Window, CreationPassesTheParameterAndCanBeRefused) {
   }
 }
 
-TEST_F(Window, CloseDestroysThroughTheDefaultProcedureAndTheHandleStaysSafe) {
+TEST_F(WindowTest, CloseDestroysThroughTheDefaultProcedureAndTheHandleStaysSafe) {
   RecordingWindow window;
   HWND handle = window.handle();
   ASSERT_TRUE(PostMessage(handle, WM_CLOSE, 0, 0));
@@ -97,7 +96,7 @@ TEST_F(Window, CloseDestroysThroughTheDefaultProcedureAndTheHandleStaysSafe) {
   EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(&window)));
 }
 
-TEST_F(Window, AMessageOnlyWindowTakesMessagesButShowsNothing) {
+TEST_F(WindowTest, AMessageOnlyWindowTakesMessagesButShowsNothing) {
   RecordingWindow window(0, 0, true);
   ASSERT_NE(window.handle(), nullptr);
   EXPECT_EQ(SdlWindowOf(window.handle()), nullptr);
@@ -109,7 +108,7 @@ TEST_F(Window, AMessageOnlyWindowTakesMessagesButShowsNothing) {
   EXPECT_EQ(window.Seen(WM_USER)[0].lParam, 2);
 }
 
-TEST_F(Window, TitlesAreShiftJis) {
+TEST_F(WindowTest, TitlesAreShiftJis) {
   RecordingWindow window;
   const char* confirm = "\x8A\x6D\x94\x46";  // 確認
   ASSERT_TRUE(SetWindowTitle(window.handle(), confirm));
@@ -117,7 +116,7 @@ TEST_F(Window, TitlesAreShiftJis) {
   EXPECT_STREQ(SDL_GetWindowTitle(SdlWindowOf(window.handle())), "確認");
 }
 
-TEST_F(Window, ShowingAndInvalidatingQueueOnePaint) {
+TEST_F(WindowTest, ShowingAndInvalidatingQueueOnePaint) {
   RecordingWindow window;
   DispatchAll();
   window.Forget();
@@ -131,7 +130,7 @@ TEST_F(Window, ShowingAndInvalidatingQueueOnePaint) {
   EXPECT_FALSE(IsWindowVisible(window.handle()));
 }
 
-TEST_F(Window, ClientAndScreenPointsGoThroughThePicturesScale) {
+TEST_F(WindowTest, ClientAndScreenPointsGoThroughThePicturesScale) {
   RecordingWindow window;
   ASSERT_TRUE(MoveWindow(window.handle(), 100, 50));
   SDL_SetWindowSize(SdlWindowOf(window.handle()), 1280, 960);
@@ -148,7 +147,7 @@ TEST_F(Window, ClientAndScreenPointsGoThroughThePicturesScale) {
   EXPECT_EQ(point.y, -1);
 }
 
-TEST_F(Window, FullScreenFillsTheDesktopWithBarsAndComesBack) {
+TEST_F(WindowTest, FullScreenFillsTheDesktopWithBarsAndComesBack) {
   RecordingWindow window;
   const std::vector<uint32_t> white(640 * 480, 0x00FFFFFF);
   ASSERT_TRUE(Present(window.handle(), {white.data(), 640, 480}, nullptr));
@@ -177,7 +176,7 @@ TEST_F(Window, FullScreenFillsTheDesktopWithBarsAndComesBack) {
 
 // Its procedure hears once of each change of the window's place, size or full-screen
 // state, made by the program or by the desktop, and of nothing that changed nothing.
-TEST_F(Window, EachChangeOfPlaceSizeOrFullScreenIsToldOnce) {
+TEST_F(WindowTest, EachChangeOfPlaceSizeOrFullScreenIsToldOnce) {
   RecordingWindow window;
   const HWND handle = window.handle();
   SDL_Window* sdl = SdlWindowOf(handle);
@@ -225,7 +224,7 @@ TEST_F(Window, EachChangeOfPlaceSizeOrFullScreenIsToldOnce) {
             std::vector<int32_t>({0, 0, desktop.width, desktop.height}));
 }
 
-TEST_F(Window, TheDisplayOffersModesAndModeChangesChangeNothing) {
+TEST_F(WindowTest, TheDisplayOffersModesAndModeChangesChangeNothing) {
   const std::optional<DisplayMode> first = EnumDisplayMode(0);
   ASSERT_TRUE(first.has_value());
   EXPECT_GE(first->width, 640);
@@ -243,7 +242,7 @@ TEST_F(Window, TheDisplayOffersModesAndModeChangesChangeNothing) {
   EXPECT_EQ(after.bitsPerPixel, before.bitsPerPixel);
 }
 
-TEST_F(Window, TheOffscreenDisplayIs1024By768At24Bits) {
+TEST_F(WindowTest, TheOffscreenDisplayIs1024By768At24Bits) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || std::string(driver) != "offscreen") GTEST_SKIP() << "not offscreen";
   const std::optional<DisplayMode> first = EnumDisplayMode(0);
@@ -257,7 +256,7 @@ TEST_F(Window, TheOffscreenDisplayIs1024By768At24Bits) {
   EXPECT_EQ(desktop.bitsPerPixel, 24);
 }
 
-TEST_F(Window, CursorShowsWhileItsCountIsNotNegative) {
+TEST_F(WindowTest, CursorShowsWhileItsCountIsNotNegative) {
   EXPECT_EQ(ShowCursor(false), -1);
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
   EXPECT_EQ(ShowCursor(false), -2);
@@ -268,7 +267,7 @@ TEST_F(Window, CursorShowsWhileItsCountIsNotNegative) {
 }
 
 // A box asked on another thread must not use a window the UI thread may destroy.
-TEST_F(Window, TheSdlWindowIsGivenOnlyOnTheUiThread) {
+TEST_F(WindowTest, TheSdlWindowIsGivenOnlyOnTheUiThread) {
   RecordingWindow window;
   EXPECT_NE(SdlWindowOf(window.handle()), nullptr);
   std::thread([&] { EXPECT_EQ(SdlWindowOf(window.handle()), nullptr); }).join();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 
 #include "script_run_support.h"
@@ -36,8 +37,34 @@ INSTANTIATE_TEST_SUITE_P(
         // "&" is no operator: 6 alone is assigned, and Flag[2] stands as a word of its own.
         RunCase{"Flag[2]=3; GlobalFlag[0]=6&Flag[2];", 0, 3, 6},
         RunCase{"Flag[1]=2 Flag[2]=3;", 2, 3, 0},
-        // After ")" the comparison Flag[2]=6 belongs to Flag[1]'s right-hand side.
-        RunCase{"Flag[2]=5; Flag[1]=(4)Flag[2]=6;", 0, 5, 0}));
+        // A name after a group starts the next statement.
+        RunCase{"Flag[2]=5; Flag[1]=(4)Flag[2]=6;", 4, 6, 0},
+        RunCase{"Flag[1]=Random(0)Flag[2]=Random(7,7)", 0, 7, 0},
+        // An operator after a group or a call carries the expression on.
+        RunCase{"Flag[1]=(4)\n*Random(3,3)\nFlag[2]=(1+1)\n-Random(1,1)", 12, 1, 0}));
+
+// One statement a line and no ";", as a new author writes a start script: every line
+// runs.
+TEST_F(ScriptRunTest, EveryLineOfAScriptWithoutSeparatorsRuns) {
+  const int32_t textSpeed = theSystemData.TextSpeed.exchange(30);
+  Run(
+      "GlobalFlag[1] = TextSpeedGet()\n"
+      "GlobalFlag[2] = 3\n"
+      "GlobalFlag[3] = 10 - (3 - 2)\n"
+      "GlobalFlag[4] = 4\n"
+      "SystemDataWrite()\n"
+      "ScriptExit(1)\n");
+  const int32_t stored[] = {theSystemData.GlobalFlag[1], theSystemData.GlobalFlag[2], theSystemData.GlobalFlag[3],
+                            theSystemData.GlobalFlag[4]};
+  const bool quit = theSystemData.QuitRequested == 1;
+  for (int i = 1; i <= 4; ++i) theSystemData.GlobalFlag[i] = 0;
+  theSystemData.TextSpeed = textSpeed;
+  EXPECT_EQ(stored[0], 30);
+  EXPECT_EQ(stored[1], 3);
+  EXPECT_EQ(stored[2], 9);
+  EXPECT_EQ(stored[3], 4);
+  EXPECT_TRUE(quit) << "ScriptExit ran";
+}
 
 }  // namespace
 }  // namespace quon_test

@@ -303,35 +303,6 @@ const CodeCase kCodeCases[] = {
      "@1 =(1) #2\n"
      "@4 #4\n"
      "@5 =(1) #6\n"},
-    // ...while ")" is an operator character: the name after a group or a call belongs
-    // to the right-hand side.
-    {"Flag[1]=(2)Flag[2];",
-     "temps 1\n"
-     "#0 indexed-int Flag[1]\n"
-     "#1 int 1\n"
-     "#2 int 2\n"
-     "#3 int 2\n"
-     "#4 indexed-int Flag[2]\n"
-     "#5 temp 0\n"
-     "#6 command =\n"
-     "@0 #0\n"
-     "@1 =(2) #2 #4\n"},
-    {"Flag[1]=Random(3)Flag[2];",
-     "temps 2\n"
-     "#0 indexed-int Flag[1]\n"
-     "#1 int 1\n"
-     "#2 command Random\n"
-     "#3 int 3\n"
-     "#4 temp 0\n"
-     "#5 command =\n"
-     "#6 int 2\n"
-     "#7 indexed-int Flag[2]\n"
-     "#8 temp 1\n"
-     "@0 #4\n"
-     "@1 =(0)\n"
-     "@3 Random(1) #3\n"
-     "@6 #0\n"
-     "@7 =(2) #4 #7\n"},
     // An index that needs no code is its own operand whatever its kind: the index is the
     // i32 at that operand's value offset ("Flag" of the pool, or the text "3" and the
     // bytes after it).
@@ -362,6 +333,125 @@ const CodeCase kCodeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(, CompilerCode, testing::ValuesIn(kCodeCases));
+
+// A statement and what follows it, written on one line or on two.
+struct StatementEndCase {
+  std::string statement;
+  std::string next;
+  std::string dump;
+};
+
+void PrintTo(const StatementEndCase& c, std::ostream* out) { *out << c.statement << " | " << c.next; }
+
+class CompilerStatementEnds : public testing::TestWithParam<StatementEndCase> {};
+
+// A call or a group is one token and no operator: a name after it starts the next
+// statement, while an operator after it carries the expression on, on the same line or
+// the next.
+TEST_P(CompilerStatementEnds, WithAndWithoutALineBreakBetween) {
+  for (const char* between : {"", "\n", "\r\n"}) {
+    const std::string source = GetParam().statement + between + GetParam().next;
+    const CompileRun run = CompileWithBoxes(source);
+    ASSERT_TRUE(run.compiled) << source;
+    EXPECT_EQ(run.boxes, std::vector<std::string>{}) << source;
+    EXPECT_EQ(DumpCompiled(run.script), GetParam().dump) << source;
+  }
+}
+
+const StatementEndCase kStatementEndCases[] = {
+    // A name after a call, a parenthesised group or a bracketed group starts the next
+    // statement...
+    {"Flag[1]=TextSpeedGet()", "Flag[2]=3",
+     "temps 1\n"
+     "#0 indexed-int Flag[1]\n"
+     "#1 int 1\n"
+     "#2 command TextSpeedGet\n"
+     "#3 temp 0\n"
+     "#4 command =\n"
+     "#5 indexed-int Flag[2]\n"
+     "#6 int 2\n"
+     "#7 int 3\n"
+     "@0 #0\n"
+     "@1 =(0)\n"
+     "@3 TextSpeedGet(0)\n"
+     "@5 #5\n"
+     "@6 =(1) #7\n"},
+    {"Flag[1]=TextSpeedGet()", "SystemDataWrite()",
+     "temps 1\n"
+     "#0 indexed-int Flag[1]\n"
+     "#1 int 1\n"
+     "#2 command TextSpeedGet\n"
+     "#3 temp 0\n"
+     "#4 command =\n"
+     "#5 command SystemDataWrite\n"
+     "@0 #0\n"
+     "@1 =(0)\n"
+     "@3 TextSpeedGet(0)\n"
+     "@5 SystemDataWrite(0)\n"},
+    {"Flag[1]=(Flag[3]+1)", "Flag[2]=3",
+     "temps 1\n"
+     "#0 indexed-int Flag[1]\n"
+     "#1 int 1\n"
+     "#2 int 3\n"
+     "#3 indexed-int Flag[3]\n"
+     "#4 word + -1\n"
+     "#5 int 1\n"
+     "#6 temp 0\n"
+     "#7 command =\n"
+     "#8 indexed-int Flag[2]\n"
+     "#9 int 2\n"
+     "#10 int 3\n"
+     "@0 #0\n"
+     "@1 =(3) #3 #4 #5\n"
+     "@6 #8\n"
+     "@7 =(1) #10\n"},
+    {"Flag[1]=Flag[3]", "Flag[2]=3",
+     "temps 1\n"
+     "#0 indexed-int Flag[1]\n"
+     "#1 int 1\n"
+     "#2 int 3\n"
+     "#3 indexed-int Flag[3]\n"
+     "#4 temp 0\n"
+     "#5 command =\n"
+     "#6 indexed-int Flag[2]\n"
+     "#7 int 2\n"
+     "#8 int 3\n"
+     "@0 #0\n"
+     "@1 =(1) #3\n"
+     "@4 #6\n"
+     "@5 =(1) #8\n"},
+    // ...an operator after a call or a group carries the expression on.
+    {"Flag[1]=Random(3)", "+1",
+     "temps 2\n"
+     "#0 indexed-int Flag[1]\n"
+     "#1 int 1\n"
+     "#2 command Random\n"
+     "#3 int 3\n"
+     "#4 temp 0\n"
+     "#5 command =\n"
+     "#6 word + -1\n"
+     "#7 int 1\n"
+     "#8 temp 1\n"
+     "@0 #4\n"
+     "@1 =(0)\n"
+     "@3 Random(1) #3\n"
+     "@6 #0\n"
+     "@7 =(3) #4 #6 #7\n"},
+    {"Flag[1]=(2)", "*Flag[3]",
+     "temps 1\n"
+     "#0 indexed-int Flag[1]\n"
+     "#1 int 1\n"
+     "#2 int 2\n"
+     "#3 word * -1\n"
+     "#4 int 3\n"
+     "#5 indexed-int Flag[3]\n"
+     "#6 temp 0\n"
+     "#7 command =\n"
+     "@0 #0\n"
+     "@1 =(3) #2 #3 #5\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(, CompilerStatementEnds, testing::ValuesIn(kStatementEndCases));
 
 struct BoxCase {
   std::string source;
