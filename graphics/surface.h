@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/cell_table.h"
+#include "graphics/screen_plane.h"
 #include "graphics/texture_tile.h"
 #include "platform/ui/window_messages.h"
 
@@ -148,10 +149,7 @@ class classSurface {
   void DropTextureTiles();
   size_t TileCount() const;
 
-  // Element (height - 1 - y) * width + x.
-  size_t IndexOf(int32_t x, int32_t y) const {
-    return static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x);
-  }
+  size_t IndexOf(int32_t x, int32_t y) const { return BottomUpIndex(x, y, width, height); }
 
   SurfaceKind kind = SurfaceEmpty;
   uint32_t* imagePixels = nullptr;  // owned by the surface
