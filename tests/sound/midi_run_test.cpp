@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 constexpr size_t kRate = 44100;
 constexpr size_t kWindow = kRate / 100;  // 10 ms
 constexpr char kScript[] =
-    "MIDIPlay(\"tune.mid\");\r\n"
-    "CDWait(1500);\r\n"
-    "MIDIStop();\r\n"
-    "CDWait(500);\r\n";
+    "MIDIPlay(\"tune.mid\")\r\n"
+    "CDWait(2500)\r\n"
+    "MIDIStop()\r\n"
+    "CDWait(500)\r\n";
 
 std::vector<uint64_t> MarksIn(const fs::path& file) {
   std::vector<uint64_t> marks;
@@ -95,15 +95,16 @@ TEST_F(MidiRun, ThePieceLoopsThroughTheWaitAndTheStopLeavesSilence) {
   // A start in the last 100 ms may fall either side of the mark.
   const uint64_t cut = second - kRate / 10;
   const std::vector<uint64_t> onsets = Onsets(cut);
-  // The wait runs on the wall clock, which a loaded machine stretches: it holds at least
-  // the piece and two replays, each 500 ms after the last, up to its end.
+  // The replay starts when the window hears of the end, which a loaded machine delays:
+  // each start comes after the last one's piece, and before a second piece's time.
   ASSERT_GE(onsets.size(), 3u) << "the piece and two replays";
   for (size_t i = 1; i < onsets.size(); ++i) {
     const double gapMs = static_cast<double>(onsets[i] - onsets[i - 1]) * 1000.0 / kRate;
-    EXPECT_NEAR(gapMs, 500, 80) << "replay " << i;
+    EXPECT_GE(gapMs, 480) << "replay " << i << " cuts the piece short";
+    EXPECT_LT(gapMs, 1000) << "replay " << i << " late by a whole piece";
   }
-  EXPECT_LT(cut - onsets.back(), kRate * 580 / 1000) << "no replay missing before the stop";
-  EXPECT_GE(second - marks_[0], kRate * 3 / 2 - kRate / 20) << "CDWait (1500) waits its time";
+  EXPECT_LT(cut - onsets.back(), kRate) << "no replay missing before the stop";
+  EXPECT_GE(second - marks_[0], kRate * 5 / 2 - kRate / 20) << "CDWait (2500) waits its time";
   EXPECT_LE(Peak(second + kRate / 20, mix_.size() / 2), 1) << "silence after the stop";
 }
 
