@@ -277,7 +277,7 @@ void BM_TransitionStep(benchmark::State& state) {
     window.currentScreen.Fill(0x996633);
     window.transitionRunning = 1;
     TransitionPacing pacing(TransitionPacingKind::FrameBased, duration);
-    TransitionRun run{window, list, kScreen, duration, pacing, nullptr};
+    TransitionRun run{window, list, kScreen, pacing, nullptr};
     const auto start = std::chrono::steady_clock::now();
     kernel(run);
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;

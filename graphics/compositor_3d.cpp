@@ -85,15 +85,18 @@ bool EnsureCaptureSurface(int width, int height) {
   return theCaptureSurface->imagePixels != nullptr;
 }
 
+// Frame thread only: the capture as read back, kept from capture to capture.
+std::vector<uint32_t> captureReadBack;
+
 // The capture target's colours into theCaptureSurface; it keeps its old pixels when the
 // read fails.
 void ReadCaptureBack(platform::GraphicsDevice& device) {
   const int width = theCaptureSurface->width;
   const int height = theCaptureSurface->height;
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-  if (!device.ReadPixels(platform::RenderTarget::Capture, pixels.data())) return;
+  captureReadBack.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (!device.ReadPixels(platform::RenderTarget::Capture, captureReadBack.data())) return;
   for (int y = 0; y < height; ++y) {
-    const uint32_t* from = &pixels[static_cast<size_t>(y) * static_cast<size_t>(width)];
+    const uint32_t* from = &captureReadBack[static_cast<size_t>(y) * static_cast<size_t>(width)];
     std::transform(from, from + width, theCaptureSurface->imagePixels + theCaptureSurface->IndexOf(0, y),
                    [](uint32_t argb) { return argb & 0x00FFFFFF; });
   }
@@ -107,6 +110,29 @@ void FollowPictureChanges(classGraphicLayer& layer) {
   if (layer.TiledPictureGeneration == generation) return;
   layer.TiledPictureGeneration = generation;
   layer.Image.RefreshTextureTiles({0, 0, layer.Image.width, layer.Image.height});
+}
+
+// The tiles a frame draws that changed go to the device before its first quad: an upload
+// into textures that queued quads may read makes a software driver draw those quads
+// first, once for every upload. The sprites of an additive layer draw from the font
+// surface, which is filled while they are drawn.
+void SendChangedTiles(classGraphicLayerList& list, platform::GraphicsDevice& device) {
+  const auto send = [&device](classSurface& surface) {
+    if (surface.EnsureTextureTiles()) surface.PrepareTextureTiles(device);
+  };
+  for (classGraphicLayer* layer = list.First; layer != nullptr; layer = layer->Next) {
+    if (!layer->Visible) continue;
+    if (!layer->IsFilterLayer()) send(layer->Image);
+    if (layer->Image.kind == SurfaceAdditive) continue;
+    const classSurface* sent = nullptr;
+    const int32_t used = std::clamp(layer->SpriteCount, 0, kMaxSpritesPerLayer);
+    for (int32_t i = 0; i < used; ++i) {
+      const classSprite* sprite = layer->Sprites[i];
+      if (sprite == nullptr || sprite->Source == nullptr || !sprite->Visible || sprite->Source == sent) continue;
+      sent = sprite->Source;
+      send(*sprite->Source);
+    }
+  }
 }
 
 }  // namespace
@@ -143,6 +169,7 @@ bool ComposeD3D(classGraphicLayerList& list, int32_t last, int32_t first, uint32
   platform::GraphicsDevice* device = theD3DDevice.get();
   if (device == nullptr) return false;
   for (classGraphicLayer* any = list.First; any != nullptr; any = any->Next) FollowPictureChanges(*any);
+  SendChangedTiles(list, *device);
   platform::ShaderId current = 0;
   device->SetPixelShader(0);
   classGraphicLayer* layer = list.First;
@@ -163,6 +190,15 @@ bool ComposeD3D(classGraphicLayerList& list, int32_t last, int32_t first, uint32
     }
   }
   if (current != 0) device->SetPixelShader(0);
+  return true;
+}
+
+bool PrepareD3DTiles(classGraphicLayerList& list) {
+  platform::GraphicsDevice* device = theD3DDevice.get();
+  if (device == nullptr) return false;
+  DrainReleasedTextures(*device);
+  for (classGraphicLayer* any = list.First; any != nullptr; any = any->Next) FollowPictureChanges(*any);
+  SendChangedTiles(list, *device);
   return true;
 }
 

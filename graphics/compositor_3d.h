@@ -14,6 +14,11 @@ class classGraphicLayerList;
 // kComposeDirect3D comes here.
 bool ComposeD3D(classGraphicLayerList& list, int32_t last, int32_t first, uint32_t flags);
 
+// Frame thread, while the screen is frozen: the textures of what changed in the scene
+// (a picture loaded for the next scene) are made now, so that the transition's first
+// frame need not. False without a device.
+bool PrepareD3DTiles(classGraphicLayerList& list);
+
 // Every layer into the capture target, then read back into theCaptureSurface (made at
 // the device's size). Nothing is captured without a device or a target; CaptureRequest
 // is cleared in every case. True.

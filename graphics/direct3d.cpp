@@ -95,6 +95,7 @@ bool frameBegun = false;
 // Counts the devices made; the last frame presented whole was drawn on presentedOn.
 uint64_t devicesMade = 0;
 uint64_t presentedOn = 0;
+std::atomic<uint64_t> framesPresented{0};
 // A failure seen between frames, which the next present answers.
 bool failureSeen = false;
 std::vector<uint32_t> readBack;
@@ -376,7 +377,26 @@ bool D3DPresentFrame() {
     rebuiltAfterLoss = false;
     presentedOn = devicesMade;
     shownCameraAway = frameCameraAway;
+    ++framesPresented;
   }
+  return true;
+}
+
+uint64_t D3DFramesPresented() { return framesPresented.load(); }
+
+bool D3DCaptureShownFrame() {
+  if (!theD3DDevice || presentedOn != devicesMade) return false;
+  const int width = theD3DDevice->Width();
+  const int height = theD3DDevice->Height();
+  if (shownFrame.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
+  if (!theCaptureSurface || theCaptureSurface->width != width || theCaptureSurface->height != height ||
+      theCaptureSurface->imagePixels == nullptr) {
+    theCaptureSurface = std::make_unique<classSurface>();
+    theCaptureSurface->Create(width, height, 32);
+  }
+  if (theCaptureSurface->imagePixels == nullptr) return false;
+  // Both are bottom-up rows of the device's width, colours only.
+  std::copy(shownFrame.begin(), shownFrame.end(), theCaptureSurface->imagePixels);
   return true;
 }
 

@@ -78,6 +78,12 @@ bool D3DSetCamera(float cameraX, float cameraY, float cameraZ);
 // when the new one fails at once too, or cannot be made, the program goes on in GDI
 // mode. True.
 bool D3DPresentFrame();
+// Frame thread: theCaptureSurface (made at the device's size) takes the frame shown last,
+// which the caller knows to show the scene as it stands. False, with nothing captured,
+// when the frame shown last was not drawn whole on the current device.
+bool D3DCaptureShownFrame();
+// Any thread: how many frames D3DPresentFrame has shown so far.
+uint64_t D3DFramesPresented();
 // Frame thread, in a cycle with nothing new to draw: whether the device still wants a
 // frame, because it was made since the last frame presented or failed meanwhile (the
 // next present then makes it anew).

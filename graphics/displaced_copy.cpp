@@ -10,10 +10,7 @@ void DrawDisplaced(ScreenPlane& target, const ScreenPlane& source, const platfor
   const int64_t bottom = std::min<int64_t>({clip.bottom, target.height, source.height + dy});
   if (left >= right || top >= bottom) return;
   const auto count = static_cast<size_t>(right - left);
-  // Rows are stored bottom-up, each left to right.
   for (int64_t y = top; y < bottom; ++y) {
-    const uint32_t* from = source.pixels.data() + static_cast<size_t>(source.height - 1 - (y - dy)) * source.width +
-                           static_cast<size_t>(left - dx);
-    std::copy_n(from, count, &target.At(static_cast<int>(left), static_cast<int>(y)));
+    std::copy_n(source.Row(y - dy) + (left - dx), count, target.Row(y) + left);
   }
 }

@@ -31,11 +31,15 @@ struct CycleState {
 // frame that could not begin, so that a failing device is made anew. A window not made
 // yet or already destroyed is not drawn; false then.
 bool DrawFrame3D(classWindow& target, bool whole) {
-  if (target.destroyed || !target.hwnd.load() || !target.layers || target.transitionRunning) return false;
+  if (target.destroyed || !target.hwnd.load() || !target.layers) return false;
+  auto* list = dynamic_cast<classGraphicLayerList*>(target.layers.get());
+  if (target.transitionRunning) {
+    if (list != nullptr) PrepareD3DTiles(*list);
+    return false;
+  }
   const platform::Rect changed = target.layers->Dirty();
   target.layers->ClearDirty();
   const platform::Rect* part = whole ? nullptr : &changed;
-  auto* list = dynamic_cast<classGraphicLayerList*>(target.layers.get());
   const bool begun =
       list ? D3DBeginFrame(list->CameraX, list->CameraY, list->CameraZ, part) : D3DBeginFrame(0, 0, 0, part);
   if (begun) {
@@ -51,8 +55,14 @@ bool DrawFrame3D(classWindow& target, bool whole) {
 // one: the scene (its dirty rectangle or an animation), a capture asked for, the device
 // (made anew, or failed), or the window drawn to.
 void DrawChangedFrame3D(classWindow& target, bool moved, CycleState& state) {
-  const auto* list = dynamic_cast<const classGraphicLayerList*>(target.layers.get());
+  auto* list = dynamic_cast<classGraphicLayerList*>(target.layers.get());
   const bool captureAsked = list != nullptr && list->CaptureRequest;
+  // Nothing changed since the frame on screen: it is the capture, drawn already.
+  const bool shownIsCurrent = !state.frameOwed && !moved && state.drawnWindow == &target && !D3DFrameNeeded();
+  if (captureAsked && shownIsCurrent && D3DCaptureShownFrame()) {
+    list->CaptureRequest = 0;
+    return;
+  }
   if (std::exchange(state.drawnWindow, &target) != &target || D3DFrameNeeded() || captureAsked) {
     state.wholeFrameOwed = true;
   }

@@ -42,9 +42,9 @@ class classFrameThread : public classThread {
   std::atomic<uint32_t> period{kPeriodMs};
   // The window whose layers are ticked and drawn.
   std::atomic<classWindow*> window;
-  // Under ScreenLock: whether the thread's cycles run, and when the layers were last
-  // ticked.
-  bool cycling = false;
+  // Written under ScreenLock: whether the thread's cycles run, and when the layers
+  // were last ticked.
+  std::atomic<bool> cycling{false};
   uint32_t lastTick = 0;
 };
 

@@ -11,13 +11,12 @@
 #include "graphics/render_mode.h"
 #include "graphics/window.h"
 #include "platform/core/clock.h"
+#include "shell/sliced_wait.h"
 #include "shell/system_data.h"
 
 namespace {
 
 constexpr uint32_t kCameraFrameMs = 15;
-// A shake sleeps no longer than this between looks at the quit flags.
-constexpr uint32_t kSleepSliceMs = 100;
 
 bool QuitOrClosing() { return theSystemData.QuitRequested == 1 || theSystemData.AppClosing == 1; }
 
@@ -28,19 +27,14 @@ std::vector<ShakeOffset> PatternFrames(int64_t f, int64_t g) {
           {f, -f},  {-f, -f}, {-f, g}, {0, -f}, {-g, f}, {f, -f}};
 }
 
-// Sleeps until ms have passed since start, in slices; false once a quit is asked.
-bool SleepUntilElapsed(uint32_t start, uint32_t ms) {
-  for (;;) {
-    if (QuitOrClosing()) return false;
-    const uint32_t elapsed = platform::timeGetTime() - start;
-    if (elapsed >= ms) return true;
-    platform::Sleep(std::min(ms - elapsed, kSleepSliceMs));
-  }
-}
-
+// Without layers the scene is the opaque black the compositor draws on.
 void ComposeScene(classWindow& window) {
   std::lock_guard lock(ScreenLock);
-  window.layers->Compose(window.newScreen, kWholeScreen, 0);
+  if (window.layers) {
+    window.layers->Compose(window.newScreen, kWholeScreen, 0);
+  } else {
+    window.newScreen.Fill(0x000000);
+  }
 }
 
 void ShowShifted(classWindow& window, const ScreenPlane& old, ShakeOffset offset) {
@@ -65,7 +59,7 @@ void RunSoftwareShake(classWindow& window, const std::vector<ShakeOffset>& frame
   for (const ShakeOffset& offset : frames) {
     const uint32_t t0 = platform::timeGetTime();
     ShowShifted(window, old, offset);
-    if (!SleepUntilElapsed(t0, frameMs)) break;
+    if (!SleepUntilElapsed(t0, frameMs, QuitOrClosing)) break;
   }
   window.currentScreen = old;
   window.PresentRect(nullptr);
@@ -79,7 +73,10 @@ void RunCameraShake(classWindow& window, const std::vector<ShakeOffset>& frames,
   for (const ShakeOffset& offset : frames) {
     const uint32_t t0 = platform::timeGetTime();
     SetCamera(list, offset);
-    if (!SleepUntilElapsed(t0, kCameraFrameMs) || !SleepUntilElapsed(t0, frameMs)) break;
+    // The frame thread draws during the first 15 ms; then the rest of the frame time.
+    if (!SleepUntilElapsed(t0, kCameraFrameMs, QuitOrClosing) || !SleepUntilElapsed(t0, frameMs, QuitOrClosing)) {
+      break;
+    }
   }
   SetCamera(list, {0, 0});
   TellLiveEffect(false);
@@ -140,7 +137,6 @@ bool RunEffect(classWindow& window, int32_t type, int32_t a, int32_t b) {
   using ShakeKernel = bool (*)(classWindow&, int32_t, int32_t);
   constexpr ShakeKernel kKernels[] = {ShakeVertical, ShakeHorizontal, ShakeDiagonalA,
                                       ShakeDiagonalB, ShakePatternA,  ShakePatternB};
-  if (!window.layers) return false;
   const bool software = !Direct3DMode();
   if (software) {
     ComposeScene(window);
@@ -148,11 +144,11 @@ bool RunEffect(classWindow& window, int32_t type, int32_t a, int32_t b) {
     window.transitionRunning = 1;
   }
   const bool known = type >= 1 && type <= static_cast<int32_t>(std::size(kKernels));
-  const bool ran = theSystemData.TransitionSkip == 0 && known && kKernels[type - 1](window, a, b);
+  const bool ran = theSystemData.TransitionSkip == 0 && window.layers && known && kKernels[type - 1](window, a, b);
   if (software) {
     window.transitionRunning = 0;
     ComposeScene(window);
-    window.layers->InvalidateAll();
+    if (window.layers) window.layers->InvalidateAll();
   }
   return ran;
 }

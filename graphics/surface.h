@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/cell_table.h"
+#include "graphics/screen_plane.h"
 #include "graphics/texture_tile.h"
 #include "platform/ui/window_messages.h"
 
@@ -135,6 +136,8 @@ class classSurface {
   void RefreshTextureTiles(const SurfaceRect& rect);
   // The mask has the layout of a plane of the surface.
   bool SetTilesAlpha(const uint32_t* mask);
+  // Frame thread: the device copies of the tiles that changed are made now.
+  void PrepareTextureTiles(platform::GraphicsDevice& device);
   // t is the transparency 0..1000, clamped; filters as in texture_tile.h. Edge tiles
   // cover only the picture: the rule shaders would show their clear texels as black.
   bool DrawTiles(float x, float y, float t, int32_t filter, const platform::Matrix* world);
@@ -146,10 +149,7 @@ class classSurface {
   void DropTextureTiles();
   size_t TileCount() const;
 
-  // Element (height - 1 - y) * width + x.
-  size_t IndexOf(int32_t x, int32_t y) const {
-    return static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x);
-  }
+  size_t IndexOf(int32_t x, int32_t y) const { return BottomUpIndex(x, y, width, height); }
 
   SurfaceKind kind = SurfaceEmpty;
   uint32_t* imagePixels = nullptr;  // owned by the surface

@@ -310,7 +310,11 @@ bool TextureTile::UploadFromCapture(int32_t blockX, int32_t blockY, const classS
   if (capture == nullptr) return false;
   x = blockX;
   y = blockY;
-  if (capture->imagePixels == nullptr) return true;
+  // Nothing was captured: a tile kept from an earlier picture shows none of it.
+  if (capture->imagePixels == nullptr) {
+    Clear();
+    return true;
+  }
   uint32_t* out = BeginContent(blockX, blockY);
   const int32_t columns = std::clamp(std::min(width, capture->width) - blockX, 0, kTextureSize);
   const int32_t rows = std::clamp(std::min(height, capture->height) - blockY, 0, kTextureSize);
@@ -452,6 +456,11 @@ bool classSurface::SetTilesAlpha(const uint32_t* mask) {
   if (tiles.size() != TileCount()) return false;
   for (TextureTile& tile : tiles) tile.SetAlpha(tile.x, tile.y, mask, width, height);
   return true;
+}
+
+void classSurface::PrepareTextureTiles(platform::GraphicsDevice& device) {
+  if (tiles.size() != TileCount()) return;
+  for (TextureTile& tile : tiles) tile.Prepare(device);
 }
 
 bool classSurface::DrawTiles(float x, float y, float t, int32_t filter, const platform::Matrix* world) {

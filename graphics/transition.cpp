@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <utility>
 
 #include "graphics/direct3d.h"
 #include "graphics/frame_thread.h"
@@ -12,6 +13,7 @@
 #include "graphics/transition_dissolve.h"
 #include "graphics/window.h"
 #include "platform/core/clock.h"
+#include "shell/sliced_wait.h"
 #include "shell/system_data.h"
 
 namespace {
@@ -64,6 +66,15 @@ TransitionPacingKind PacingOf(int32_t type) {
 
 bool TransitionsOff() { return theSystemData.TransitionSkip != 0 || theSystemData.TransitionMode == -1; }
 
+// The transition layer's picture between transitions, with its planes, tiles and their
+// textures, so that the next transition in 3D makes none of them again. Never
+// destroyed: it stays listed with the live surfaces, which drop its tiles with the
+// device.
+classSurface& SparePicture() {
+  static classSurface* const spare = new classSurface;
+  return *spare;
+}
+
 classGraphicLayerList* LayerListOf(classWindow& window) {
   return dynamic_cast<classGraphicLayerList*>(window.layers.get());
 }
@@ -90,22 +101,24 @@ int64_t TransitionPacing::DueTime(int64_t k, int64_t n) const { return n > 0 ? k
 
 bool TransitionPacing::Ahead(int64_t dueMs) const { return dueMs > static_cast<int64_t>(SinceStart()); }
 
-void TransitionPacing::SleepRestOfStep(int64_t stepMs) const {
-  TransitionSleep(stepMs - static_cast<int64_t>(SinceStep()));
+namespace {
+
+// The rest of ms after start; nothing for 0 or less.
+void SleepRest(uint32_t start, int64_t ms, const std::function<bool()>& stop) {
+  if (ms <= 0) return;
+  SleepUntilElapsed(start, static_cast<uint32_t>(std::min<int64_t>(ms, UINT32_MAX)), stop);
 }
 
-void TransitionPacing::SleepUntil(int64_t dueMs) const {
-  TransitionSleep(dueMs - static_cast<int64_t>(SinceStart()));
-}
+}  // namespace
 
-// Any request flag ends the transition as it ends every other wait: what the player
-// asked for (quit, load, title, the application closing) follows at once.
-void TransitionSleep(int64_t ms) {
-  while (ms > 0 && !theSystemData.RequestPending()) {
-    const auto slice = static_cast<uint32_t>(std::min<int64_t>(ms, kTransitionSleepSliceMs));
-    platform::Sleep(slice);
-    ms -= slice;
-  }
+// Any request flag ends the sleeps as it ends every other wait: what the player asked
+// for (quit, load, title, the application closing) follows at once.
+void TransitionPacing::SleepRestOfStep(int64_t stepMs) const { SleepRest(stepStart_, stepMs, RequestFlagSet); }
+
+void TransitionPacing::SleepUntil(int64_t dueMs) const { SleepRest(start_, dueMs, RequestFlagSet); }
+
+void TransitionPacing::SleepUntil(int64_t dueMs, const std::function<bool()>& stop) const {
+  SleepRest(start_, dueMs, [&] { return RequestFlagSet() || stop(); });
 }
 
 bool TransitionRun::Direct3D() const { return Direct3DMode() && theD3DDevice != nullptr; }
@@ -124,6 +137,26 @@ void TransitionRun::PresentAll() const {
   if (!Direct3D()) window.PresentRect(nullptr);
 }
 
+void TransitionRun::RecomposeForParticles() {
+  if (!layers.ParticleEffectOn()) return;
+  std::lock_guard lock(ScreenLock);
+  layers.Compose(window.newScreen, kWholeScreen, 0);
+}
+
+void TransitionRun::PresentBand(const platform::Rect& band) const {
+  if (!Direct3D() && !IsRectEmpty(band)) window.PresentRect(&band);
+}
+
+void TransitionRun::EndStep(int64_t stepMs, int64_t dueMs, std::initializer_list<platform::Rect> bands) {
+  pacing.EndStep(stepMs, dueMs, [&] {
+    if (pacing.TimeBased() || bands.size() == 0) {
+      PresentRect();
+      return;
+    }
+    for (const platform::Rect& band : bands) PresentBand(band);
+  });
+}
+
 int32_t TransitionDefaultDuration(int32_t type) {
   if (type < 1 || type > kTransitionTypeCount) return kMissingDefaultMs;
   return kDefaultDurations[static_cast<size_t>(type - 1)];
@@ -135,12 +168,19 @@ TransitionLayer::TransitionLayer(TransitionRun& run) : run_(run) {
   if (layer_ == nullptr) layer_ = run_.layers.CreateLayer(TransitionLayerNumber);
   if (layer_ == nullptr) return;
   classSurface& image = layer_->Image;
+  if (image.imagePixels == nullptr) image.SwapContents(SparePicture());
   if (image.imagePixels == nullptr || image.width != run_.window.width || image.height != run_.window.height) {
     image.Create(run_.window.width, run_.window.height, 32);
   }
 }
 
 TransitionLayer::~TransitionLayer() {
+  {
+    std::lock_guard lock(ScreenLock);
+    if (layer_ != nullptr && run_.layers.FindLayer(TransitionLayerNumber) == layer_) {
+      SparePicture().SwapContents(layer_->Image);
+    }
+  }
   run_.layers.DeleteLayer(TransitionLayerNumber);
   TellLiveEffect(false);
 }
@@ -162,7 +202,12 @@ bool TransitionLayer::LoadPicture(ScreenPlane& picture) {
   std::lock_guard lock(ScreenLock);
   if (layer_ == nullptr || layer_->Image.imagePixels == nullptr) return false;
   classSurface& image = layer_->Image;
-  if (!picture.Create(image.width, image.height) || !image.CreateMaskPlane()) return false;
+  if (!picture.Create(image.width, image.height)) return false;
+  if (image.maskPixels != nullptr) {
+    std::fill_n(image.maskPixels, picture.pixels.size(), 0u);
+  } else if (!image.CreateMaskPlane()) {
+    return false;
+  }
   const classSurface* capture = theCaptureSurface.get();
   if (capture != nullptr && capture->imagePixels != nullptr) {
     const int width = std::min(picture.width, capture->width);
@@ -174,20 +219,22 @@ bool TransitionLayer::LoadPicture(ScreenPlane& picture) {
   std::copy(picture.pixels.begin(), picture.pixels.end(), image.imagePixels);
   image.kind = SurfaceMasked;
   image.ruleMode = 0;
-  image.DropTextureTiles();
-  image.EnsureTextureTiles();
+  if (!image.FillTextureTiles()) image.EnsureTextureTiles();
   Show();
   return true;
 }
 
-void TransitionLayer::Update(const ScreenPlane& picture, const ScreenPlane& mask,
+bool TransitionLayer::Update(const ScreenPlane& picture, const ScreenPlane& mask,
                              std::span<const platform::Rect> rects) {
+  if (framesAtUpdate_ == D3DFramesPresented() && theFrameThread.cycling) return false;
   std::lock_guard lock(ScreenLock);
-  if (layer_ == nullptr) return;
+  framesAtUpdate_ = D3DFramesPresented();
+  if (layer_ == nullptr) return true;
+  WakeForFirstChange();
   classSurface& image = layer_->Image;
   const bool fits = image.imagePixels != nullptr && image.maskPixels != nullptr && picture.width == image.width &&
                     picture.height == image.height && mask.width == image.width && mask.height == image.height;
-  if (!fits) return;
+  if (!fits) return true;
   for (const platform::Rect& rect : rects) {
     const platform::Rect r = ClipRect(rect, image.width, image.height);
     if (IsRectEmpty(r)) continue;
@@ -201,6 +248,7 @@ void TransitionLayer::Update(const ScreenPlane& picture, const ScreenPlane& mask
     image.RefreshTextureTiles(r);
     run_.layers.AddDirtyRect(r);
   }
+  return true;
 }
 
 void TransitionLayer::Show() {
@@ -213,10 +261,15 @@ void TransitionLayer::Show() {
   TellLiveEffect(true);
 }
 
+void TransitionLayer::WakeForFirstChange() {
+  if (!std::exchange(changed_, true)) theFrameThread.wake.Set();
+}
+
 void TransitionLayer::SetTransparency(double t) {
   if (layer_ == nullptr) return;
   layer_->Transparency = t;
   run_.layers.InvalidateAll();
+  WakeForFirstChange();
 }
 
 void TransitionLayer::SetPosition(double x, double y) {
@@ -224,6 +277,7 @@ void TransitionLayer::SetPosition(double x, double y) {
   layer_->X = x;
   layer_->Y = y;
   run_.layers.InvalidateAll();
+  WakeForFirstChange();
 }
 
 bool RunTransition(classWindow& window, int32_t type, int32_t duration, const platform::Rect* rect) {
@@ -239,7 +293,7 @@ bool RunTransition(classWindow& window, int32_t type, int32_t duration, const pl
     ComposeNewScreen(window, *list, area);
     if (kernel != nullptr) {
       TransitionPacing pacing(PacingOf(type), d);
-      TransitionRun run{window, *list, area, d, pacing, nullptr};
+      TransitionRun run{window, *list, area, pacing, nullptr};
       result = kernel(run);
     }
   }
@@ -266,7 +320,7 @@ bool RunUserTransition(classWindow& window, int32_t type, const classSurface* ru
     ComposeNewScreen(window, *list, area);
     const int32_t d = std::max(duration, 0);
     TransitionPacing pacing(TransitionPacingKind::TimeBased, d);
-    TransitionRun run{window, *list, area, d, pacing, rule};
+    TransitionRun run{window, *list, area, pacing, rule};
     result = kernel(run);
   }
   window.transitionRunning = 0;

@@ -10,8 +10,12 @@
 // 3D: the frame thread keeps drawing the live scene every period, and a kernel shows the
 // frame captured at the freeze on the transition layer above it and animates that layer.
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "graphics/screen_plane.h"
@@ -27,10 +31,6 @@ constexpr int32_t kTransitionTypeCount = 32;
 constexpr int32_t kRuleTransitionHard = 1;
 constexpr int32_t kRuleTransitionSoft = 2;
 
-// The pacing sleeps never longer than this at a time, so that a request ends a
-// transition within it.
-constexpr uint32_t kTransitionSleepSliceMs = 100;
-
 enum class TransitionPacingKind : uint8_t {
   // The duration is the time of one step.
   FrameBased,
@@ -38,16 +38,18 @@ enum class TransitionPacingKind : uint8_t {
   TimeBased,
 };
 
-// The clock of one transition: its start T, the start t0 of the step being drawn, and
-// the sleeps. Clock differences are unsigned 32-bit, so the wrap of timeGetTime is
-// harmless; due times and rests are 64-bit and signed.
+// The clock of one transition and its one duration: its start T, the start t0 of the
+// step being drawn, and the sleeps, which end early once a request flag is set. Clock
+// differences are unsigned 32-bit, so the wrap of timeGetTime is harmless; due times
+// and rests are 64-bit and signed.
 class TransitionPacing {
  public:
   TransitionPacing(TransitionPacingKind kind, int64_t duration);
 
   TransitionPacingKind Kind() const { return kind_; }
   bool TimeBased() const { return kind_ == TransitionPacingKind::TimeBased; }
-  // The step time (frame based) or the total (time based), never below 0.
+  // The step time (frame based) or the total (time based), after the type's default
+  // and the effect-quality scaling; never below 0.
   int64_t Duration() const { return duration_; }
 
   // T, once before the first step.
@@ -65,35 +67,51 @@ class TransitionPacing {
   void SleepRestOfStep(int64_t stepMs) const;
   // Sleeps dueMs - (now - T) when that is positive.
   void SleepUntil(int64_t dueMs) const;
+  // The same, ending early also once stop holds (asked before each slice).
+  void SleepUntil(int64_t dueMs, const std::function<bool()>& stop) const;
 
-  // The common end of step k of n (from 0), once it is drawn. Frame based: present, then
-  // sleep the rest of the step time. Time based: when its due time lies ahead, present
-  // and sleep until then; otherwise present nothing (the next present shows its pixels).
+  // From now on frame-based steps end on a schedule that adds up their times from T,
+  // and a step that ends after it presents nothing: it is merged into the next, which
+  // then sleeps only what is left of both, as late time-based steps are dropped. For
+  // renderings whose steps may wait for the device; the software path keeps each
+  // step's time.
+  void MergeLateSteps() { merging_ = true; }
+  // How long after its time the last step ended: after its due time (time based) or
+  // the schedule (merged); 0 when on time and for steps that each keep their time.
+  int64_t LateMs() const { return lateMs_; }
+
+  // The end of a drawn step that lasts stepMs (frame based) or is due dueMs after T
+  // (time based). Frame based: present, then sleep the rest of the step (merged: the
+  // rest of the schedule). Time based: when its due time lies ahead, present and sleep
+  // until then. A late step presents nothing; the next present shows its pixels.
   // Returns whether present was called.
   template <typename Present>
-  bool EndStep(int64_t k, int64_t n, Present&& present) const {
-    if (!TimeBased()) {
+  bool EndStep(int64_t stepMs, int64_t dueMs, Present&& present) {
+    if (!TimeBased() && !merging_) {
       present();
-      SleepRestOfStep(duration_);
+      SleepRestOfStep(stepMs);
       return true;
     }
-    const int64_t due = DueTime(k, n);
-    if (!Ahead(due)) return false;
+    if (!TimeBased()) {
+      scheduledMs_ += std::max<int64_t>(stepMs, 0);
+      dueMs = scheduledMs_;
+    }
+    lateMs_ = std::max<int64_t>(static_cast<int64_t>(SinceStart()) - dueMs, 0);
+    if (!Ahead(dueMs)) return false;
     present();
-    SleepUntil(due);
+    SleepUntil(dueMs);
     return true;
   }
 
  private:
   TransitionPacingKind kind_;
   int64_t duration_;
+  bool merging_ = false;
   uint32_t start_ = 0;
   uint32_t stepStart_ = 0;
+  int64_t scheduledMs_ = 0;
+  int64_t lateMs_ = 0;
 };
-
-// Sleeps ms (nothing for 0 or less) in slices of at most kTransitionSleepSliceMs, ending
-// early once a request flag (quit, load, title, closing) is set.
-void TransitionSleep(int64_t ms);
 
 // What a kernel gets: the window with its screens and layers, the rectangle, the
 // duration and its pacing, the rule picture of the rule kernels.
@@ -103,8 +121,6 @@ struct TransitionRun {
   // Clamped to the window; empty (right <= left or bottom <= top) draws nothing in
   // software but still paces. The 3D paths cover the whole screen whatever it is.
   platform::Rect rect;
-  // After the type's default and the effect-quality scaling; never below 0.
-  int32_t duration;
   TransitionPacing& pacing;
   // The rule kernels' picture, read top-down at window positions; null for the others.
   const classSurface* rule = nullptr;
@@ -121,6 +137,14 @@ struct TransitionRun {
   // Software: shows the rectangle, or the whole window.
   void PresentRect() const;
   void PresentAll() const;
+  // With a particle effect on, newScreen composed again over the whole window, so that
+  // the particles go on moving in the new picture.
+  void RecomposeForParticles();
+  // Software: shows one band of the rectangle.
+  void PresentBand(const platform::Rect& band) const;
+  // The end of a drawn step through the pacing (TransitionPacing::EndStep): what is
+  // shown is the rectangle, or with frame-based pacing the bands when given.
+  void EndStep(int64_t stepMs, int64_t dueMs, std::initializer_list<platform::Rect> bands = {});
 };
 
 // A kernel runs one transition to its end or until ShouldStop; always true.
@@ -151,8 +175,10 @@ class TransitionLayer {
   // as by Load. False as for Load.
   bool LoadPicture(ScreenPlane& picture);
   // The rectangles of picture and mask (low byte: 0 opaque .. 0xFF clear) into the
-  // layer's planes and its tiles over them, and marked for the next frame.
-  void Update(const ScreenPlane& picture, const ScreenPlane& mask, std::span<const platform::Rect> rects);
+  // layer's planes and its tiles over them, and marked for the next frame. After the
+  // first, only once the frame thread has presented a frame since the last (or while
+  // its cycles do not run): false, with nothing done, before that.
+  bool Update(const ScreenPlane& picture, const ScreenPlane& mask, std::span<const platform::Rect> rects);
   // Transparency 0 (old picture opaque) to 1000 (gone); position in window pixels. The
   // layer covers the screen, so the next frame draws it whole.
   void SetTransparency(double t);
@@ -161,9 +187,15 @@ class TransitionLayer {
  private:
   // Opaque at (0, 0), visible, and the freeze lifted; under ScreenLock.
   void Show();
+  // The first change of the layer wakes the frame thread, so that the transition's
+  // first step reaches the screen now rather than at the thread's next period.
+  void WakeForFirstChange();
 
   TransitionRun& run_;
   classGraphicLayer* layer_ = nullptr;
+  // D3DFramesPresented at the last Update; none before the first.
+  std::optional<uint64_t> framesAtUpdate_;
+  bool changed_ = false;
 };
 
 // The type's default step time or duration (frame-based table); 1000 outside 1..32.

@@ -11,6 +11,7 @@
 #include "graphics/transition_dissolve_lanes.h"
 #include "graphics/window.h"
 #include "platform/core/clock.h"
+#include "shell/sliced_wait.h"
 #include "shell/system_data.h"
 
 const DitherOffset kDitherOrder[16] = {{0, 0}, {2, 2}, {0, 2}, {2, 0}, {1, 1}, {3, 3}, {1, 3}, {3, 1},
@@ -28,12 +29,11 @@ constexpr int32_t kRuleLevels = 255;
 constexpr uint32_t kRuleThreshold = 1;
 constexpr uint32_t kRuleSoft = 2;
 
-// The rows of the rectangle as they lie in a bottom-up plane of the window's width.
+// The rows of the rectangle as they lie in a bottom-up plane of the window's size.
 template <typename Row>
 void ForEachRectRow(const TransitionRun& run, Row row) {
-  const auto width = static_cast<size_t>(run.window.width);
   for (int32_t y = run.rect.top; y < run.rect.bottom; ++y) {
-    row(y, (static_cast<size_t>(run.window.height - 1 - y)) * width + static_cast<size_t>(run.rect.left));
+    row(y, BottomUpIndex(run.rect.left, y, run.window.width, run.window.height));
   }
 }
 
@@ -51,21 +51,14 @@ std::unique_ptr<classSurface> CopyOfOldPicture(const classWindow& window) {
   return old;
 }
 
-// With a particle effect on, the particles go on moving in the new picture.
-void RecomposeForParticles(TransitionRun& run) {
-  if (!run.layers.ParticleEffectOn()) return;
-  std::lock_guard lock(ScreenLock);
-  run.layers.Compose(run.window.newScreen, kWholeScreen, 0);
-}
-
-// And in the old picture of the crossfade, drawn onto the scene without them that the
-// freeze left in workScreen.
+// The particles go on moving in both pictures of the crossfade: in the old one they are
+// drawn onto the scene without them that the freeze left in workScreen.
 void RedrawOldParticles(TransitionRun& run, classSurface& old) {
   if (!run.layers.ParticleEffectOn()) return;
   // One hold of the lock for both pictures: a tick between them would show every flake
   // twice, where the new picture has it and where the old one does.
   std::lock_guard lock(ScreenLock);
-  RecomposeForParticles(run);
+  run.RecomposeForParticles();
   const int32_t quality = theSystemData.TransitionMode;
   const ScreenPlane& work = run.window.workScreen;
   if (quality != 1 && quality != 2) return;
@@ -97,7 +90,7 @@ bool DitherSoftware(TransitionRun& run) {
   for (int32_t k = 0; k < kDitherSteps; ++k) {
     run.pacing.BeginStep();
     DitherStep(run, k);
-    run.pacing.EndStep(k, kDitherSteps, [&] { run.PresentRect(); });
+    run.EndStep(run.pacing.Duration(), run.pacing.DueTime(k, kDitherSteps));
     if (run.ShouldStop(true)) return true;
   }
   run.PresentAll();
@@ -125,7 +118,7 @@ bool DitherDirect3D(TransitionRun& run) {
   for (int32_t j = 0; j < kDitherSteps; ++j) {
     run.pacing.BeginStep();
     layer.SetTransparency(kDitherTransparencyStep * j);
-    run.pacing.EndStep(j, kDitherSteps, [] {});
+    run.EndStep(run.pacing.Duration(), run.pacing.DueTime(j, kDitherSteps));
     if (run.ShouldStop(false)) return true;
   }
   return true;
@@ -195,7 +188,7 @@ bool CrossFadeTimedSoftware(TransitionRun& run) {
     if (run.pacing.Ahead(run.pacing.DueTime(j, kTimedSteps))) {
       BlendRect(run, *old, static_cast<uint32_t>(j), kTimedShift);
       run.PresentRect();
-      TransitionSleep(kTimedFrameMs);
+      SleepUntilElapsed(platform::timeGetTime(), kTimedFrameMs, RequestFlagSet);
     }
     if (run.ShouldStop(true)) break;
   }
@@ -238,7 +231,7 @@ bool RuleSoftware(TransitionRun& run, bool soft) {
   for (int32_t j = 1; j <= kTimedSteps; ++j) {
     const int64_t due = run.pacing.DueTime(j, kTimedSteps);
     if (run.pacing.Ahead(due)) {
-      RecomposeForParticles(run);
+      run.RecomposeForParticles();
       RuleStep(run, *old, levels, soft ? 2 * j : j, soft);
       run.PresentRect();
     }
@@ -371,7 +364,8 @@ bool TransitionDither(TransitionRun& run) { return run.Direct3D() ? DitherDirect
 
 bool TransitionCrossFade(TransitionRun& run) {
   if (run.pacing.TimeBased()) return TransitionCrossFadeTimed(run);
-  const CrossFadeSteps steps = CrossFadeStepsFor(theSystemData.TransitionMode, static_cast<uint32_t>(run.duration));
+  // The duration came as an i32.
+  const CrossFadeSteps steps = CrossFadeStepsFor(theSystemData.TransitionMode, static_cast<uint32_t>(run.pacing.Duration()));
   return run.Direct3D() ? CrossFadeDirect3D(run, steps) : CrossFadeSoftware(run, steps);
 }
 

@@ -10,13 +10,6 @@ namespace {
 constexpr int64_t kEdgeLevels = 256;
 constexpr int64_t kSplitStrip = 64;
 
-uint32_t* RowOf(ScreenPlane& plane, int64_t y) {
-  return plane.pixels.data() + static_cast<size_t>(plane.height - 1 - y) * static_cast<size_t>(plane.width);
-}
-const uint32_t* RowOf(const ScreenPlane& plane, int64_t y) {
-  return plane.pixels.data() + static_cast<size_t>(plane.height - 1 - y) * static_cast<size_t>(plane.width);
-}
-
 // Software: the new picture, and blends of old and new, into the picture on screen.
 struct ScreenRamp {
   ScreenPlane& screen;
@@ -24,13 +17,13 @@ struct ScreenRamp {
   const ScreenPlane& fresh;
 
   void Copy(int64_t y, int64_t x0, int64_t count) const {
-    std::copy_n(RowOf(fresh, y) + x0, static_cast<size_t>(count), RowOf(screen, y) + x0);
+    std::copy_n(fresh.Row(y) + x0, static_cast<size_t>(count), screen.Row(y) + x0);
   }
   // The pixels x0 <= x <= x1 with levels rising or falling by one a pixel from level0.
   void Blend(int64_t y, int64_t x0, int64_t x1, int64_t level0, int64_t step) const {
-    uint32_t* target = RowOf(screen, y);
-    const uint32_t* from = RowOf(old, y);
-    const uint32_t* to = RowOf(fresh, y);
+    uint32_t* target = screen.Row(y);
+    const uint32_t* from = old.Row(y);
+    const uint32_t* to = fresh.Row(y);
     for (int64_t x = x0; x <= x1; ++x) {
       target[x] = BlendLevel(from[x], to[x], static_cast<int32_t>(level0 + step * (x - x0)));
     }
@@ -43,10 +36,10 @@ struct MaskRamp {
   ScreenPlane& mask;
 
   void Copy(int64_t y, int64_t x0, int64_t count) const {
-    std::fill_n(RowOf(mask, y) + x0, static_cast<size_t>(count), 0xFFu);
+    std::fill_n(mask.Row(y) + x0, static_cast<size_t>(count), 0xFFu);
   }
   void Blend(int64_t y, int64_t x0, int64_t x1, int64_t level0, int64_t step) const {
-    uint32_t* target = RowOf(mask, y);
+    uint32_t* target = mask.Row(y);
     for (int64_t x = x0; x <= x1; ++x) target[x] = static_cast<uint32_t>(level0 + step * (x - x0));
   }
 };
@@ -81,7 +74,7 @@ void DrawDiagonalStep(const platform::Rect& r, const Ramp& ramp, TransitionCanva
 }
 
 bool DiagonalRamp(TransitionRun& run, bool fromRight, bool fromBottom) {
-  const DiagonalSteps steps = DiagonalSetup(run.duration, EffectQuality(), run.pacing.TimeBased());
+  const DiagonalSteps steps = DiagonalSetup(run.pacing.Duration(), EffectQuality(), run.pacing.TimeBased());
   const int64_t width = ExtentAlong(run.rect, SweepAxis::X);
   const int64_t height = ExtentAlong(run.rect, SweepAxis::Y);
   const int64_t span = width + height + kEdgeLevels - 1;
@@ -93,14 +86,12 @@ bool DiagonalRamp(TransitionRun& run, bool fromRight, bool fromBottom) {
   run.pacing.Start();
   for (int64_t n = 0; n < count; ++n) {
     run.pacing.BeginStep();
-    if (canvas.Direct3D()) {
-      DrawDiagonalStep(run.rect, mask, canvas, n * steps.band, steps.band, fromRight, fromBottom);
-    } else {
+    if (!canvas.Direct3D()) {
       DrawDiagonalStep(run.rect, screen, canvas, n * steps.band, steps.band, fromRight, fromBottom);
+    } else if (canvas.Drawing()) {
+      DrawDiagonalStep(run.rect, mask, canvas, n * steps.band, steps.band, fromRight, fromBottom);
     }
-    canvas.EndStep();
-    const int64_t due = DivideOrZero(SaturatedProduct(n * steps.band, run.pacing.Duration()), span);
-    PaceStep(run, steps.stepMs, due, [&] { run.PresentRect(); });
+    canvas.EndStep(steps.stepMs, DivideOrZero(SaturatedProduct(n * steps.band, run.pacing.Duration()), span));
     if (canvas.ShouldStop()) return true;
   }
   run.PresentAll();
@@ -132,7 +123,7 @@ platform::Rect SplitStrip(const platform::Rect& half, SweepAxis axis, bool rever
 
 bool SplitWipe(TransitionRun& run, SweepAxis axis, bool firstReversed) {
   const int64_t extent = ExtentAlong(run.rect, axis);
-  const SplitSteps steps = SplitWipeSetup(run.duration, EffectQuality(), run.pacing.TimeBased(), extent);
+  const SplitSteps steps = SplitWipeSetup(run.pacing.Duration(), EffectQuality(), run.pacing.TimeBased(), extent);
   const int64_t count = CeilDivide(extent, steps.strip);
   if (count == 0) {
     run.PresentAll();
@@ -148,11 +139,7 @@ bool SplitWipe(TransitionRun& run, SweepAxis axis, bool firstReversed) {
     const platform::Rect second = SplitStrip(halves.second, axis, !firstReversed, i * steps.strip, steps.strip);
     canvas.CopyNew(first);
     canvas.CopyNew(second);
-    canvas.EndStep();
-    PaceStep(run, steps.stepMs, run.pacing.DueTime(i, count), [&] {
-      PresentBand(run, first);
-      PresentBand(run, second);
-    });
+    canvas.EndStep(steps.stepMs, run.pacing.DueTime(i, count), {first, second});
     if (canvas.ShouldStop()) return true;
   }
   run.PresentAll();

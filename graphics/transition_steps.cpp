@@ -59,11 +59,6 @@ void CopyNew(TransitionRun& run, const platform::Rect& band) {
   CopyRect(run.window.currentScreen, run.window.newScreen, band);
 }
 
-void PresentBand(const TransitionRun& run, const platform::Rect& band) {
-  if (run.Direct3D() || band.right <= band.left || band.bottom <= band.top) return;
-  run.window.PresentRect(&band);
-}
-
 namespace {
 
 constexpr int32_t kTileRows = 32;
@@ -86,6 +81,7 @@ TransitionCanvas::TransitionCanvas(TransitionRun& run, bool keepOld) : run_(run)
   layer_.emplace(run);
   ready_ = layer_->LoadPicture(picture_) && mask_.Create(picture_.width, picture_.height);
   if (!ready_) return;
+  run.pacing.MergeLateSteps();
   mask_.Fill(kMaskOpaque);
   if (keepOld) old_ = picture_;
   changed_.resize(static_cast<size_t>((picture_.height + kTileRows - 1) / kTileRows));
@@ -98,6 +94,7 @@ void TransitionCanvas::CopyNew(const platform::Rect& band) {
     ::CopyNew(run_, band);
     return;
   }
+  if (unseen_) return;
   FillPlane(mask_, band, kMaskClear);
   Mark(band);
 }
@@ -107,6 +104,7 @@ void TransitionCanvas::DrawOldWithin(const platform::Rect& area, int64_t dx, int
     ::DrawOldWithin(run_, old_, area, dx, dy);
     return;
   }
+  if (unseen_) return;
   // The old picture's mask is opaque all over, so what moves in is opaque.
   const platform::Rect moved = Intersection(area, Shifted(area, dx, dy));
   DrawDisplaced(picture_, old_, moved, dx, dy);
@@ -115,7 +113,7 @@ void TransitionCanvas::DrawOldWithin(const platform::Rect& area, int64_t dx, int
 }
 
 void TransitionCanvas::Mark(const platform::Rect& rect) {
-  if (!Direct3D()) return;
+  if (!Direct3D() || unseen_) return;
   const platform::Rect r = ClipRect(rect, mask_.width, mask_.height);
   if (IsRectEmpty(r)) return;
   for (int32_t band = r.top / kTileRows; band <= (r.bottom - 1) / kTileRows; ++band) {
@@ -135,14 +133,21 @@ void TransitionCanvas::Mark(const platform::Rect& rect) {
   }
 }
 
-void TransitionCanvas::EndStep() {
-  if (!Direct3D()) return;
-  std::vector<platform::Rect> rects;
-  for (std::vector<platform::Rect>& spans : changed_) {
-    rects.insert(rects.end(), spans.begin(), spans.end());
-    spans.clear();
+void TransitionCanvas::EndStep(int64_t stepMs, int64_t dueMs, std::initializer_list<platform::Rect> bands) {
+  if (!Direct3D()) {
+    run_.EndStep(stepMs, dueMs, bands);
+    return;
   }
-  if (!rects.empty()) layer_->Update(picture_, mask_, rects);
+  run_.pacing.EndStep(stepMs, dueMs, [this] { HandOver(); });
+  if (run_.pacing.LateMs() > kUnseenAfterLateMs) unseen_ = true;
+}
+
+void TransitionCanvas::HandOver() {
+  if (unseen_) return;
+  std::vector<platform::Rect> rects;
+  for (const std::vector<platform::Rect>& spans : changed_) rects.insert(rects.end(), spans.begin(), spans.end());
+  if (rects.empty() || !layer_->Update(picture_, mask_, rects)) return;
+  for (std::vector<platform::Rect>& spans : changed_) spans.clear();
 }
 
 bool TransitionCanvas::ShouldStop() const { return run_.ShouldStop(!Direct3D()); }
@@ -152,8 +157,13 @@ int32_t EffectQuality() {
   return mode == 0 || mode == 1 ? mode : 2;
 }
 
+int64_t QualityStepLimit(int32_t quality) {
+  if (quality == 0) return 66;
+  return quality == 1 ? 33 : 16;
+}
+
 HalvedStrip HalveByQuality(int64_t stepMs, int64_t strip, int32_t quality) {
-  const int64_t limit = quality == 0 ? 66 : quality == 1 ? 33 : 16;
+  const int64_t limit = QualityStepLimit(quality);
   while (stepMs > limit && strip >= 2) {
     stepMs /= 2;
     strip /= 2;

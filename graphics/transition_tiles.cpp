@@ -1,14 +1,11 @@
 #include "graphics/transition_tiles.h"
 
 #include <algorithm>
-#include <mutex>
 #include <new>
 #include <numeric>
 #include <utility>
 #include <vector>
 
-#include "graphics/frame_thread.h"
-#include "graphics/graphic_layer_list.h"
 #include "graphics/transition_steps.h"
 #include "graphics/window.h"
 #include "platform/core/clock.h"
@@ -42,8 +39,7 @@ bool RandomTiles(TransitionRun& run, int64_t size) {
     const int64_t x = run.rect.left + size * (order[i] % columns);
     const int64_t y = run.rect.top + size * (order[i] / columns);
     canvas.CopyNew(BandOf(BandOf(run.rect, SweepAxis::X, x, x + size), SweepAxis::Y, y, y + size));
-    canvas.EndStep();
-    PaceStep(run, run.pacing.Duration(), run.pacing.DueTime(i, count), [&] { run.PresentRect(); });
+    canvas.EndStep(run.pacing.Duration(), run.pacing.DueTime(i, count));
     if (canvas.ShouldStop()) return true;
   }
   run.PresentAll();
@@ -82,7 +78,8 @@ std::vector<SlidingQuadrant> Quadrants(const platform::Rect& r, int32_t hw, int3
 bool QuadrantSlide(TransitionRun& run, bool pinwheelB) {
   const auto hw = static_cast<int32_t>(ExtentAlong(run.rect, SweepAxis::X) / 2);
   const auto hh = static_cast<int32_t>(ExtentAlong(run.rect, SweepAxis::Y) / 2);
-  const QuadrantSlideSteps steps = QuadrantSlideSetup(run.duration, EffectQuality(), run.pacing.TimeBased(), hw, hh);
+  const QuadrantSlideSteps steps =
+      QuadrantSlideSetup(run.pacing.Duration(), EffectQuality(), run.pacing.TimeBased(), hw, hh);
   const std::vector<SlidingQuadrant> quadrants = Quadrants(run.rect, hw, hh, pinwheelB);
   TransitionCanvas canvas(run, true);
   if (!canvas.Ready()) return true;
@@ -95,8 +92,7 @@ bool QuadrantSlide(TransitionRun& run, bool pinwheelB) {
       canvas.DrawOldWithin(q.area, dx, dy);
       canvas.CopyNew(UncoveredBand(q, (i + 1) * (q.sx != 0 ? steps.dx : steps.dy)));
     }
-    canvas.EndStep();
-    PaceStep(run, steps.stepMs, run.pacing.DueTime(i, steps.count), [&] { run.PresentRect(); });
+    canvas.EndStep(steps.stepMs, run.pacing.DueTime(i, steps.count));
     if (canvas.ShouldStop()) return true;
   }
   run.PresentAll();
@@ -106,7 +102,7 @@ bool QuadrantSlide(TransitionRun& run, bool pinwheelB) {
 // With an odd extent the last line is left to the redraw after the transition.
 bool CenterOut(TransitionRun& run, SweepAxis axis) {
   const int64_t extent = ExtentAlong(run.rect, axis);
-  const CenterOutSteps steps = CenterOutSetup(run.duration, EffectQuality(), run.pacing.TimeBased(), extent);
+  const CenterOutSteps steps = CenterOutSetup(run.pacing.Duration(), EffectQuality(), run.pacing.TimeBased(), extent);
   if (steps.count < 1) {
     run.PresentAll();
     return true;
@@ -121,25 +117,11 @@ bool CenterOut(TransitionRun& run, SweepAxis axis) {
     const platform::Rect after = BandOf(run.rect, axis, centre + i * steps.strip, centre + (i + 1) * steps.strip);
     canvas.CopyNew(before);
     canvas.CopyNew(after);
-    canvas.EndStep();
-    PaceStep(run, steps.stepMs, run.pacing.DueTime(i, steps.count), [&] {
-      PresentBand(run, before);
-      PresentBand(run, after);
-    });
+    canvas.EndStep(steps.stepMs, run.pacing.DueTime(i, steps.count), {before, after});
     if (canvas.ShouldStop()) return true;
   }
   run.PresentAll();
   return true;
-}
-
-// Sleeps until the step's due time in slices, looking for a stop between them; false
-// when the transition is to stop.
-bool SleepUntilDue(const TransitionRun& run, int64_t dueMs) {
-  while (run.pacing.Ahead(dueMs)) {
-    if (run.ShouldStop(false)) return false;
-    TransitionSleep(std::min<int64_t>(dueMs - run.pacing.SinceStart(), kTransitionSleepSliceMs));
-  }
-  return !run.ShouldStop(false);
 }
 
 // The whole captured frame moves, whatever the rectangle.
@@ -150,7 +132,9 @@ bool ScrollOut3D(TransitionRun& run, SweepAxis axis, int64_t sign, int64_t exten
   for (int64_t i = 0; i < extent; ++i) {
     const auto offset = static_cast<double>(sign * i);
     layer.SetPosition(axis == SweepAxis::X ? offset : 0, axis == SweepAxis::Y ? offset : 0);
-    if (!SleepUntilDue(run, run.pacing.DueTime(i, extent))) return true;
+    // The player's click ends even a long step within a slice.
+    run.pacing.SleepUntil(run.pacing.DueTime(i, extent), [&] { return run.ShouldStop(false); });
+    if (run.ShouldStop(false)) return true;
   }
   return true;
 }
@@ -158,12 +142,6 @@ bool ScrollOut3D(TransitionRun& run, SweepAxis axis, int64_t sign, int64_t exten
 // The position the elapsed time gives: e x A / d.
 int64_t ScrollPosition(const TransitionRun& run, int64_t extent) {
   return DivideOrZero(SaturatedProduct(run.pacing.SinceStart(), extent), run.pacing.Duration());
-}
-
-void RecomposeParticles(TransitionRun& run) {
-  if (!run.layers.ParticleEffectOn()) return;
-  std::lock_guard lock(ScreenLock);
-  run.layers.Compose(run.window.newScreen, kWholeScreen, 0);
 }
 
 bool ScrollOut(TransitionRun& run, SweepAxis axis, int64_t sign) {
@@ -176,7 +154,7 @@ bool ScrollOut(TransitionRun& run, SweepAxis axis, int64_t sign) {
   run.pacing.Start();
   int64_t offset = 1;
   for (;;) {
-    RecomposeParticles(run);
+    run.RecomposeForParticles();
     CopyNew(run, run.rect);
     const int64_t moved = sign * offset;
     DrawOldWithin(run, old, run.rect, axis == SweepAxis::X ? moved : 0, axis == SweepAxis::Y ? moved : 0);
@@ -215,7 +193,7 @@ QuadrantSlideSteps QuadrantSlideSetup(int64_t duration, int32_t quality, bool ti
     } else {
       while (rows != 0 && halfWidth * 100 / dx / rows >= 175) dx *= 2;
     }
-    const int64_t limit = quality == 0 ? 66 : quality == 1 ? 33 : 16;
+    const int64_t limit = QualityStepLimit(quality);
     while (t > limit && dx >= 2 && dy >= 2) {
       t /= 2;
       dx /= 2;

@@ -39,7 +39,7 @@ bool StripWipe3D(TransitionRun& run, SweepAxis axis, bool reverse, const StripWi
   for (int64_t i = 0; i < count; ++i) {
     run.pacing.BeginStep();
     layer.SetTransparency(std::min(1000.0, 1000.0 / divisions * static_cast<double>(i)));
-    PaceStep(run, steps.stepMs, StripDueTime(run, i, steps.strip, extent), [] {});
+    run.EndStep(steps.stepMs, StripDueTime(run, i, steps.strip, extent));
     if (run.ShouldStop(false)) return true;
   }
   return true;
@@ -47,7 +47,7 @@ bool StripWipe3D(TransitionRun& run, SweepAxis axis, bool reverse, const StripWi
 
 bool StripWipe(TransitionRun& run, SweepAxis axis, bool reverse) {
   const int64_t extent = ExtentAlong(run.rect, axis);
-  const StripWipeSteps steps = StripWipeSetup(run.duration, EffectQuality(), run.pacing.TimeBased());
+  const StripWipeSteps steps = StripWipeSetup(run.pacing.Duration(), EffectQuality(), run.pacing.TimeBased());
   if (run.Direct3D()) return StripWipe3D(run, axis, reverse, steps, extent);
   if (extent <= 0) {
     run.PresentAll();
@@ -62,7 +62,7 @@ bool StripWipe(TransitionRun& run, SweepAxis axis, bool reverse) {
     const int64_t from = reverse ? high - (i + 1) * steps.strip : low + i * steps.strip;
     const platform::Rect strip = BandOf(run.rect, axis, from, from + steps.strip);
     CopyNew(run, strip);
-    PaceStep(run, steps.stepMs, StripDueTime(run, i, steps.strip, extent), [&] { PresentBand(run, strip); });
+    run.EndStep(steps.stepMs, StripDueTime(run, i, steps.strip, extent), {strip});
     if (run.ShouldStop(true)) return true;
   }
   run.PresentAll();
@@ -80,7 +80,7 @@ bool Blinds3D(TransitionRun& run, SweepAxis axis, bool reverse) {
   for (int64_t j = 0; j < kBlindPeriod; ++j) {
     run.pacing.BeginStep();
     layer.SetTransparency(62.5 * static_cast<double>(j));
-    PaceStep(run, run.pacing.Duration(), run.pacing.DueTime(j, kBlindPeriod), [] {});
+    run.EndStep(run.pacing.Duration(), run.pacing.DueTime(j, kBlindPeriod));
     if (run.ShouldStop(false)) return true;
   }
   return true;
@@ -95,7 +95,7 @@ bool Blinds(TransitionRun& run, SweepAxis axis, bool reverse) {
   for (int64_t k = 0; k < kBlindPeriod; ++k) {
     run.pacing.BeginStep();
     for (int64_t p = low + BlindOffset(k, reverse); p < high; p += kBlindPeriod) CopyNew(run, LineAt(run, axis, p));
-    PaceStep(run, run.pacing.Duration(), run.pacing.DueTime(k, kBlindPeriod), [&] { run.PresentRect(); });
+    run.EndStep(run.pacing.Duration(), run.pacing.DueTime(k, kBlindPeriod));
     if (run.ShouldStop(true)) return true;
   }
   run.PresentAll();
@@ -114,7 +114,7 @@ bool SoftWipe3D(TransitionRun& run, SweepAxis axis, bool reverse, int64_t extent
   for (int64_t n = 0; n < count; ++n) {
     run.pacing.BeginStep();
     layer.SetTransparency(1000.0 * static_cast<double>(kSoftLines * n) / static_cast<double>(span));
-    PaceStep(run, run.pacing.Duration(), SoftWipeDueTime(n, run.pacing.Duration(), extent, reverse), [] {});
+    run.EndStep(run.pacing.Duration(), SoftWipeDueTime(n, run.pacing.Duration(), extent, reverse));
     if (run.ShouldStop(false)) return true;
   }
   return true;
@@ -137,8 +137,7 @@ bool SoftWipe(TransitionRun& run, SweepAxis axis, bool reverse) {
       const int64_t p = front - direction * kSoftSpacing * k;
       if (p >= low && p < high) CopyNew(run, LineAt(run, axis, p));
     }
-    PaceStep(run, run.pacing.Duration(), SoftWipeDueTime(n, run.pacing.Duration(), extent, reverse),
-             [&] { run.PresentRect(); });
+    run.EndStep(run.pacing.Duration(), SoftWipeDueTime(n, run.pacing.Duration(), extent, reverse));
     if (run.ShouldStop(true)) return true;
   }
   run.PresentAll();
@@ -151,7 +150,7 @@ StripWipeSteps StripWipeSetup(int64_t duration, int32_t quality, bool timeBased)
   if (!timeBased && quality == 2) {
     for (const int64_t strip : {1, 2, 4}) {
       const int64_t stepMs = duration / (8 / strip);
-      if (stepMs >= 16) return {strip, stepMs};
+      if (stepMs >= QualityStepLimit(quality)) return {strip, stepMs};
     }
   }
   return {8, duration};

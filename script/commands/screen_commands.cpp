@@ -1,6 +1,7 @@
 #include "script/commands/screen_commands.h"
 
 #include <mutex>
+#include <utility>
 
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
@@ -12,6 +13,7 @@
 #include "script/commands/commands.h"
 #include "script/commands/layer_command_rules.h"
 #include "script/skipping.h"
+#include "shell/sliced_wait.h"
 #include "shell/system_data.h"
 
 namespace {
@@ -20,7 +22,6 @@ constexpr uint32_t kCapturePollMs = 10;
 // The frame thread answers a capture at its next cycle; one that does not draw (device
 // lost, window gone, updates paused) is given this many periods.
 constexpr uint32_t kCaptureWaitPeriods = 10;
-constexpr uint32_t kWaitSliceMs = 100;
 constexpr int32_t kDefaultRuleMs = 1000;
 constexpr uint32_t kComposeIntoBackBuffer = kComposeOcclusionMask | kComposeSkipParticles;
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -40,6 +41,8 @@ void TakeCommandWaitPresses() {
 void AwaitCapture(classGraphicLayerList& list) {
   if (theGameWindow.transitionRunning) return;
   list.CaptureRequest = 1;
+  // The frame thread takes it now rather than at its next period.
+  theFrameThread.wake.Set();
   const uint32_t start = platform::timeGetTime();
   const uint32_t limit = kCaptureWaitPeriods * theFrameThread.period;
   while (list.CaptureRequest) {
@@ -149,12 +152,7 @@ CommandResult CommandUserTransition(ScriptEngine& engine, const CommandArguments
 CommandResult CommandWait(ScriptEngine& engine, const CommandArguments& arguments) {
   const int32_t ms = arguments.Int(0);
   if (arguments.count != 1 || ms < 1) return nullptr;
-  const uint32_t start = platform::timeGetTime();
-  for (;;) {
-    const uint32_t passed = platform::timeGetTime() - start;
-    if (passed >= static_cast<uint32_t>(ms) || WaitEndsEarly(engine)) break;
-    platform::Sleep(std::min(static_cast<uint32_t>(ms) - passed, kWaitSliceMs));
-  }
+  SleepUntilElapsed(platform::timeGetTime(), static_cast<uint32_t>(ms), [&] { return WaitEndsEarly(engine); });
   if (!InSkipModeTwo(engine)) TakeCommandWaitPresses();
   return nullptr;
 }
@@ -173,12 +171,9 @@ CommandResult CommandTimerWait(ScriptEngine& engine, const CommandArguments& arg
   const uint32_t started = theSystemData.Timers[arguments.Int(0)];
   const int32_t ms = arguments.Int(1);
   if (started == 0 || ms <= 0) return nullptr;
-  for (;;) {
-    const uint32_t passed = platform::timeGetTime() - started;
-    if (passed >= static_cast<uint32_t>(ms)) break;
-    platform::Sleep(std::min(static_cast<uint32_t>(ms) - passed, kWaitSliceMs));
-    if (WaitEndsEarly(engine)) break;
-  }
+  // Skipping and the requests are looked at after each slice, the first included.
+  bool slept = false;
+  SleepUntilElapsed(started, static_cast<uint32_t>(ms), [&] { return std::exchange(slept, true) && WaitEndsEarly(engine); });
   return nullptr;
 }
 

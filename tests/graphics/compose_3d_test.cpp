@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -285,6 +286,32 @@ TEST_F(Compose3D, PixelsChangedInPlaceReachTheTiles) {
   EXPECT_EQ(texels[2 * 32 + 6], 0xFF123456u);
   ASSERT_TRUE(Frame());
   EXPECT_EQ(device_->uploads, uploads + 2);
+}
+
+// A frame sends the device every picture it draws, the sprites' too, before its first
+// quad: a software renderer finishes all it was asked to draw before it takes a
+// texture, so uploads between the quads cost it a frame each. Also for a picture
+// changed in place above one that draws first.
+TEST_F(Compose3D, AFrameUploadsItsPicturesBeforeItDraws) {
+  Picture(10, 40, 8);
+  classGraphicLayer* changed = Picture(20, 8, 40);
+  classSurface dot;
+  Paint(dot, 4, 4, std::vector<uint32_t>(16, 0xFF00FF));
+  AddSpriteOf(*Picture(30), dot, 100, 0);
+  for (const char* frame : {"the first frame", "after a change in place"}) {
+    device_->calls.clear();
+    ASSERT_TRUE(Frame());
+    const auto& calls = device_->calls;
+    const auto firstDraw = std::find(calls.begin(), calls.end(), "DrawQuad");
+    const auto isUpload = [](const std::string& call) { return call.starts_with("UploadTexture"); };
+    ASSERT_NE(firstDraw, calls.end()) << frame;
+    EXPECT_NE(std::find_if(calls.begin(), calls.end(), isUpload), calls.end()) << frame;
+    EXPECT_EQ(std::find_if(firstDraw, calls.end(), isUpload), calls.end()) << frame;
+    classSurface red;
+    Paint(red, 4, 4, std::vector<uint32_t>(16, 0xFF0000));
+    classSurface::Blit(changed->Image, 0, 30, red, 0, 0, 4, 4, 0);
+    changed->PictureChanged();
+  }
 }
 
 // A hidden layer's picture shown by a sprite of another layer follows its changes too,

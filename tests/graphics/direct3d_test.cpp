@@ -464,18 +464,24 @@ class Direct3DCaptureTest : public Direct3DTest {
 };
 
 // Per case: the cycles before the capture is asked for ('f' the device fails; twice
-// running leaves GDI mode), then whether the capturing cycle's frame target refuses.
+// running leaves GDI mode), whether the scene changed since the frame shown, then
+// whether the capturing cycle's frame target refuses. An unchanged scene is the frame on
+// screen, taken as it stands without drawing anything.
 TEST_F(Direct3DCaptureTest, EveryCycleAnswersACaptureRequest) {
   struct Case {
     const char* name;
     const char* before;
+    bool changed;
     bool targetRefuses;
     bool captured;
+    uint32_t colour;
   };
   const Case cases[] = {
-      {"drawn", "", false, true},
-      {"the frame cannot begin", "", true, false},
-      {"the device has gone", "ff", false, false},
+      {"drawn", "", true, false, true, 0x654321},
+      {"the frame shown", "", false, false, true, 0x123456},
+      {"the frame shown, the target would refuse", "", false, true, true, 0x123456},
+      {"the frame cannot begin", "", true, true, false, 0},
+      {"the device has gone", "ff", true, false, false, 0},
   };
   for (const Case& c : cases) {
     ResetDirect3DForTest();
@@ -484,20 +490,50 @@ TEST_F(Direct3DCaptureTest, EveryCycleAnswersACaptureRequest) {
       Device()->failurePending = *step == 'f';
       Cycle(16);
     }
+    size_t callsBefore = 0;
     if (RecordingGraphicsDevice* device = Device()) {
-      device->failTargets = c.targetRefuses;
       device->readPixel = 0xFF123456;
+      list().InvalidateAll();
+      Cycle(16);
+      device->failTargets = c.targetRefuses;
+      device->readPixel = 0xFF654321;
+      callsBefore = device->calls.size();
     }
     EXPECT_EQ(Direct3DMode(), *c.before == 0) << c.name;
+    if (c.changed) list().InvalidateAll();
     list().CaptureRequest = 1;
     Cycle(16);
     EXPECT_EQ(list().CaptureRequest.load(), 0) << c.name;
     ASSERT_EQ(theCaptureSurface != nullptr, c.captured) << c.name;
     if (c.captured) {
-      EXPECT_EQ(quon_test::ColourAt(*theCaptureSurface, 0, 0), 0x123456u) << "read back";
+      EXPECT_EQ(quon_test::ColourAt(*theCaptureSurface, 0, 0), c.colour) << c.name;
+      EXPECT_EQ(Device()->calls.size() == callsBefore, !c.changed) << c.name << ": drawn only for a change";
     }
     GraphicSystemShutdown();
   }
+}
+
+// While the screen is frozen for a transition the frame thread draws nothing, but it
+// makes the textures of a picture loaded meanwhile, so that the transition's first frame
+// need not.
+TEST_F(Direct3DCaptureTest, AFrozenScreenGetsItsNewPicturesReady) {
+  StartWithDevice();
+  Cycle(16);
+  classGraphicLayer* layer = list().CreateLayer(0);
+  quon_test::Paint(layer->Image, kSide, kSide, std::vector<uint32_t>(kSide * kSide, 0xFF808080));
+  layer->Visible = 1;
+  list().InvalidateAll();
+  window_.transitionRunning = 1;
+  Device()->calls.clear();
+  Cycle(16);
+  EXPECT_EQ(Count(*Device(), "CreateTexture"), 1);
+  EXPECT_EQ(Count(*Device(), "DrawQuad"), 0) << "nothing drawn while frozen";
+  window_.transitionRunning = 0;
+  Device()->calls.clear();
+  Cycle(16);
+  EXPECT_EQ(Count(*Device(), "CreateTexture"), 0);
+  EXPECT_GE(Count(*Device(), "DrawQuad"), 1);
+  GraphicSystemShutdown();
 }
 
 // The real device on the driver the test runs on.

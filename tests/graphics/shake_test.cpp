@@ -221,13 +221,20 @@ TEST_F(ShakeTest, RefusedShakesMoveNothingAndRecomposeTheScreen) {
   }
 }
 
-// Nothing is composed, frozen or drawn.
-TEST_F(ShakeTest, WindowWithoutLayersRefusesBeforeComposing) {
+// No shake runs; the software mode still recomposes the scene, which without layers is
+// the black the compositor starts from, and leaves the frame thread free again.
+TEST_F(ShakeTest, WindowWithoutLayersShakesNothingButRecomposesInSoftware) {
   window_.layers.reset();
-  EXPECT_FALSE(RunEffect(window_, 1, 10, 3));
-  EXPECT_TRUE(seen_.empty());
-  EXPECT_EQ(window_.transitionRunning, 0);
-  EXPECT_EQ(window_.currentScreen.At(0, 0), OldPixel(0, 0));
+  for (const bool direct3d : {false, true}) {
+    SCOPED_TRACE(direct3d ? "3D" : "software");
+    SetDirect3DModeForTest(direct3d);
+    window_.newScreen.Fill(0x123456);
+    EXPECT_FALSE(RunEffect(window_, 1, 10, 3));
+    EXPECT_TRUE(seen_.empty());
+    EXPECT_EQ(window_.transitionRunning, 0);
+    EXPECT_EQ(window_.currentScreen.At(0, 0), OldPixel(0, 0));
+    EXPECT_EQ(window_.newScreen.At(kWidth - 1, kHeight - 1), direct3d ? 0x123456u : 0u);
+  }
 }
 
 // Frames sleep in slices, so a quit or a closing application ends even a shake of

@@ -209,6 +209,35 @@ TEST_F(Transition3D, BothPathsAgreeAtTheSameTimes) {
   }
 }
 
+// The layer's picture, its planes and its tiles' textures outlive a transition, so
+// the next one makes none of them again; it starts from the frame captured for it, not
+// from what the last one left.
+TEST_F(Transition3D, TheNextTransitionReusesTheLayersPictureAndTextures) {
+  std::vector<int> created;
+  std::vector<uint32_t> firstTexels;
+  bool first = true;
+  clock_.onSleep = [&](uint32_t) {
+    if (first) firstTexels.push_back(TexelAt(Layer()->Image, 7, 5) & 0xFFFFFF);
+    first = false;
+    ASSERT_TRUE(D3DBeginFrame(0, 0, 0));
+    ASSERT_TRUE(ComposeD3DFrame(*list_));
+  };
+  for (const int32_t type : {2, 15, 2}) {
+    const auto textures = [&] {
+      return static_cast<int>(std::count(device_->calls.begin(), device_->calls.end(), "CreateTexture"));
+    };
+    const int before = textures();
+    first = true;
+    EXPECT_TRUE(RunTransition(window_, type, 1000, nullptr));
+    created.push_back(textures() - before);
+    EXPECT_EQ(Layer(), nullptr);
+    ShowOld();
+  }
+  EXPECT_GE(created[0], 2) << "the layer's two tiles";
+  EXPECT_EQ(created, (std::vector<int>{created[0], 0, 0}));
+  EXPECT_EQ(firstTexels, std::vector<uint32_t>(3, OldAt(7, 5)));
+}
+
 TEST_F(Transition3D, ClickOrQuitEndsItWithNoLayerLeft) {
   for (const bool quit : {false, true}) {
     int sleeps = 0;

@@ -142,13 +142,53 @@ TEST(TransitionPacing, DifferencesSurviveTheClockWrapAndDueTimesDoNotOverflow) {
   EXPECT_EQ(TransitionPacing(TransitionPacingKind::FrameBased, -5).Duration(), 0);
 }
 
+// Frame-based steps that draw 30, 250, 10 and 10 ms of 100 each. Kept, each step
+// presents and sleeps the rest of its own time, so a late one delays all after it;
+// merged, they end on the schedule of their summed times: a late step presents nothing
+// and tells how late it is, and the next sleeps only what is left, so the four end
+// at 400 as planned.
+TEST(TransitionPacing, MergedStepsKeepTheirSummedTime) {
+  struct Step {
+    uint32_t drawMs;
+    bool presented;
+    int64_t lateMs;
+    uint32_t endsAt;
+  };
+  struct Case {
+    bool merged;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {false, {{30, true, 0, 100}, {250, true, 0, 350}, {10, true, 0, 450}, {10, true, 0, 550}}},
+      {true, {{30, true, 0, 100}, {250, false, 150, 350}, {10, false, 60, 360}, {10, true, 0, 400}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.merged ? "merged" : "kept");
+    quon_test::SteppingClock clock(1000);
+    TransitionPacing pacing(TransitionPacingKind::FrameBased, 100);
+    if (c.merged) pacing.MergeLateSteps();
+    pacing.Start();
+    for (const Step& step : c.steps) {
+      pacing.BeginStep();
+      clock.Advance(step.drawMs);
+      int presents = 0;
+      EXPECT_EQ(pacing.EndStep(pacing.Duration(), 0, [&] { ++presents; }), step.presented);
+      EXPECT_EQ(presents, step.presented ? 1 : 0);
+      EXPECT_EQ(pacing.LateMs(), step.lateMs);
+      EXPECT_EQ(pacing.SinceStart(), step.endsAt);
+    }
+  }
+}
+
 TEST(TransitionPacing, SleepsInSlicesAndEndsOnQuit) {
   quon_test::SteppingClock clock(0);
-  TransitionSleep(350);
+  TransitionPacing pacing(TransitionPacingKind::TimeBased, 5000);
+  pacing.Start();
+  pacing.SleepUntil(350);
   EXPECT_EQ(clock.sleeps, (std::vector<uint32_t>{100, 100, 100, 50}));
   clock.sleeps.clear();
   clock.onSleep = [](uint32_t) { theSystemData.QuitRequested = 1; };
-  TransitionSleep(5000);
+  pacing.SleepUntil(5000);
   EXPECT_EQ(clock.sleeps, std::vector<uint32_t>{100});
   theSystemData.QuitRequested = 0;
 }

@@ -13,10 +13,12 @@
 
 #include "graphics/compositor_3d.h"
 #include "graphics/direct3d.h"
+#include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
 #include "graphics/render_mode.h"
 #include "graphics/transition.h"
 #include "graphics/transition_ramps.h"
+#include "graphics/transition_steps.h"
 #include "graphics/transition_wipes.h"
 #include "platform/core/crt.h"
 #include "transition_fixture.h"
@@ -190,7 +192,7 @@ TEST_F(TransitionWipe3D, AStepReuploadsOnlyTheTilesItChanged) {
   ASSERT_TRUE(wide.currentScreen.Create(320, 240) && wide.newScreen.Create(320, 240));
   classGraphicLayerList layers;
   TransitionPacing pacing(TransitionPacingKind::TimeBased, 1000);
-  TransitionRun run{wide, layers, {0, 0, 320, 240}, 1000, pacing, nullptr};
+  TransitionRun run{wide, layers, {0, 0, 320, 240}, pacing, nullptr};
   std::vector<int> uploads;
   clock_.onSleep = [&](uint32_t) {
     const int before = device_->uploads;
@@ -206,6 +208,91 @@ TEST_F(TransitionWipe3D, AStepReuploadsOnlyTheTilesItChanged) {
     EXPECT_LE(uploads[i], 9) << "step " << i;
   }
   EXPECT_EQ(layers.FindLayer(TransitionLayerNumber), nullptr);
+}
+
+// A device slower than the steps (each sleep lasts lag ms longer, as while a frame is
+// drawn) costs the frame-based renderings on the layer's picture about one lag in all,
+// not one a step: a late step is merged into the next. Falling behind past the limit
+// once stops the drawing; the rest passes unseen and ends when it is due, or at once
+// when that time is past, before the cut to the new scene.
+TEST_F(TransitionWipe3D, ALateRenderingMergesItsStepsAndKeepsItsTime) {
+  constexpr uint32_t kBehindMs = TransitionCanvas::kUnseenAfterLateMs + 50;
+  for (const int32_t type : {15, 16, 17, 18, 21, 22, 23, 24, 25, 26, 27, 28}) {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    struct Run {
+      uint64_t elapsed = 0;
+      uint64_t behindAt = 0;
+      int drawnAfter = 0;
+    };
+    const auto run = [&](uint32_t lag, uint32_t behindMs) {
+      Run seen;
+      int sleeps = 0;
+      const uint64_t before = clock_.Raw();
+      clock_.onSleep = [&](uint32_t) {
+        const platform::Rect dirty = list_->Dirty();
+        list_->ClearDirty();
+        if (++sleeps == 2) {
+          seen.behindAt = clock_.Raw() - before;
+          clock_.Advance(behindMs);
+        }
+        if (sleeps > 2 && !IsRectEmpty(ClipRect(dirty, kWidth, kHeight))) ++seen.drawnAfter;
+      };
+      clock_.lag = lag;
+      EXPECT_TRUE(RunTransition(window_, type, -1, nullptr));
+      clock_.lag = 0;
+      seen.elapsed = clock_.Raw() - before;
+      EXPECT_EQ(Layer(), nullptr);
+      ShowOld();
+      return seen;
+    };
+    const uint64_t nominal = run(0, 0).elapsed;
+    ASSERT_GT(nominal, 20u);
+    EXPECT_LE(run(40, 0).elapsed, nominal + 40);
+    const Run behind = run(0, kBehindMs);
+    EXPECT_LE(behind.elapsed, std::max(nominal, behind.behindAt + kBehindMs) + 16);
+    EXPECT_EQ(behind.drawnAfter, 0);
+  }
+}
+
+// While the frame thread cycles, a step's changes go into the layer only once it has
+// presented the frame with the changes before them; a step that finds it still drawing
+// is merged into the next. The first change wakes it at once.
+TEST_F(TransitionWipe3D, ChangesReachTheLayerOncePerPresentedFrame) {
+  theFrameThread.cycling = true;
+  for (const int32_t type : {15, 21, 23}) {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    theFrameThread.wake.Reset();
+    std::vector<bool> handedOver;
+    // The layer's mask is opaque (0) until the first hand-over.
+    std::vector<uint32_t> mask(kWidth * kHeight, 0);
+    bool wokenAtFirst = false;
+    bool presentedSince = true;
+    clock_.onSleep = [&](uint32_t) {
+      const classSurface& image = Layer()->Image;
+      std::vector<uint32_t> now(image.maskPixels, image.maskPixels + kWidth * kHeight);
+      const bool handed = now != mask;
+      mask = std::move(now);
+      if (handed) {
+        if (std::count(handedOver.begin(), handedOver.end(), true) == 0) wokenAtFirst = theFrameThread.wake.IsSet();
+        EXPECT_TRUE(presentedSince) << "sleep " << handedOver.size();
+        presentedSince = false;
+      }
+      handedOver.push_back(handed);
+      // The frame thread presents after every other step.
+      if (handedOver.size() % 2 == 0) {
+        ASSERT_TRUE(D3DBeginFrame(0, 0, 0));
+        ASSERT_TRUE(ComposeD3DFrame(*list_));
+        ASSERT_TRUE(D3DPresentFrame());
+        presentedSince = true;
+      }
+    };
+    ASSERT_TRUE(RunTransition(window_, type, -1, nullptr));
+    EXPECT_TRUE(wokenAtFirst);
+    EXPECT_GE(handedOver.size(), 4u);
+    EXPECT_GE(std::count(handedOver.begin(), handedOver.end(), true), 2);
+    ShowOld();
+  }
+  theFrameThread.cycling = false;
 }
 
 // A quit or a click ends a 3D wipe at once with no layer left, also one that draws on

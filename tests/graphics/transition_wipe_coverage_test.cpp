@@ -15,7 +15,7 @@
 namespace {
 
 using quon_test::IsNew;
-using quon_test::OldAt;
+using quon_test::PositionedOldAt;
 using quon_test::TransitionRig;
 
 constexpr int kWidth = 64;
@@ -82,10 +82,10 @@ TEST(TransitionWipeCoverage, EveryTypeEndsNewInsideAndChangesNothingOutside) {
           for (int x = 0; x < kWidth; ++x) {
             const size_t i = static_cast<size_t>(y * kWidth + x);
             const uint32_t pixel = frames[f][i];
-            const uint32_t before = f == 0 ? OldAt(x, y) : frames[f - 1][i];
+            const uint32_t before = f == 0 ? PositionedOldAt(x, y) : frames[f - 1][i];
             if (pixel != before) ++changes[i];
             if (!Inside(rect, x, y)) {
-              ASSERT_EQ(pixel, OldAt(x, y)) << "type " << type << " outside at " << x << "," << y;
+              ASSERT_EQ(pixel, PositionedOldAt(x, y)) << "type " << type << " outside at " << x << "," << y;
             } else if (IsQuadrantSlide(type) && !IsNew(pixel) && QuadrantOf(rect, x, y) >= 0) {
               const int fromX = quon_test::OldX(pixel);
               const int fromY = quon_test::OldY(pixel);
@@ -183,12 +183,12 @@ TEST(TransitionWipeCoverage, DiagonalLevelsAtStepForty) {
   EXPECT_EQ(origin & 0xFF0000, quon_test::kNewMark);
   uint32_t expected = 0;
   for (int shift : {0, 8, 16}) {
-    const int o = static_cast<int>((OldAt(100, 0) >> shift) & 0xFF);
+    const int o = static_cast<int>((PositionedOldAt(100, 0) >> shift) & 0xFF);
     const int n = static_cast<int>((fresh >> shift) & 0xFF);
     expected |= static_cast<uint32_t>(o + (((n - o) * 220) >> 8)) << shift;
   }
   EXPECT_EQ(blended, expected);
-  EXPECT_EQ(untouched, OldAt(320, 0));
+  EXPECT_EQ(untouched, PositionedOldAt(320, 0));
 }
 
 // Through RunTransition with time-based pacing: inverted, empty and out-of-range

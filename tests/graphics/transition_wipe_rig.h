@@ -48,7 +48,7 @@ class SleepHookClock : public platform::ScopedVirtualClock {
 // pixels have red 0x80 and the number of sleeps so far in the low bytes, so a pixel
 // copied twice shows it.
 constexpr uint32_t kNewMark = 0x800000;
-inline uint32_t OldAt(int x, int y) { return (static_cast<uint32_t>(x & 0x7FFF) << 8) | static_cast<uint32_t>(y & 0xFF); }
+inline uint32_t PositionedOldAt(int x, int y) { return (static_cast<uint32_t>(x & 0x7FFF) << 8) | static_cast<uint32_t>(y & 0xFF); }
 inline int OldX(uint32_t pixel) { return static_cast<int>((pixel >> 8) & 0x7FFF); }
 inline int OldY(uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
 inline bool IsNew(uint32_t pixel) { return (pixel & 0xFF0000) == kNewMark; }
@@ -61,7 +61,7 @@ class TransitionRig {
     window.currentScreen.Create(width, height);
     window.newScreen.Create(width, height);
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) window.currentScreen.At(x, y) = OldAt(x, y);
+      for (int x = 0; x < width; ++x) window.currentScreen.At(x, y) = PositionedOldAt(x, y);
     }
     window.newScreen.Fill(kNewMark);
     window.transitionRunning = 1;
@@ -81,7 +81,7 @@ class TransitionRig {
   bool Run(int32_t type, const platform::Rect& rect, int32_t duration, bool timeBased) {
     start = clock.NowMs();
     TransitionPacing pacing(timeBased ? TransitionPacingKind::TimeBased : TransitionPacingKind::FrameBased, duration);
-    TransitionRun run{window, layers, rect, duration, pacing, nullptr};
+    TransitionRun run{window, layers, rect, pacing, nullptr};
     const TransitionKernel kernel = TransitionKernelFor(type);
     EXPECT_NE(kernel, nullptr) << type;
     if (kernel == nullptr) return false;
