@@ -9,6 +9,9 @@ endif()
 
 if(QUON_SANITIZE STREQUAL "thread")
   set(QUON_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  # A report needs only the lines of its stacks: the full debug information made the
+  # optimised build take twice as long to compile.
+  add_compile_options(-g1)
 elseif(QUON_SANITIZE)
   set(QUON_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
                            -fno-omit-frame-pointer)

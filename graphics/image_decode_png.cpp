@@ -147,6 +147,26 @@ void ConvertRows(const PngLayout& layout, const std::vector<uint32_t>& table, De
   if (withMask) FlipRows(out.mask, layout.width, layout.height);
 }
 
+uint32_t BigEndian32(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// For a chunk before the picture data, libpng allocates the whole length the chunk
+// claims before it reads a byte of it (its chunk limit does not cover every kind), so a
+// chunk that claims more than the file holds is refused here. The picture data is read
+// in pieces, and what follows it is never read.
+bool HeaderChunksFit(const uint8_t* data, size_t size) {
+  constexpr size_t kChunkFrame = 12;  // length, type and CRC
+  for (size_t at = kSignatureBytes; size - at >= kChunkFrame;) {
+    const uint8_t* chunk = data + at;
+    if (std::memcmp(chunk + 4, "IDAT", 4) == 0) return true;
+    const uint32_t length = BigEndian32(chunk);
+    if (length > size - at - kChunkFrame) return false;
+    at += kChunkFrame + length;
+  }
+  return true;
+}
+
 struct PngReader {
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -172,6 +192,7 @@ bool DecodePngPicture(const uint8_t* data, size_t size, PngMagic magic, bool alp
   std::memcpy(signature, data, kSignatureBytes);
   RestoreMagic(magic, 0, signature, kSignatureBytes);
   if (png_sig_cmp(signature, 0, kSignatureBytes) != 0) return false;
+  if (!HeaderChunksFit(data, size)) return false;
 
   PngReader reader;
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
