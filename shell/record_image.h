@@ -50,7 +50,7 @@ class RecordWriter {
       return at;
     }
     if (data == nullptr) {
-      image_.resize(image_.size() + size, 0);
+      image_.resize(image_.size() + size);
     } else {
       const auto* bytes = static_cast<const uint8_t*>(data);
       image_.insert(image_.end(), bytes, bytes + size);
