@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "brief_run.h"
 #include "platform/ui/message_box.h"
 #include "script/compiler/compile_script.h"
 
@@ -104,15 +105,19 @@ void BM_RegexTokens(benchmark::State& state) {
   PerLine(state, lines);
 }
 
+// The brief run compiles the smallest script of each kind once.
 const bool registered = [] {
+  const bool brief = quon_bench::BriefRun();
   for (auto* benchmark : {benchmark::RegisterBenchmark("CompileScript/ours", BM_CompileScript),
                           benchmark::RegisterBenchmark("CompileScript/regex", BM_RegexTokens)}) {
-    benchmark->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+    benchmark->Arg(1000)->Unit(benchmark::kMillisecond);
+    if (!brief) benchmark->Arg(10000)->Arg(100000);
   }
   // An iteration takes a good part of a repetition here, so the repetitions are more.
-  for (auto* benchmark : {benchmark::RegisterBenchmark("CompileGrowth/ours", BM_CompileGrowth, kGrowthLines),
+  const int growthLines = brief ? 2000 : kGrowthLines;
+  for (auto* benchmark : {benchmark::RegisterBenchmark("CompileGrowth/ours", BM_CompileGrowth, growthLines),
                           benchmark::RegisterBenchmark("CompileGrowth/1000_lines", BM_CompileGrowth, 1000)}) {
-    benchmark->Repetitions(15)->Unit(benchmark::kMillisecond);
+    benchmark->Repetitions(brief ? 1 : 15)->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

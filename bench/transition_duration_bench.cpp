@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "brief_run.h"
 #include "graphics/direct3d.h"
 #include "graphics/frame_thread.h"
 #include "graphics/graphic_layer_list.h"
@@ -37,7 +38,6 @@ namespace {
 
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
-constexpr double kBriefMinTime = 0.1;
 constexpr int32_t kBriefMs = 50;
 // Each full repetition of the 64 runs takes minutes.
 constexpr int kFullRepetitions = 3;
@@ -46,23 +46,13 @@ constexpr int kStartRepetitions = 9;
 constexpr int32_t kNewSceneLayer = 1;
 constexpr int32_t kWindowLayer = 2;
 
-// Whether the command line asks for a minimum time below kBriefMinTime.
-bool BriefRun() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string flag = "--benchmark_min_time=";
-  for (std::string argument; std::getline(in, argument, '\0');) {
-    if (argument.rfind(flag, 0) == 0) return std::strtod(argument.c_str() + flag.size(), nullptr) < kBriefMinTime;
-  }
-  return false;
-}
-
 // The settings every run plays with: the brief run time-based over kBriefMs, the full
 // run with each type's default.
 struct Pacing {
   int32_t waitType;
   int32_t duration;
 };
-Pacing PacingOfRun() { return BriefRun() ? Pacing{2, kBriefMs} : Pacing{0, -1}; }
+Pacing PacingOfRun() { return quon_bench::BriefRun() ? Pacing{2, kBriefMs} : Pacing{0, -1}; }
 
 void UseSettings() {
   theSystemData.TransitionMode = 2;
@@ -275,7 +265,7 @@ void BM_TransitionStart(benchmark::State& state, int32_t type, bool threeD) {
 }
 
 const bool registered = [] {
-  const bool brief = BriefRun();
+  const bool brief = quon_bench::BriefRun();
   // A crossfade, the tiles and the slide: each changes the picture from its first step
   // in both modes.
   for (const int32_t type : {2, 19, 21}) {
