@@ -4,10 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/core/sanitizer.h"
-#if defined(QUON_ADDRESS_SANITIZER)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "platform/ui/fontconfig_start.h"
 
 namespace {
 
@@ -18,13 +15,7 @@ FT_Face ReferenceFace() {
   static FT_Face face = [] {
     FT_Library library = nullptr;
     FT_Face made = nullptr;
-    {
-#if defined(QUON_ADDRESS_SANITIZER)
-      // Fontconfig loses a little memory reading its configuration; not ours to free.
-      __lsan::ScopedDisabler configurationLeaks;
-#endif
-      FcInit();
-    }
+    platform::StartFontconfig();
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFamily));
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);

@@ -15,11 +15,7 @@
 #include <utility>
 
 #include "platform/core/codepage.h"
-#include "platform/core/sanitizer.h"
-
-#if defined(QUON_ADDRESS_SANITIZER)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "platform/ui/fontconfig_start.h"
 
 namespace platform {
 namespace {
@@ -159,13 +155,7 @@ class FreeTypeRasteriser final : public FontRasteriser {
 bool FreeTypeRasteriser::Start() {
   if (!started_) {
     started_ = true;
-    {
-#if defined(QUON_ADDRESS_SANITIZER)
-      // Fontconfig loses a little memory reading its configuration; not ours to free.
-      __lsan::ScopedDisabler configurationLeaks;
-#endif
-      FcInit();
-    }
+    StartFontconfig();
     if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
   }
   return library_ != nullptr;

@@ -19,14 +19,10 @@
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/core/sanitizer.h"
+#include "platform/ui/fontconfig_start.h"
 #include "platform/ui/held_keys.h"
 #include "platform/ui/virtual_keys.h"
 #include "platform/ui/window_internal.h"
-
-#if defined(QUON_ADDRESS_SANITIZER)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace platform {
 
@@ -135,17 +131,6 @@ OverlayView ViewOf(Window& window) {
   view.picture = PictureRect(window.gameWidth, window.gameHeight, width, height);
   view.scale = static_cast<float>(view.picture.right - view.picture.left) / static_cast<float>(window.gameWidth);
   return view;
-}
-
-void StartFontconfig() {
-  static const bool started = [] {
-#if defined(QUON_ADDRESS_SANITIZER)
-    // Fontconfig loses a little memory reading its configuration; not ours to free.
-    __lsan::ScopedDisabler configurationLeaks;
-#endif
-    return FcInit() == FcTrue;
-  }();
-  (void)started;
 }
 
 std::string FontFileOf(const std::string& family) {
